@@ -1,0 +1,8 @@
+find_package(benchmark REQUIRED)
+
+file(GLOB PENWICK_BENCHMARKS CONFIGURE_DEPENDS bench/*_bench.cpp)
+foreach(source ${PENWICK_BENCHMARKS})
+  get_filename_component(name ${source} NAME_WE)
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE penwick_engine benchmark::benchmark benchmark::benchmark_main)
+endforeach()

@@ -1,0 +1,117 @@
+#include "bridge/command_index.h"
+
+#include "core/json_mismatch.h"
+#include "files/file_commands.h"
+
+namespace penwick {
+namespace {
+
+std::string argument_prefix(std::string_view key, std::string_view command) {
+  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: ";
+}
+
+Result<ArgValue> decode_string(const Json& value) {
+  if (!value.is_string()) return fail(invalid_type(value, "a string"));
+  return ArgValue(value.get<std::string>());
+}
+
+Result<ArgValue> decode_byte_list(const Json& value) {
+  if (!value.is_array()) return fail(invalid_type(value, "a sequence"));
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(value.size());
+  for (const Json& element : value) {
+    if (element.is_number_unsigned()) {
+      if (element.get<std::uint64_t>() > 255) return fail(invalid_value(element, "u8"));
+    } else if (element.is_number_integer()) {
+      return fail(invalid_value(element, "u8"));  // a negative integer
+    } else {
+      return fail(invalid_type(element, "u8"));
+    }
+    bytes.push_back(static_cast<std::uint8_t>(element.get<std::uint64_t>()));
+  }
+  return ArgValue(std::move(bytes));
+}
+
+// Reads one argument of the given kind; a missing member is reported by the caller.
+Result<ArgValue> decode(ArgKind kind, const Json* member) {
+  switch (kind) {
+    case ArgKind::string:
+      return decode_string(*member);
+    case ArgKind::optional_string: {
+      if (member == nullptr || member->is_null()) return ArgValue(std::optional<std::string>());
+      if (!member->is_string()) return fail(invalid_type(*member, "a string"));
+      return ArgValue(std::optional<std::string>(member->get<std::string>()));
+    }
+    case ArgKind::byte_list:
+      return decode_byte_list(*member);
+    case ArgKind::settings_record: {
+      Result<Settings> settings = settings_from_json(*member);
+      if (!settings) return fail(settings.error());
+      return ArgValue(std::move(*settings));
+    }
+  }
+  return fail("unknown argument kind");
+}
+
+}  // namespace
+
+const std::vector<CommandDef>& command_index() {
+  static const std::vector<CommandDef> index = [] {
+    std::vector<CommandDef> all;
+    for (auto* part : {&file_commands}) {
+      for (CommandDef& command : part()) all.push_back(std::move(command));
+    }
+    return all;
+  }();
+  return index;
+}
+
+Outcome start_command(std::string_view name, const Json& args, AppContext& context) {
+  const CommandDef* found = nullptr;
+  for (const CommandDef& command : command_index()) {
+    if (command.name == name) {
+      found = &command;
+      break;
+    }
+  }
+  if (found == nullptr) return Answer(fail("Command " + std::string(name) + " not found"));
+
+  static const Json empty = Json::object();
+  const Json& object = args.is_object() ? args : empty;
+  std::vector<ArgValue> values;
+  for (const ArgSpec& spec : found->args) {
+    const auto member = object.find(spec.key);
+    const Json* value = member == object.end() ? nullptr : &*member;
+    if (value == nullptr && spec.kind != ArgKind::optional_string) {
+      return Answer(fail(argument_prefix(spec.key, name) + "command " + std::string(name) +
+                         " missing required key " + std::string(spec.key)));
+    }
+    Result<ArgValue> decoded = decode(spec.kind, value);
+    if (!decoded) return Answer(fail(argument_prefix(spec.key, name) + decoded.error()));
+    values.push_back(std::move(*decoded));
+  }
+  Args decoded(std::move(values));
+  return found->run(decoded, context);
+}
+
+Answer run_command(std::string_view name, const Json& args, AppContext& context) {
+  Outcome outcome = start_command(name, args, context);
+  if (auto* answer = std::get_if<Answer>(&outcome)) return std::move(*answer);
+  auto& long_running = std::get<LongRunning>(outcome);
+  long_running.work();
+  return long_running.finish();
+}
+
+std::string answer_envelope(const Answer& answer) {
+  Json envelope = Json::object();
+  if (answer.ok()) {
+    envelope["ok"] = true;
+    envelope["value"] = answer.value();
+  } else {
+    envelope["ok"] = false;
+    envelope["error"] = answer.error();
+  }
+  return envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace penwick

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/host.h"
+#include "core/json.h"
+#include "core/result.h"
+#include "files/pending_file.h"
+#include "settings/settings.h"
+
+namespace penwick {
+
+// What a command may reach besides its arguments.
+struct AppContext {
+  Host& host;
+  PendingFile& pending;
+};
+
+enum class ArgKind { string, optional_string, byte_list, settings_record };
+
+struct ArgSpec {
+  std::string_view key;
+  ArgKind kind;
+};
+
+using ArgValue = std::variant<std::string, std::optional<std::string>, std::vector<std::uint8_t>, Settings>;
+
+// Decoded arguments, in the order of the command's signature.
+class Args {
+ public:
+  explicit Args(std::vector<ArgValue> values) : m_values(std::move(values)) {}
+  std::string& string(std::size_t i) { return std::get<std::string>(m_values.at(i)); }
+  std::optional<std::string>& optional_string(std::size_t i) {
+    return std::get<std::optional<std::string>>(m_values.at(i));
+  }
+  std::vector<std::uint8_t>& bytes(std::size_t i) { return std::get<std::vector<std::uint8_t>>(m_values.at(i)); }
+  Settings& settings(std::size_t i) { return std::get<Settings>(m_values.at(i)); }
+
+ private:
+  std::vector<ArgValue> m_values;
+};
+
+// A command's answer: one JSON value, or an error text.
+using Answer = Result<Json>;
+
+// A command that must not hold the UI thread: `work` runs elsewhere, then `finish` runs on the
+// UI thread and gives the answer. Later calls wait until it has finished.
+struct LongRunning {
+  std::function<void()> work;
+  std::function<Answer()> finish;
+};
+
+using Outcome = std::variant<Answer, LongRunning>;
+
+struct CommandDef {
+  std::string_view name;
+  std::vector<ArgSpec> args;
+  std::function<Outcome(Args&, AppContext&)> run;
+};
+
+// Every command the pages may invoke.
+const std::vector<CommandDef>& command_index();
+
+// Finds the command, decodes its arguments and starts it. Unknown names and bad arguments are
+// answered with the bridge's own error texts before any work starts.
+Outcome start_command(std::string_view name, const Json& args, AppContext& context);
+
+// As start_command, with any long-running work done inline (for tests and benchmarks).
+Answer run_command(std::string_view name, const Json& args, AppContext& context);
+
+// The answer envelope that travels back to the page: {"ok":true,"value":…} or {"ok":false,"error":"…"}.
+std::string answer_envelope(const Answer& answer);
+
+}  // namespace penwick

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json.h"
+#include "core/result.h"
+
+namespace penwick {
+
+struct MenuBar;
+
+// What the engine asks of the window shell. The Qt application implements it; engine tests
+// replace it with a recording fake.
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Delivers an event to every open page.
+  virtual Status emit(std::string_view event, const Json& payload) = 0;
+
+  // Replaces the application's menu bar on every framed window, now and later.
+  virtual Status install_menu(const MenuBar& bar) = 0;
+
+  // Shows the main window and gives it the input focus, when it is open.
+  virtual void show_main_window() = 0;
+
+  // Focuses the window with this label, or creates it when it is not open.
+  virtual void open_or_focus_window(std::string_view label) = 0;
+
+  // Starts a program with these arguments, without a shell and without waiting for it.
+  virtual Status start_detached(const std::string& program, const std::vector<std::string>& args) = 0;
+};
+
+}  // namespace penwick

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bridge/command_index.h"
+#include "core/host.h"
+#include "core/result.h"
+#include "files/pending_file.h"
+
+namespace penwick {
+
+// The whole file as text, exactly as stored (a byte order mark included).
+Result<std::string> read_file(const std::string& path);
+
+// Replaces the file's contents atomically with these bytes; the folder must exist.
+Status write_file(const std::string& path, const std::string& contents);
+Status write_binary(const std::string& path, const std::vector<std::uint8_t>& data);
+
+std::optional<std::string> take_pending_file(PendingFile& pending);
+
+// Hands a web or mail address to the system's opener; anything else is dropped. Never fails.
+void open_external(Host& host, const std::string& url);
+
+// Whether open_external passes this address on: http:, https: and mailto: only.
+bool is_external_address(const std::string& url);
+
+// The system program that opens addresses and folders with their default handler.
+std::string system_opener();
+
+std::vector<CommandDef> file_commands();
+
+}  // namespace penwick

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/host.h"
+#include "core/result.h"
+
+namespace penwick {
+
+// Items the platform carries out itself; the program may give some of them its own label.
+enum class StandardAction {
+  undo,
+  redo,
+  cut,
+  copy,
+  paste,
+  select_all,
+  toggle_full_screen,
+  hide,
+  hide_others,
+  show_all,
+  close_window,
+  quit,
+};
+
+struct MenuItem {
+  enum class Kind { command, check, submenu, separator, standard };
+
+  Kind kind = Kind::command;
+  std::string id;           // command and check items
+  std::string label;        // empty on a standard item that takes the platform's label
+  std::string accelerator;  // "CmdOrCtrl+Shift+S"; empty for none
+  bool enabled = true;
+  bool checked = false;  // check items
+  StandardAction standard = StandardAction::undo;
+  std::vector<MenuItem> children;  // submenus
+
+  bool operator==(const MenuItem&) const = default;
+};
+
+// The whole menu bar: its menus, left to right, each a submenu item.
+struct MenuBar {
+  std::vector<MenuItem> menus;
+
+  bool operator==(const MenuBar&) const = default;
+};
+
+inline constexpr const char* kWebsiteAddress = "https://penwick.dev";
+inline constexpr const char* kWebsiteHost = "penwick.dev";
+
+// The menu bar built from the recent files and the details flag.
+MenuBar build_menu_model(const std::vector<std::string>& recent, bool show_frontmatter);
+
+// Builds the menu bar and installs it; fails with the shell's error text.
+Status build_menu(Host& host, const std::vector<std::string>& recent, bool show_frontmatter);
+
+// An Open Recent item's label: the path's final component, or the whole path when it has none.
+std::string recent_label(const std::string& path);
+
+}  // namespace penwick

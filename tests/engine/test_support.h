@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bridge/command_index.h"
+#include "core/host.h"
+#include "menu/menu_model.h"
+
+namespace penwick::testing {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const fs::path& path() const { return m_path; }
+  fs::path operator/(const fs::path& relative) const { return m_path / relative; }
+
+  // Writes a file (creating its folders) and gives its path.
+  fs::path write(const fs::path& relative, std::string_view bytes) const;
+
+ private:
+  fs::path m_path;
+};
+
+std::string read_bytes(const fs::path& path);
+
+// Sets (or with nullopt unsets) an environment variable for the life of the guard.
+class EnvGuard {
+ public:
+  EnvGuard(std::string name, std::optional<std::string> value);
+  ~EnvGuard();
+  EnvGuard(const EnvGuard&) = delete;
+  EnvGuard& operator=(const EnvGuard&) = delete;
+
+ private:
+  std::string m_name;
+  std::optional<std::string> m_old;
+};
+
+// Points HOME and XDG_CONFIG_HOME into a temporary folder, so nothing touches the user's files.
+class IsolatedHome {
+ public:
+  IsolatedHome();
+  const fs::path& home() const { return m_dir.path(); }
+  fs::path config() const { return m_dir.path() / ".config"; }
+
+ private:
+  TempDir m_dir;
+  EnvGuard m_home;
+  EnvGuard m_config;
+};
+
+// Records what the engine asks of the window shell.
+class FakeHost : public Host {
+ public:
+  struct Event {
+    std::string name;
+    Json payload;
+  };
+  struct Started {
+    std::string program;
+    std::vector<std::string> args;
+  };
+
+  Status emit(std::string_view event, const Json& payload) override;
+  Status install_menu(const MenuBar& bar) override;
+  void show_main_window() override { ++main_window_shown; }
+  void open_or_focus_window(std::string_view label) override { windows.emplace_back(label); }
+  Status start_detached(const std::string& program, const std::vector<std::string>& args) override;
+
+  std::vector<Event> events;
+  std::vector<MenuBar> menus;
+  std::vector<Started> started;
+  std::vector<std::string> windows;
+  int main_window_shown = 0;
+  std::optional<std::string> menu_failure;   // install_menu fails with this text when set
+  std::optional<std::string> emit_failure;   // emit fails with this text when set
+  std::optional<std::string> start_failure;  // start_detached fails with this text when set
+};
+
+// A host and pending-file slot to run commands against.
+struct CommandRig {
+  FakeHost host;
+  PendingFile pending;
+  AppContext context{host, pending};
+
+  Answer call(std::string_view name, const Json& args = Json::object()) {
+    return run_command(name, args, context);
+  }
+};
+
+}  // namespace penwick::testing
