@@ -29,6 +29,10 @@ class Host {
   // Focuses the window with this label, or creates it when it is not open.
   virtual void open_or_focus_window(std::string_view label) = 0;
 
+  // Delivers an event to the page of the window with this label as soon as that page listens for
+  // it: at once when it already does, otherwise when it registers its listener.
+  virtual void emit_when_listening(std::string_view label, std::string_view event, const Json& payload) = 0;
+
   // Starts a program with these arguments, without a shell and without waiting for it.
   virtual Status start_detached(const std::string& program, const std::vector<std::string>& args) = 0;
 };

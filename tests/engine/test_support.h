@@ -68,6 +68,11 @@ class FakeHost : public Host {
     std::string name;
     Json payload;
   };
+  struct HeldEvent {
+    std::string label;
+    std::string name;
+    Json payload;
+  };
   struct Started {
     std::string program;
     std::vector<std::string> args;
@@ -77,12 +82,16 @@ class FakeHost : public Host {
   Status install_menu(const MenuBar& bar) override;
   void show_main_window() override { ++main_window_shown; }
   void open_or_focus_window(std::string_view label) override { windows.emplace_back(label); }
+  void emit_when_listening(std::string_view label, std::string_view event, const Json& payload) override {
+    held_events.push_back({std::string(label), std::string(event), payload});
+  }
   Status start_detached(const std::string& program, const std::vector<std::string>& args) override;
 
   std::vector<Event> events;
   std::vector<MenuBar> menus;
   std::vector<Started> started;
   std::vector<std::string> windows;
+  std::vector<HeldEvent> held_events;
   int main_window_shown = 0;
   std::optional<std::string> menu_failure;   // install_menu fails with this text when set
   std::optional<std::string> emit_failure;   // emit fails with this text when set
