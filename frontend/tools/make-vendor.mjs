@@ -1,0 +1,301 @@
+// Assembles the page libraries from the pinned npm packages into plain browser scripts and style sheets.
+// Usage: node frontend/tools/make-vendor.mjs <node_modules dir> <output vendor dir>
+//
+// The editor's package ships only CommonJS builds that require the prosemirror packages, and the plugin
+// builds require their host libraries, so the CommonJS files are wrapped here in a small module registry
+// instead of going through a bundler. Output is deterministic: same inputs, same bytes.
+
+import fs from "node:fs";
+import path from "node:path";
+import { createRequire } from "node:module";
+
+const [nodeModulesArg, outArg] = process.argv.slice(2);
+if (!nodeModulesArg || !outArg) {
+  console.error("usage: node make-vendor.mjs <node_modules dir> <output vendor dir>");
+  process.exit(2);
+}
+const nodeModules = path.resolve(nodeModulesArg);
+const outDir = path.resolve(outArg);
+
+const read = (file) => fs.readFileSync(file, "utf8");
+const pkgFile = (rel) => path.join(nodeModules, rel);
+
+// Byte-for-byte copies; a banner naming package, version and licence is added where the file has none.
+const COPIES = [
+  ["@toast-ui/editor", "dist/toastui-editor.css", "toastui-editor.css"],
+  ["@toast-ui/editor", "dist/theme/toastui-editor-dark.css", "theme/toastui-editor-dark.css"],
+  ["prismjs", "themes/prism.css", "prism.css"],
+  ["@toast-ui/editor-plugin-code-syntax-highlight", "dist/toastui-editor-plugin-code-syntax-highlight.css",
+    "toastui-editor-plugin-code-syntax-highlight.css"],
+  ["tui-color-picker", "dist/tui-color-picker.css", "tui-color-picker.css"],
+  ["@toast-ui/editor-plugin-color-syntax", "dist/toastui-editor-plugin-color-syntax.css",
+    "toastui-editor-plugin-color-syntax.css"],
+  ["@toast-ui/editor-plugin-table-merged-cell", "dist/toastui-editor-plugin-table-merged-cell.css",
+    "toastui-editor-plugin-table-merged-cell.css"],
+  ["@toast-ui/chart", "dist/toastui-chart.css", "toastui-chart.css"],
+  // The light sheet: exported PDFs are white pages whatever the system's colour scheme.
+  ["github-markdown-css", "github-markdown-light.css", "github-markdown.css"],
+  ["@toast-ui/chart", "dist/toastui-chart.js", "toastui-chart.js"],
+  ["tui-color-picker", "dist/tui-color-picker.js", "tui-color-picker.js"],
+  ["html2pdf.js", "dist/html2pdf.bundle.js", "html2pdf.bundle.js"],
+  ["dompurify", "dist/purify.js", "purify.js"],
+];
+
+// CommonJS entries wrapped into browser scripts: [package, file, output, global path it defines].
+const WRAPPED = [
+  ["@toast-ui/editor", "dist/toastui-editor.js", "toastui-editor-all.js", ["toastui", "Editor"]],
+  ["@toast-ui/editor-plugin-chart", "dist/toastui-editor-plugin-chart.js",
+    "toastui-editor-plugin-chart.js", ["toastui", "Editor", "plugin", "chart"]],
+  ["@toast-ui/editor-plugin-code-syntax-highlight", "dist/toastui-editor-plugin-code-syntax-highlight-all.js",
+    "toastui-editor-plugin-code-syntax-highlight-all.js", ["toastui", "Editor", "plugin", "codeSyntaxHighlight"]],
+  ["@toast-ui/editor-plugin-color-syntax", "dist/toastui-editor-plugin-color-syntax.js",
+    "toastui-editor-plugin-color-syntax.js", ["toastui", "Editor", "plugin", "colorSyntax"]],
+  ["@toast-ui/editor-plugin-table-merged-cell", "dist/toastui-editor-plugin-table-merged-cell.js",
+    "toastui-editor-plugin-table-merged-cell.js", ["toastui", "Editor", "plugin", "tableMergedCell"]],
+  ["@toast-ui/editor-plugin-uml", "dist/toastui-editor-plugin-uml.js",
+    "toastui-editor-plugin-uml.js", ["toastui", "Editor", "plugin", "uml"]],
+];
+
+// Libraries that the page loads as their own scripts; a require of them reads their global instead.
+const EXTERNALS = {
+  "@toast-ui/chart": ["toastui", "Chart"],
+  "tui-color-picker": ["tui", "colorPicker"],
+};
+
+// The package that a file belongs to: the nearest folder with a package.json that names a package.
+function owningPackage(file) {
+  for (let dir = path.dirname(file); dir.startsWith(nodeModules + path.sep); dir = path.dirname(dir)) {
+    const manifest = path.join(dir, "package.json");
+    if (fs.existsSync(manifest)) {
+      const json = JSON.parse(read(manifest));
+      if (json.name) return { dir, json, name: json.name, version: json.version, license: json.license || "see package" };
+    }
+  }
+  throw new Error(`no package owns ${file}`);
+}
+
+// Node's resolution, then the package's "browser" field, which swaps files that need Node for browser ones.
+function resolveForBrowser(fromFile, request) {
+  const requireFrom = createRequire(fromFile);
+  const from = owningPackage(fromFile);
+  const own = from.json.browser;
+  if (own && typeof own === "object" && request in own) {
+    if (own[request] === false) return null;
+    return requireFrom.resolve(path.join(from.dir, own[request]));
+  }
+  let resolved;
+  try {
+    resolved = requireFrom.resolve(request);
+  } catch {
+    throw new Error(`${moduleId(fromFile)}: cannot resolve require("${request}")`);
+  }
+  if (!path.isAbsolute(resolved)) {
+    throw new Error(`${moduleId(fromFile)}: "${request}" is a Node built-in, not a browser module`);
+  }
+  const pkg = owningPackage(resolved);
+  const browser = pkg.json.browser;
+  const rel = "./" + path.relative(pkg.dir, resolved).split(path.sep).join("/");
+  if (typeof browser === "string" && resolved === createRequire(resolved).resolve(pkg.dir)) {
+    return path.join(pkg.dir, browser);
+  }
+  if (browser && typeof browser === "object") {
+    const key = [rel, rel.replace(/\.js$/, "")].find((k) => k in browser);
+    if (key !== undefined) return browser[key] === false ? null : path.join(pkg.dir, browser[key]);
+  }
+  return resolved;
+}
+
+// The string arguments of real require("...") calls; comments, strings, templates and regular
+// expressions are skipped so that a require quoted in a doc comment is not taken for a dependency, and
+// so is the body of a function that takes its own "require" (an inner bundle's private loader).
+function findRequires(code) {
+  const found = [];
+  const n = code.length;
+  let i = 0;
+  let last = ""; // last significant token, to tell a regular expression from a division
+  const braces = []; // for each open "{": "tpl" (template substitution), "shadow" or "plain"
+  let shadows = 0;
+  let shadowNext = false;
+  const isIdStart = (c) => /[A-Za-z_$]/.test(c);
+  const isId = (c) => /[A-Za-z0-9_$]/.test(c);
+  const regexAfterWord = new Set(["return", "typeof", "case", "do", "else", "in", "instanceof", "new",
+    "delete", "void", "throw", "yield", "await", "of"]);
+
+  const skipString = (q) => {
+    for (i++; i < n && code[i] !== q; i++) if (code[i] === "\\") i++;
+    i++;
+  };
+  // Skips template text up to its end or to a "${"; returns true when a substitution opened.
+  const skipTemplate = () => {
+    for (; i < n; i++) {
+      if (code[i] === "\\") { i++; continue; }
+      if (code[i] === "`") { i++; return false; }
+      if (code[i] === "$" && code[i + 1] === "{") { i += 2; braces.push("tpl"); return true; }
+    }
+    return false;
+  };
+
+  while (i < n) {
+    const c = code[i];
+    if (c === "/" && code[i + 1] === "/") { while (i < n && code[i] !== "\n") i++; continue; }
+    if (c === "/" && code[i + 1] === "*") { const end = code.indexOf("*/", i + 2); i = end < 0 ? n : end + 2; continue; }
+    if (/\s/.test(c)) { i++; continue; }
+    if (c === "'" || c === '"') { skipString(c); last = "str"; continue; }
+    if (c === "`") { i++; skipTemplate(); last = "str"; continue; }
+    if (c === "/") {
+      const division = last === "id" || last === "num" || last === "str" || last === ")" || last === "]" || last === "}";
+      if (division) { i++; last = "/"; continue; }
+      let inClass = false;
+      for (i++; i < n; i++) {
+        const d = code[i];
+        if (d === "\\") { i++; continue; }
+        if (d === "[") inClass = true;
+        else if (d === "]") inClass = false;
+        else if (d === "/" && !inClass) break;
+        else if (d === "\n") break;
+      }
+      i++;
+      while (i < n && isId(code[i])) i++;
+      last = "str";
+      continue;
+    }
+    if (c === "{") {
+      braces.push(shadowNext ? "shadow" : "plain");
+      if (shadowNext) shadows++;
+      shadowNext = false;
+      i++;
+      last = "{";
+      continue;
+    }
+    if (c === "}") {
+      i++;
+      const kind = braces.pop();
+      if (kind === "shadow") shadows--;
+      if (kind === "tpl") { skipTemplate(); last = "str"; } else last = "}";
+      continue;
+    }
+    if (isIdStart(c)) {
+      const start = i;
+      while (i < n && isId(code[i])) i++;
+      const word = code.slice(start, i);
+      let before = start - 1;
+      while (before >= 0 && /\s/.test(code[before])) before--;
+      if (word === "function") {
+        const params = /^\s*[\w$]*\s*\(([^)]*)\)\s*\{/.exec(code.slice(i, i + 300));
+        if (params && /\brequire\b/.test(params[1])) shadowNext = true;
+      }
+      if (word === "require" && code[before] !== "." && shadows === 0) {
+        const m = /^\s*\(\s*(["'])([^"'\\\n]+)\1\s*\)/.exec(code.slice(i, i + 300));
+        if (m) found.push(m[2]);
+      }
+      last = regexAfterWord.has(word) ? "op" : "id";
+      continue;
+    }
+    if (/[0-9]/.test(c) || (c === "." && /[0-9]/.test(code[i + 1] || ""))) {
+      while (i < n && /[0-9A-Za-z_.]/.test(code[i])) i++;
+      last = "num";
+      continue;
+    }
+    last = c === ")" || c === "]" ? c : "op";
+    i++;
+  }
+  return found;
+}
+
+const moduleId = (file) => path.relative(nodeModules, file).split(path.sep).join("/");
+
+// Walks the require graph from one entry; each module records how its own requests resolve.
+function collectGraph(entryFile) {
+  const modules = new Map(); // id -> { file, map }
+  const pending = [entryFile];
+  while (pending.length) {
+    const file = pending.pop();
+    const id = moduleId(file);
+    if (modules.has(id)) continue;
+    const code = read(file);
+    const map = {};
+    for (const request of file.endsWith(".json") ? [] : findRequires(code)) {
+      if (request in EXTERNALS) { map[request] = { external: EXTERNALS[request] }; continue; }
+      const resolved = resolveForBrowser(file, request);
+      if (resolved === null) { map[request] = { empty: true }; continue; }
+      map[request] = { id: moduleId(resolved) };
+      pending.push(resolved);
+    }
+    modules.set(id, { file, code, map });
+  }
+  return modules;
+}
+
+const stripSourceMap = (code) => code.replace(/\n\/\/[#@] sourceMappingURL=[^\n]*\s*$/, "\n");
+
+function banner(infos) {
+  const lines = infos.map((p) => ` * ${p.name} ${p.version} (${p.license})`);
+  return `/*!\n * Assembled for Penwick from these npm packages; their own licence notices follow in place.\n${lines.join("\n")}\n */\n`;
+}
+
+function wrap(entryPackage, entryRel, globalPath) {
+  const entryFile = pkgFile(path.join(entryPackage, entryRel));
+  const modules = collectGraph(entryFile);
+  const ids = [...modules.keys()].sort();
+  const packages = new Map();
+  for (const id of ids) {
+    const info = owningPackage(modules.get(id).file);
+    packages.set(`${info.name}@${info.version}`, info);
+  }
+  const infos = [...packages.keys()].sort().map((k) => packages.get(k));
+
+  let out = banner(infos);
+  out += "(function (root) {\n";
+  out += "var definitions = {};\n";
+  for (const id of ids) {
+    const { code, map, file } = modules.get(id);
+    const sortedMap = Object.fromEntries(Object.keys(map).sort().map((k) => [k, map[k]]));
+    const body = file.endsWith(".json") ? `module.exports = ${code.trim()};` : stripSourceMap(code);
+    out += `definitions[${JSON.stringify(id)}] = [function (module, exports, require) {\n${body}\n}, ${JSON.stringify(sortedMap)}];\n`;
+  }
+  out += `var cache = {};
+function readGlobal(names) {
+  var value = root;
+  for (var i = 0; i < names.length; i++) {
+    value = value == null ? undefined : value[names[i]];
+  }
+  if (value === undefined) throw new Error("Penwick vendor: global " + names.join(".") + " is not loaded");
+  return value;
+}
+function load(id) {
+  if (cache[id]) return cache[id].exports;
+  var definition = definitions[id];
+  var module = cache[id] = { exports: {} };
+  definition[0].call(module.exports, module, module.exports, function (request) {
+    var target = definition[1][request];
+    if (!target) throw new Error("Penwick vendor: " + id + " requires unknown module " + request);
+    if (target.empty) return {};
+    return target.external ? readGlobal(target.external) : load(target.id);
+  });
+  return module.exports;
+}
+`;
+  const owner = globalPath.slice(0, -1);
+  out += "var owner = root;\n";
+  for (const name of owner) out += `owner = owner[${JSON.stringify(name)}] = owner[${JSON.stringify(name)}] || {};\n`;
+  out += `owner[${JSON.stringify(globalPath[globalPath.length - 1])}] = load(${JSON.stringify(moduleId(entryFile))});\n`;
+  out += "})(typeof self !== \"undefined\" ? self : this);\n";
+  return out;
+}
+
+function write(rel, text) {
+  const file = path.join(outDir, rel);
+  fs.mkdirSync(path.dirname(file), { recursive: true });
+  fs.writeFileSync(file, text);
+}
+
+for (const [pkg, rel, out] of COPIES) {
+  let text = stripSourceMap(read(pkgFile(path.join(pkg, rel))));
+  const charset = /^@charset[^\n]*\n/.exec(text)?.[0] ?? "";
+  if (!text.startsWith(charset + "/*!")) {
+    const info = owningPackage(pkgFile(path.join(pkg, rel)));
+    text = charset + `/*! ${info.name} ${info.version} | ${info.license} */\n` + text.slice(charset.length);
+  }
+  write(out, text);
+}
+for (const [pkg, rel, out, globalPath] of WRAPPED) write(out, wrap(pkg, rel, globalPath));
