@@ -2,6 +2,8 @@
 
 #include "core/json_mismatch.h"
 #include "files/file_commands.h"
+#include "settings/recent_files.h"
+#include "skills/skill_commands.h"
 
 namespace penwick {
 namespace {
@@ -58,7 +60,7 @@ Result<ArgValue> decode(ArgKind kind, const Json* member) {
 const std::vector<CommandDef>& command_index() {
   static const std::vector<CommandDef> index = [] {
     std::vector<CommandDef> all;
-    for (auto* part : {&file_commands}) {
+    for (auto* part : {&file_commands, &settings_commands, &skills_commands}) {
       for (CommandDef& command : part()) all.push_back(std::move(command));
     }
     return all;

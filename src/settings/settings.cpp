@@ -1,0 +1,252 @@
+#include "settings/settings.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string_view>
+
+#if defined(_WIN32)
+#include <shlobj.h>
+#include <windows.h>
+#endif
+
+#include "core/json_mismatch.h"
+#include "core/os_error.h"
+#include "core/text.h"
+#include "files/atomic_write.h"
+
+namespace penwick {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::array<std::string_view, 4> kMemberNames = {"sources", "recent", "show_frontmatter", "catalog"};
+
+std::optional<std::string> environment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::string(value);
+}
+
+// The per-user configuration folder, when the platform names one.
+std::optional<fs::path> configuration_folder() {
+#if defined(_WIN32)
+  PWSTR folder = nullptr;
+  const HRESULT found = SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &folder);
+  std::optional<fs::path> result;
+  if (found == S_OK && folder != nullptr) result = fs::path(folder);
+  CoTaskMemFree(folder);
+  return result;
+#elif defined(__APPLE__)
+  const std::optional<std::string> home = environment("HOME");
+  if (!home) return std::nullopt;
+  return fs::path(*home) / "Library" / "Application Support";
+#else
+  // A relative XDG_CONFIG_HOME is to be ignored, as the base directory rules say.
+  if (const std::optional<std::string> config = environment("XDG_CONFIG_HOME"); config && fs::path(*config).is_absolute())
+    return fs::path(*config);
+  const std::optional<std::string> home = environment("HOME");
+  if (!home) return std::nullopt;
+  return fs::path(*home) / ".config";
+#endif
+}
+
+std::string path_string(const fs::path& path) {
+#if defined(_WIN32)
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+#else
+  return path.native();
+#endif
+}
+
+Result<std::vector<std::string>> string_list(const Json& value) {
+  if (!value.is_array()) return fail(invalid_type(value, "a sequence"));
+  std::vector<std::string> list;
+  list.reserve(value.size());
+  for (const Json& element : value) {
+    if (!element.is_string()) return fail(invalid_type(element, "a string"));
+    list.push_back(element.get<std::string>());
+  }
+  return list;
+}
+
+// Sets the member at `index` (in written order) from its JSON value.
+Status read_member(Settings& settings, std::size_t index, const Json& value) {
+  if (index == 2) {
+    if (!value.is_boolean()) return fail(invalid_type(value, "a boolean"));
+    settings.show_frontmatter = value.get<bool>();
+    return ok();
+  }
+  Result<std::vector<std::string>> list = string_list(value);
+  if (!list) return fail(list.error());
+  std::vector<std::string>& target = index == 0 ? settings.sources : index == 1 ? settings.recent : settings.catalog;
+  target = std::move(*list);
+  return ok();
+}
+
+std::optional<std::size_t> member_index(std::string_view name) {
+  const auto found = std::find(kMemberNames.begin(), kMemberNames.end(), name);
+  if (found == kMemberNames.end()) return std::nullopt;
+  return static_cast<std::size_t>(found - kMemberNames.begin());
+}
+
+// Quotes a string as JSON, escaping only what JSON requires; other bytes pass through as they are.
+void append_quoted(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (const char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          out += "\\u00";
+          out += kHex[(c >> 4) & 0xF];
+          out += kHex[c & 0xF];
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+}
+
+void append_list(std::string& out, const std::vector<std::string>& list) {
+  if (list.empty()) {
+    out += "[]";
+    return;
+  }
+  out += "[\n";
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    out += "    ";
+    append_quoted(out, list[i]);
+    out += i + 1 < list.size() ? ",\n" : "\n";
+  }
+  out += "  ]";
+}
+
+// The file's bytes when it is a regular file that can be read; nothing otherwise.
+std::optional<std::string> read_settings_file(const std::string& path) {
+  std::error_code error;
+  if (!fs::is_regular_file(fs::path(path), error)) return std::nullopt;
+  std::ifstream in(fs::path(path), std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return bytes.str();
+}
+
+}  // namespace
+
+Result<std::string> settings_path() {
+  const std::optional<fs::path> folder = configuration_folder();
+  if (!folder) return fail("unknown path");
+  return path_string(*folder / kApplicationIdentifier / "settings.json");
+}
+
+Result<Settings> settings_from_json(const Json& value) {
+  Settings settings;
+  if (value.is_object()) {
+    for (const auto& [name, member] : value.items()) {
+      const std::optional<std::size_t> index = member_index(name);
+      if (!index) continue;
+      if (Status read = read_member(settings, *index, member); !read) return fail(read.error());
+    }
+    return settings;
+  }
+  if (value.is_array()) {
+    if (value.size() > kMemberNames.size()) {
+      return fail("invalid length " + std::to_string(value.size()) + ", expected struct Settings with at most " +
+                  std::to_string(kMemberNames.size()) + " elements");
+    }
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      if (Status read = read_member(settings, i, value[i]); !read) return fail(read.error());
+    }
+    return settings;
+  }
+  return fail(invalid_type(value, "struct Settings"));
+}
+
+Result<Settings> settings_from_text(const std::string& text) {
+  if (!is_valid_utf8(text)) return fail("stream did not contain valid UTF-8");
+  // The JSON reader would skip a byte order mark, which is not whitespace.
+  if (text.starts_with("\xEF\xBB\xBF")) return fail("expected value at line 1 column 1");
+
+  // The reader keeps only one of two equal keys, so repeated members are caught while it reads.
+  std::optional<std::string> repeated;
+  std::array<bool, kMemberNames.size()> seen{};
+  const Json::parser_callback_t watch_keys = [&](int depth, Json::parse_event_t event, Json& parsed) {
+    if (event == Json::parse_event_t::key && depth == 1 && !repeated) {
+      const std::string& name = parsed.get_ref<const std::string&>();
+      if (const std::optional<std::size_t> index = member_index(name)) {
+        if (seen[*index]) repeated = name;
+        seen[*index] = true;
+      }
+    }
+    return true;
+  };
+  const Json value = Json::parse(text, watch_keys, /*allow_exceptions=*/false);
+  if (value.is_discarded()) return fail("invalid JSON");
+  if (repeated) return fail("duplicate field `" + *repeated + "`");
+  return settings_from_json(value);
+}
+
+std::string settings_file_text(const Settings& settings) {
+  std::string out = "{\n  \"sources\": ";
+  append_list(out, settings.sources);
+  out += ",\n  \"recent\": ";
+  append_list(out, settings.recent);
+  out += ",\n  \"show_frontmatter\": ";
+  out += settings.show_frontmatter ? "true" : "false";
+  out += ",\n  \"catalog\": ";
+  append_list(out, settings.catalog);
+  out += "\n}";
+  return out;
+}
+
+Json settings_to_json(const Settings& settings) {
+  Json object = Json::object();
+  object["sources"] = settings.sources;
+  object["recent"] = settings.recent;
+  object["show_frontmatter"] = settings.show_frontmatter;
+  object["catalog"] = settings.catalog;
+  return object;
+}
+
+Settings load_settings() {
+  const Result<std::string> path = settings_path();
+  if (!path) return Settings{};
+  const std::optional<std::string> bytes = read_settings_file(*path);
+  if (!bytes) return Settings{};
+  Result<Settings> settings = settings_from_text(*bytes);
+  if (!settings) return Settings{};
+  return std::move(*settings);
+}
+
+Status save_settings(const Settings& settings) {
+  const Result<std::string> path = settings_path();
+  if (!path) return fail(path.error());
+
+  std::error_code error;
+  fs::create_directories(fs::path(*path).parent_path(), error);
+  if (error) return fail(os_error_text(error));
+
+  // A file that loads as the defaults would be lost for good by this save, so its bytes are kept.
+  if (const std::optional<std::string> old = read_settings_file(*path); old && !settings_from_text(*old)) {
+    if (Status kept = write_file_atomically(*path + ".bak", *old); !kept) return kept;
+  }
+  return write_file_atomically(*path, settings_file_text(settings));
+}
+
+}  // namespace penwick
