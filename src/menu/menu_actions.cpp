@@ -1,0 +1,52 @@
+#include "menu/menu_actions.h"
+
+#include <array>
+#include <string_view>
+
+#include "files/file_commands.h"
+#include "menu/menu_model.h"
+#include "settings/recent_files.h"
+#include "skills/skills_folder.h"
+
+namespace penwick {
+namespace {
+
+constexpr std::string_view kRecentPrefix = "recent::";
+
+constexpr std::array<std::string_view, 8> kEditorCommands = {"new",   "open",     "save", "save_as",
+                                                             "save_pdf", "print", "find", "replace"};
+
+bool is_editor_command(std::string_view id) {
+  for (std::string_view editor_command : kEditorCommands)
+    if (id == editor_command) return true;
+  return false;
+}
+
+}  // namespace
+
+void dispatch_menu_event(Host& host, const std::string& id) {
+  if (is_editor_command(id)) {
+    (void)host.emit("menu", Json(id));
+  } else if (id == "website") {
+    open_external(host, kWebsiteAddress);
+  } else if (id == "clear_recent") {
+    clear_recent(host);
+  } else if (id == "toggle_fm" || id == "toggle_fm_claude") {
+    toggle_skill_details(host);
+  } else if (id == "about" || id == "help_about") {
+    host.open_or_focus_window("about");
+  } else if (id == "settings" || id == "skill_sources") {
+    host.open_or_focus_window("settings");
+  } else if (id == "open_skills") {
+    host.open_or_focus_window("skills");
+  } else if (id == "scan_skills") {
+    host.open_or_focus_window("skills");
+    host.emit_when_listening("skills", "skills-scan", Json(nullptr));
+  } else if (id == "reveal_skills") {
+    (void)reveal_skills_folder(host);
+  } else if (id.starts_with(kRecentPrefix)) {
+    (void)host.emit("open-file", Json(id.substr(kRecentPrefix.size())));
+  }
+}
+
+}  // namespace penwick

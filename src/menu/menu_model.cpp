@@ -1,0 +1,173 @@
+#include "menu/menu_model.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace penwick {
+namespace {
+
+// Open Recent shows this many entries, however many are stored.
+constexpr std::size_t kShownRecentItems = 10;
+
+MenuItem command(std::string id, std::string label, std::string accelerator = "") {
+  MenuItem item;
+  item.kind = MenuItem::Kind::command;
+  item.id = std::move(id);
+  item.label = std::move(label);
+  item.accelerator = std::move(accelerator);
+  return item;
+}
+
+MenuItem check(std::string id, std::string label, bool checked) {
+  MenuItem item;
+  item.kind = MenuItem::Kind::check;
+  item.id = std::move(id);
+  item.label = std::move(label);
+  item.checked = checked;
+  return item;
+}
+
+MenuItem separator() {
+  MenuItem item;
+  item.kind = MenuItem::Kind::separator;
+  return item;
+}
+
+// A standard item; an empty label leaves the label to the platform.
+MenuItem standard(StandardAction action, std::string label = "") {
+  MenuItem item;
+  item.kind = MenuItem::Kind::standard;
+  item.standard = action;
+  item.label = std::move(label);
+  return item;
+}
+
+MenuItem submenu(std::string label, std::vector<MenuItem> children) {
+  MenuItem item;
+  item.kind = MenuItem::Kind::submenu;
+  item.label = std::move(label);
+  item.children = std::move(children);
+  return item;
+}
+
+bool is_separator(char c) {
+#if defined(_WIN32)
+  return c == '/' || c == '\\';
+#else
+  return c == '/';
+#endif
+}
+
+// The part of the path after its root prefix ("C:" or "\\server\share" on Windows; none elsewhere).
+std::string_view without_prefix(std::string_view path) {
+#if defined(_WIN32)
+  if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
+    std::size_t at = 2;
+    for (int part = 0; part < 2 && at < path.size(); ++part) {
+      while (at < path.size() && !is_separator(path[at])) ++at;
+      if (part == 0 && at < path.size()) ++at;
+    }
+    return path.substr(at);
+  }
+  if (path.size() >= 2 && path[1] == ':') return path.substr(2);
+#endif
+  return path;
+}
+
+MenuItem open_recent_menu(const std::vector<std::string>& recent) {
+  std::vector<MenuItem> children;
+  if (recent.empty()) {
+    MenuItem none = command("recent_none", "No Recent Files");
+    none.enabled = false;
+    children.push_back(std::move(none));
+    return submenu("Open Recent", std::move(children));
+  }
+  const std::size_t shown = std::min(recent.size(), kShownRecentItems);
+  for (std::size_t i = 0; i < shown; ++i) children.push_back(command("recent::" + recent[i], recent_label(recent[i])));
+  children.push_back(separator());
+  children.push_back(command("clear_recent", "Clear Menu"));
+  return submenu("Open Recent", std::move(children));
+}
+
+}  // namespace
+
+std::string recent_label(const std::string& path) {
+  // The last component that names something; "." components and repeated separators name nothing.
+  std::string_view rest = without_prefix(path);
+  std::string_view last;
+  while (!rest.empty()) {
+    std::size_t end = 0;
+    while (end < rest.size() && !is_separator(rest[end])) ++end;
+    const std::string_view part = rest.substr(0, end);
+    if (!part.empty() && part != ".") last = part;
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  if (last.empty() || last == "..") return path;
+  return std::string(last);
+}
+
+MenuBar build_menu_model(const std::vector<std::string>& recent, bool show_frontmatter) {
+  using enum StandardAction;
+  MenuBar bar;
+  bar.menus.push_back(submenu("Penwick", {
+                                             command("about", "About Penwick"),
+                                             separator(),
+                                             command("settings", "Settings\u2026", "CmdOrCtrl+,"),
+                                             separator(),
+                                             standard(hide, "Hide Penwick"),
+                                             standard(hide_others),
+                                             standard(show_all),
+                                             separator(),
+                                             standard(quit, "Quit Penwick"),
+                                         }));
+  bar.menus.push_back(submenu("File", {
+                                          command("new", "New", "CmdOrCtrl+N"),
+                                          command("open", "Open\u2026", "CmdOrCtrl+O"),
+                                          open_recent_menu(recent),
+                                          separator(),
+                                          command("save", "Save", "CmdOrCtrl+S"),
+                                          command("save_as", "Save As\u2026", "CmdOrCtrl+Shift+S"),
+                                          command("save_pdf", "Save as PDF\u2026", "CmdOrCtrl+Shift+P"),
+                                          separator(),
+                                          command("print", "Print\u2026", "CmdOrCtrl+P"),
+                                          separator(),
+                                          standard(close_window, "Close Window"),
+                                      }));
+  bar.menus.push_back(submenu("Edit", {
+                                          standard(undo),
+                                          standard(redo),
+                                          separator(),
+                                          standard(cut),
+                                          standard(copy),
+                                          standard(paste),
+                                          standard(select_all),
+                                          separator(),
+                                          command("find", "Find\u2026", "CmdOrCtrl+F"),
+                                          command("replace", "Find and Replace\u2026", "CmdOrCtrl+R"),
+                                      }));
+  bar.menus.push_back(submenu("View", {
+                                          check("toggle_fm", "Show Skill Details", show_frontmatter),
+                                          separator(),
+                                          standard(toggle_full_screen),
+                                      }));
+  bar.menus.push_back(submenu("Claude", {
+                                            command("open_skills", "Organize Claude Skills\u2026", "CmdOrCtrl+Shift+K"),
+                                            command("scan_skills", "Scan for Skills\u2026"),
+                                            separator(),
+                                            command("skill_sources", "Skill Source Folders\u2026"),
+                                            command("reveal_skills", "Open Skills Folder"),
+                                            separator(),
+                                            check("toggle_fm_claude", "Show Skill Details", show_frontmatter),
+                                        }));
+  bar.menus.push_back(submenu("Help", {
+                                          command("help_about", "About Penwick"),
+                                          command("website", std::string("Visit ") + kWebsiteHost),
+                                      }));
+  return bar;
+}
+
+Status build_menu(Host& host, const std::vector<std::string>& recent, bool show_frontmatter) {
+  return host.install_menu(build_menu_model(recent, show_frontmatter));
+}
+
+}  // namespace penwick
