@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace penwick {
 
@@ -24,5 +25,9 @@ class PendingFile {
   std::mutex m_mutex;
   std::optional<std::string> m_path;
 };
+
+// The first argument (after the program's own path) that names an existing regular file, links
+// followed, kept exactly as typed. An argument that is not valid UTF-8 is never chosen.
+std::optional<std::string> choose_pending_file(const std::vector<std::string>& arguments);
 
 }  // namespace penwick

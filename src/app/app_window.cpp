@@ -1,0 +1,76 @@
+#include "app/app_window.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <QWebChannel>
+#include <QWebEngineView>
+
+#include "app/asset_scheme.h"
+#include "app/bridge_object.h"
+#include "app/menu_installer.h"
+#include "app/shell.h"
+#include "app/web_page.h"
+
+namespace penwick::app {
+
+AppWindow::AppWindow(Shell& shell, const WindowDefinition& definition)
+    : m_shell(shell), m_definition(definition) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setObjectName(definition.label);
+  setWindowTitle(definition.title);
+
+  Qt::WindowFlags flags = Qt::Window;
+  if (!definition.framed) flags |= Qt::FramelessWindowHint;
+  if (definition.always_on_top) flags |= Qt::WindowStaysOnTopHint;
+  setWindowFlags(flags);
+
+  m_view = new QWebEngineView(this);
+  m_page = new WebPage(shell.profile(), [&shell](const QUrl& url) { shell.open_external_url(url); }, m_view);
+  m_view->setPage(m_page);
+  m_view->setContextMenuPolicy(Qt::NoContextMenu);
+  setCentralWidget(m_view);
+
+  m_channel = new QWebChannel(m_page);
+  m_bridge = new BridgeObject(shell, *this, *m_page);
+  m_channel->registerObject("penwickHost", m_bridge);
+  m_page->setWebChannel(m_channel);
+  connect(m_page, &QWebEnginePage::loadStarted, m_bridge, &BridgeObject::forget_listeners);
+
+  if (definition.resizable) {
+    resize(definition.size);
+    if (definition.minimum_size) setMinimumSize(*definition.minimum_size);
+  } else {
+    setFixedSize(definition.size);
+  }
+  if (definition.centred) {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      QRect frame(QPoint(), definition.size);
+      frame.moveCenter(screen->availableGeometry().center());
+      move(frame.topLeft());
+    }
+  }
+
+  // The page starts loading at once, also while the window is still hidden.
+  m_page->load(asset_url(definition.page));
+}
+
+void AppWindow::install_menu(const MenuBar& bar) {
+  if (!m_definition.framed) return;
+  // The window disposes of the bar it replaces.
+  setMenuBar(build_menu_bar(m_shell, bar, this));
+}
+
+void AppWindow::show_and_focus() {
+  show();
+  raise();
+  activateWindow();
+}
+
+void AppWindow::closeEvent(QCloseEvent* event) {
+  event->accept();
+  Q_EMIT closed(this);
+}
+
+}  // namespace penwick::app

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include "app/window_definitions.h"
+
+class QWebEngineView;
+class QWebChannel;
+
+namespace penwick {
+struct MenuBar;
+}
+
+namespace penwick::app {
+
+class BridgeObject;
+class Shell;
+class WebPage;
+
+// One native window showing one page of the packaged assets.
+class AppWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  AppWindow(Shell& shell, const WindowDefinition& definition);
+
+  const QString& label() const { return m_definition.label; }
+  const WindowDefinition& definition() const { return m_definition; }
+  BridgeObject& bridge() { return *m_bridge; }
+  WebPage& page() { return *m_page; }
+  QWebEngineView& view() { return *m_view; }
+
+  void install_menu(const MenuBar& bar);
+  void show_and_focus();
+
+ Q_SIGNALS:
+  void closed(AppWindow* window);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  Shell& m_shell;
+  WindowDefinition m_definition;
+  QWebEngineView* m_view;
+  WebPage* m_page;
+  QWebChannel* m_channel;
+  BridgeObject* m_bridge;
+};
+
+}  // namespace penwick::app

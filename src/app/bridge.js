@@ -1,0 +1,134 @@
+// HostBridge: the one way a Penwick page reaches the host. Injected before any page script runs.
+(function () {
+  'use strict';
+  if (location.protocol !== 'penwick:' || window.HostBridge) return;
+
+  let host = null;
+  let nextId = 1;
+  const waiting = [];          // calls made before the channel was ready
+  const pending = new Map();   // call id -> { resolve, reject }
+  const listeners = new Map(); // event name -> handlers
+
+  function whenReady(send) {
+    if (host) send();
+    else waiting.push(send);
+  }
+
+  function call(method, ...args) {
+    return new Promise((resolve, reject) => {
+      const id = nextId++;
+      pending.set(id, { resolve, reject });
+      whenReady(() => host[method](id, ...args));
+    });
+  }
+
+  function settle(id, envelopeText) {
+    const call = pending.get(id);
+    if (!call) return;
+    pending.delete(id);
+    let envelope;
+    try {
+      envelope = JSON.parse(envelopeText);
+    } catch (error) {
+      call.reject(String(error));
+      return;
+    }
+    if (envelope.ok) call.resolve(envelope.value === undefined ? null : envelope.value);
+    else call.reject(envelope.error);
+  }
+
+  function deliver(name, payloadText) {
+    const handlers = listeners.get(name);
+    if (!handlers) return;
+    let payload = null;
+    try {
+      payload = JSON.parse(payloadText);
+    } catch (error) {
+      return;
+    }
+    for (const handler of [...handlers]) {
+      try {
+        handler({ event: name, payload });
+      } catch (error) {
+        console.error(error);
+      }
+    }
+  }
+
+  function connect() {
+    if (typeof qt === 'undefined' || !qt.webChannelTransport || typeof QWebChannel === 'undefined') {
+      setTimeout(connect, 5);
+      return;
+    }
+    new QWebChannel(qt.webChannelTransport, (channel) => {
+      host = channel.objects.penwickHost;
+      host.answered.connect(settle);
+      host.eventRaised.connect(deliver);
+      for (const send of waiting.splice(0)) send();
+    });
+  }
+
+  const dialogOptions = (options) => JSON.stringify(options == null ? {} : options);
+
+  window.HostBridge = Object.freeze({
+    core: Object.freeze({
+      invoke(command, args) {
+        return call('invoke', String(command), JSON.stringify(args == null ? {} : args));
+      },
+    }),
+    dialog: Object.freeze({
+      open: (options) => call('openDialog', dialogOptions(options)),
+      save: (options) => call('saveDialog', dialogOptions(options)),
+    }),
+    event: Object.freeze({
+      listen(name, handler) {
+        name = String(name);
+        if (!listeners.has(name)) listeners.set(name, new Set());
+        listeners.get(name).add(handler);
+        // The host holds some events for a page until it listens (a scan request to a new window).
+        return call('listen', name).then(() => () => listeners.get(name).delete(handler));
+      },
+    }),
+    window: Object.freeze({
+      getCurrentWindow: () =>
+        Object.freeze({
+          setTitle: (title) => call('setTitle', String(title)),
+        }),
+    }),
+  });
+
+  // Drag regions (-webkit-app-region: drag) move the window, as on a title bar.
+  function inDragRegion(element) {
+    for (let node = element; node && node.nodeType === 1; node = node.parentElement) {
+      const region = getComputedStyle(node).getPropertyValue('-webkit-app-region').trim();
+      if (region === 'drag') return true;
+      if (region === 'no-drag') return false;
+    }
+    return false;
+  }
+
+  window.addEventListener(
+    'mousedown',
+    (event) => {
+      if (event.button !== 0 || !inDragRegion(event.target)) return;
+      event.preventDefault();
+      const startX = event.screenX;
+      const startY = event.screenY;
+      call('startDrag').then((systemMove) => {
+        if (systemMove) return;
+        // Without a window manager that moves windows itself, follow the pointer by hand.
+        const move = (e) => call('dragBy', e.screenX - startX, e.screenY - startY);
+        const stop = () => {
+          window.removeEventListener('mousemove', move, true);
+          window.removeEventListener('mouseup', stop, true);
+          call('endDrag');
+        };
+        window.addEventListener('mousemove', move, true);
+        window.addEventListener('mouseup', stop, true);
+      });
+    },
+    true,
+  );
+
+  connect();
+})();

@@ -1,0 +1,81 @@
+#include "app/bridge_object.h"
+
+#include <QWebEnginePage>
+#include <QWindow>
+
+#include "app/app_window.h"
+#include "app/asset_scheme.h"
+#include "app/native_dialogs.h"
+#include "app/shell.h"
+#include "bridge/command_index.h"
+
+namespace penwick::app {
+
+BridgeObject::BridgeObject(Shell& shell, AppWindow& window, QWebEnginePage& page)
+    : QObject(&page), m_shell(shell), m_window(window), m_page(page) {}
+
+bool BridgeObject::from_own_page(int id) {
+  if (is_asset_url(m_page.url())) return true;
+  Q_EMIT answered(id, QString::fromStdString(answer_envelope(fail("This page may not use the host."))));
+  return false;
+}
+
+void BridgeObject::answer_null(int id) {
+  Q_EMIT answered(id, QString::fromStdString(answer_envelope(Json(nullptr))));
+}
+
+void BridgeObject::invoke(int id, const QString& command, const QString& args_json) {
+  if (!from_own_page(id)) return;
+  QPointer<BridgeObject> self(this);
+  m_shell.runner().enqueue(command, args_json.toUtf8(), [self, id](const Answer& answer) {
+    if (self) Q_EMIT self->answered(id, QString::fromStdString(answer_envelope(answer)));
+  });
+}
+
+void BridgeObject::openDialog(int id, const QString& options_json) {
+  if (!from_own_page(id)) return;
+  QPointer<BridgeObject> self(this);
+  const Json result = show_open_dialog(&m_window, options_json.toStdString());
+  if (self) Q_EMIT answered(id, QString::fromStdString(answer_envelope(result)));
+}
+
+void BridgeObject::saveDialog(int id, const QString& options_json) {
+  if (!from_own_page(id)) return;
+  QPointer<BridgeObject> self(this);
+  const Json result = show_save_dialog(&m_window, options_json.toStdString());
+  if (self) Q_EMIT answered(id, QString::fromStdString(answer_envelope(result)));
+}
+
+void BridgeObject::setTitle(int id, const QString& title) {
+  if (!from_own_page(id)) return;
+  m_window.setWindowTitle(title);
+  answer_null(id);
+}
+
+void BridgeObject::listen(int id, const QString& name) {
+  if (!from_own_page(id)) return;
+  m_listening.insert(name);
+  answer_null(id);
+  Q_EMIT listening(name);
+}
+
+void BridgeObject::startDrag(int id) {
+  if (!from_own_page(id)) return;
+  m_drag_origin = m_window.pos();
+  QWindow* handle = m_window.windowHandle();
+  const bool system_move = handle != nullptr && handle->startSystemMove();
+  Q_EMIT answered(id, QString::fromStdString(answer_envelope(Json(system_move))));
+}
+
+void BridgeObject::dragBy(int id, int dx, int dy) {
+  if (!from_own_page(id)) return;
+  m_window.move(m_drag_origin + QPoint(dx, dy));
+  answer_null(id);
+}
+
+void BridgeObject::endDrag(int id) {
+  if (!from_own_page(id)) return;
+  answer_null(id);
+}
+
+}  // namespace penwick::app

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+class QWebEnginePage;
+
+namespace penwick::app {
+
+class AppWindow;
+class Shell;
+
+// The host object that one page reaches through the web channel. Every call is answered once,
+// through `answered`, with an envelope {"ok":true,"value":…} or {"ok":false,"error":"…"}.
+class BridgeObject : public QObject {
+  Q_OBJECT
+
+ public:
+  BridgeObject(Shell& shell, AppWindow& window, QWebEnginePage& page);
+
+  bool listens_to(const QString& name) const { return m_listening.contains(name); }
+  void forget_listeners() { m_listening.clear(); }
+
+ public Q_SLOTS:
+  void invoke(int id, const QString& command, const QString& args_json);
+  void openDialog(int id, const QString& options_json);
+  void saveDialog(int id, const QString& options_json);
+  void setTitle(int id, const QString& title);
+  void listen(int id, const QString& name);
+  void startDrag(int id);
+  void dragBy(int id, int dx, int dy);
+  void endDrag(int id);
+
+ Q_SIGNALS:
+  void answered(int id, const QString& envelope);
+  void eventRaised(const QString& name, const QString& payload_json);
+  void listening(const QString& name);
+
+ private:
+  // Only the program's own pages may use the host.
+  bool from_own_page(int id);
+  void answer_null(int id);
+
+  Shell& m_shell;
+  AppWindow& m_window;
+  QWebEnginePage& m_page;
+  QSet<QString> m_listening;
+  QPoint m_drag_origin;
+};
+
+}  // namespace penwick::app

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <deque>
+#include <functional>
+
+#include "bridge/command_index.h"
+
+class QThreadPool;
+
+namespace penwick::app {
+
+// Carries out page commands one at a time, in the order they arrive. A long command (a scan)
+// works off the UI thread; the calls after it wait until it has answered.
+class CommandRunner : public QObject {
+  Q_OBJECT
+
+ public:
+  using Reply = std::function<void(const Answer&)>;
+
+  CommandRunner(AppContext context, QObject* parent = nullptr);
+  ~CommandRunner() override;
+
+  void enqueue(QString command, QByteArray args_json, Reply reply);
+  bool busy() const { return m_busy; }
+
+ Q_SIGNALS:
+  void idle();
+
+ private:
+  struct Call {
+    QString command;
+    QByteArray args_json;
+    Reply reply;
+  };
+
+  void run_next();
+
+  AppContext m_context;
+  std::deque<Call> m_queue;
+  bool m_busy = false;
+  QThreadPool* m_pool;
+};
+
+}  // namespace penwick::app

@@ -1,0 +1,34 @@
+#include <QApplication>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/asset_scheme.h"
+#include "app/shell.h"
+#include "core/version.h"
+#include "files/pending_file.h"
+
+int main(int argc, char* argv[]) {
+  penwick::PendingFile pending;
+  // The raw arguments, before Qt reads or converts any of them.
+  pending.set(penwick::choose_pending_file(std::vector<std::string>(argv, argv + argc)));
+
+  penwick::app::register_asset_scheme();
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(penwick::kProductName);
+  QApplication::setApplicationDisplayName(penwick::kProductName);
+  QApplication::setApplicationVersion(penwick::kVersion);
+  QApplication::setOrganizationDomain("penwick.dev");
+  // The shell decides when the program ends: the hidden main window counts as open.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  penwick::app::Shell shell(pending);
+  const penwick::Status started = shell.start();
+  if (!started) {
+    std::cerr << "Penwick could not start: " << started.error() << std::endl;
+    return 1;
+  }
+  return QApplication::exec();
+}

@@ -1,0 +1,84 @@
+#include "app/native_dialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace penwick::app {
+namespace {
+
+Json parse_options(const std::string& text) {
+  Json options = Json::parse(text, nullptr, false);
+  return options.is_object() ? options : Json::object();
+}
+
+// "Markdown (*.md *.markdown)" entries joined as Qt's file dialogs expect them.
+QString filter_text(const Json& options) {
+  QStringList filters;
+  const auto found = options.find("filters");
+  if (found == options.end() || !found->is_array()) return {};
+  for (const Json& filter : *found) {
+    if (!filter.is_object()) continue;
+    const QString name = QString::fromStdString(filter.value("name", std::string()));
+    QStringList patterns;
+    const auto extensions = filter.find("extensions");
+    if (extensions != filter.end() && extensions->is_array()) {
+      for (const Json& extension : *extensions)
+        if (extension.is_string()) patterns << "*." + QString::fromStdString(extension.get<std::string>());
+    }
+    if (patterns.isEmpty()) patterns << "*";
+    filters << QString("%1 (%2)").arg(name, patterns.join(' '));
+  }
+  return filters.join(";;");
+}
+
+QString last_folder = QDir::homePath();
+
+void remember_folder(const QString& path) {
+  if (!path.isEmpty()) last_folder = QFileInfo(path).absolutePath();
+}
+
+}  // namespace
+
+Json show_open_dialog(QWidget* parent, const std::string& options_json) {
+  const Json options = parse_options(options_json);
+  const bool directory = options.value("directory", false);
+  const bool multiple = options.value("multiple", false);
+  if (directory) {
+    const QString folder = QFileDialog::getExistingDirectory(parent, QString(), last_folder);
+    if (folder.isEmpty()) return nullptr;
+    last_folder = folder;
+    return folder.toStdString();
+  }
+  if (multiple) {
+    const QStringList files = QFileDialog::getOpenFileNames(parent, QString(), last_folder, filter_text(options));
+    if (files.isEmpty()) return nullptr;
+    remember_folder(files.front());
+    Json chosen = Json::array();
+    for (const QString& file : files) chosen.push_back(file.toStdString());
+    return chosen;
+  }
+  const QString file = QFileDialog::getOpenFileName(parent, QString(), last_folder, filter_text(options));
+  if (file.isEmpty()) return nullptr;
+  remember_folder(file);
+  return file.toStdString();
+}
+
+Json show_save_dialog(QWidget* parent, const std::string& options_json) {
+  const Json options = parse_options(options_json);
+  const QString default_path = QString::fromStdString(options.value("defaultPath", std::string()));
+  // A bare file name is proposed in the last folder used; a full path starts in its own folder.
+  QString proposal = last_folder;
+  if (!default_path.isEmpty()) {
+    const QFileInfo info(default_path);
+    proposal = default_path.contains('/') || default_path.contains('\\') ? info.absoluteFilePath()
+                                                                         : QDir(last_folder).filePath(default_path);
+  }
+  const QString file = QFileDialog::getSaveFileName(parent, QString(), proposal, filter_text(options));
+  if (file.isEmpty()) return nullptr;
+  remember_folder(file);
+  return file.toStdString();
+}
+
+}  // namespace penwick::app

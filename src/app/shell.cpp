@@ -1,0 +1,204 @@
+#include "app/shell.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+
+#include "app/app_window.h"
+#include "app/asset_scheme.h"
+#include "app/bridge_object.h"
+#include "files/file_commands.h"
+#include "settings/settings.h"
+
+namespace penwick::app {
+namespace {
+
+QString read_resource(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(file.readAll());
+}
+
+bool is_valid_event_name(std::string_view name) {
+  if (name.empty()) return false;
+  for (const char c : name) {
+    const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                         c == '/' || c == ':' || c == '_';
+    if (!allowed) return false;
+  }
+  return true;
+}
+
+// The web channel's client and HostBridge, in every page before its own scripts run.
+QWebEngineScript bridge_script() {
+  QWebEngineScript script;
+  script.setName("penwick-bridge");
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(false);
+  script.setSourceCode(read_resource(":/qtwebchannel/qwebchannel.js") + "\n" + read_resource(":/shell/bridge.js"));
+  return script;
+}
+
+}  // namespace
+
+Shell::Shell(PendingFile& pending, QObject* parent)
+    : QObject(parent),
+      m_pending(pending),
+      m_profile(new QWebEngineProfile(this)),  // off the record: pages keep nothing on disk
+      m_context{*this, pending},
+      m_runner(new CommandRunner(m_context, this)) {
+  m_profile->installUrlSchemeHandler(kAssetScheme, new AssetSchemeHandler(this));
+  m_profile->scripts()->insert(bridge_script());
+  QWebEngineSettings* settings = m_profile->settings();
+  settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+  settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+  settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+}
+
+Shell::~Shell() {
+  for (AppWindow* window : windows()) {
+    disconnect(window, nullptr, this, nullptr);
+    delete window;
+  }
+}
+
+Status Shell::start() {
+  for (const WindowDefinition& definition : startup_window_definitions()) {
+    if (create_window(definition) == nullptr)
+      return fail("cannot create the window " + definition.label.toStdString());
+  }
+  const Settings settings = load_settings();
+  Status menu = build_menu(*this, settings.recent, settings.show_frontmatter);
+  if (!menu) return menu;
+  QTimer::singleShot(kHandOverMilliseconds, this, &Shell::hand_over);
+  return ok();
+}
+
+void Shell::hand_over() {
+  if (AppWindow* splash = window("splashscreen")) splash->close();
+  if (AppWindow* main = window("main")) main->show_and_focus();
+  Q_EMIT handed_over();
+}
+
+AppWindow* Shell::create_window(const WindowDefinition& definition) {
+  auto* window = new AppWindow(*this, definition);
+  m_windows[definition.label] = window;
+  connect(window, &AppWindow::closed, this, &Shell::forget_window);
+  connect(&window->bridge(), &BridgeObject::listening, this, [this, window](const QString& name) {
+    for (auto held = m_held.begin(); held != m_held.end();) {
+      if (held->label == window->label() && held->name == name) {
+        Q_EMIT window->bridge().eventRaised(held->name, held->payload);
+        held = m_held.erase(held);
+      } else {
+        ++held;
+      }
+    }
+  });
+  window->install_menu(m_menu);
+  if (definition.visible) {
+    if (definition.focus)
+      window->show_and_focus();
+    else
+      window->show();
+  }
+  return window;
+}
+
+void Shell::forget_window(AppWindow* window) {
+  const QString label = window->label();
+  m_windows.erase(label);
+  std::erase_if(m_held, [&](const HeldEvent& held) { return held.label == label; });
+  // The program ends with its last window; the hidden main window counts as open.
+  if (m_windows.empty()) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+AppWindow* Shell::window(const QString& label) const {
+  const auto found = m_windows.find(label);
+  return found == m_windows.end() ? nullptr : found->second.data();
+}
+
+std::vector<AppWindow*> Shell::windows() const {
+  std::vector<AppWindow*> open;
+  for (const auto& [label, window] : m_windows)
+    if (window) open.push_back(window);
+  return open;
+}
+
+void Shell::open_external_url(const QUrl& url) { open_external(*this, url.toString(QUrl::FullyEncoded).toStdString()); }
+
+void Shell::minimize_all() {
+  for (AppWindow* window : windows())
+    if (window->isVisible()) window->showMinimized();
+}
+
+void Shell::restore_all() {
+  for (AppWindow* window : windows())
+    if (window->isMinimized()) window->showNormal();
+}
+
+void Shell::quit() {
+  for (AppWindow* window : windows()) window->close();
+  QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+Status Shell::emit(std::string_view event, const Json& payload) {
+  if (!is_valid_event_name(event)) return fail("invalid event name: " + std::string(event));
+  const QString name = QString::fromStdString(std::string(event));
+  const QString text = QString::fromStdString(payload.dump(-1, ' ', false, Json::error_handler_t::replace));
+  for (AppWindow* window : windows()) Q_EMIT window->bridge().eventRaised(name, text);
+  return ok();
+}
+
+Status Shell::install_menu(const MenuBar& bar) {
+  m_menu = bar;
+  for (AppWindow* window : windows()) window->install_menu(m_menu);
+  return ok();
+}
+
+void Shell::show_main_window() {
+  if (AppWindow* main = window("main")) main->show_and_focus();
+}
+
+void Shell::open_or_focus_window(std::string_view label) {
+  const QString name = QString::fromStdString(std::string(label));
+  if (AppWindow* open = window(name)) {
+    open->raise();
+    open->activateWindow();
+    return;
+  }
+  const auto definition = secondary_window_definition(name);
+  // A window whose page is not part of this build is simply not there.
+  if (!definition || !QFile::exists(":/app/" + definition->page)) return;
+  create_window(*definition);
+}
+
+void Shell::emit_when_listening(std::string_view label, std::string_view event, const Json& payload) {
+  const QString name = QString::fromStdString(std::string(event));
+  const QString text = QString::fromStdString(payload.dump(-1, ' ', false, Json::error_handler_t::replace));
+  AppWindow* target = window(QString::fromStdString(std::string(label)));
+  if (target != nullptr && target->bridge().listens_to(name)) {
+    Q_EMIT target->bridge().eventRaised(name, text);
+    return;
+  }
+  if (target != nullptr) m_held.push_back({target->label(), name, text});
+}
+
+Status Shell::start_detached(const std::string& program, const std::vector<std::string>& args) {
+  QProcess process;
+  process.setProgram(QString::fromStdString(program));
+  QStringList arguments;
+  for (const std::string& arg : args) arguments << QString::fromStdString(arg);
+  process.setArguments(arguments);
+  process.setStandardInputFile(QProcess::nullDevice());
+  if (!process.startDetached()) return fail(process.errorString().toStdString());
+  return ok();
+}
+
+}  // namespace penwick::app

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <map>
+#include <vector>
+
+#include "app/command_runner.h"
+#include "app/window_definitions.h"
+#include "core/host.h"
+#include "files/pending_file.h"
+#include "menu/menu_model.h"
+
+class QWebEngineProfile;
+
+namespace penwick::app {
+
+class AppWindow;
+
+// The running program: its windows, its web profile, the command runner, and everything the
+// engine asks of the window shell.
+class Shell : public QObject, public Host {
+  Q_OBJECT
+
+ public:
+  explicit Shell(PendingFile& pending, QObject* parent = nullptr);
+  ~Shell() override;
+
+  // Creates the start-up windows, installs the menu bar and starts the splash hand-over.
+  Status start();
+
+  QWebEngineProfile* profile() const { return m_profile; }
+  CommandRunner& runner() { return *m_runner; }
+  AppWindow* window(const QString& label) const;
+  std::vector<AppWindow*> windows() const;
+  const MenuBar& menu_bar() const { return m_menu; }
+
+  void open_external_url(const QUrl& url);
+  void minimize_all();
+  void restore_all();
+  void quit();
+
+  // Host
+  Status emit(std::string_view event, const Json& payload) override;
+  Status install_menu(const MenuBar& bar) override;
+  void show_main_window() override;
+  void open_or_focus_window(std::string_view label) override;
+  void emit_when_listening(std::string_view label, std::string_view event, const Json& payload) override;
+  Status start_detached(const std::string& program, const std::vector<std::string>& args) override;
+
+  static constexpr int kHandOverMilliseconds = 3000;
+
+ Q_SIGNALS:
+  void handed_over();
+
+ private:
+  AppWindow* create_window(const WindowDefinition& definition);
+  void hand_over();
+  void forget_window(AppWindow* window);
+
+  PendingFile& m_pending;
+  QWebEngineProfile* m_profile;
+  AppContext m_context;
+  CommandRunner* m_runner;
+  std::map<QString, QPointer<AppWindow>> m_windows;
+  MenuBar m_menu;
+  struct HeldEvent {
+    QString label;
+    QString name;
+    QString payload;
+  };
+  std::vector<HeldEvent> m_held;
+};
+
+}  // namespace penwick::app

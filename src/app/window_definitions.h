@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace penwick::app {
+
+// How the host creates a window: everything but the page's own behaviour.
+struct WindowDefinition {
+  QString label;
+  QString page;
+  QString title;
+  QSize size;
+  std::optional<QSize> minimum_size;
+  bool resizable = true;
+  bool centred = false;
+  bool framed = true;
+  bool always_on_top = false;
+  bool visible = true;
+  bool focus = true;
+};
+
+// The splash and main windows, created at start-up in this order.
+std::vector<WindowDefinition> startup_window_definitions();
+
+// The About, settings and skills windows, opened from the menu.
+std::optional<WindowDefinition> secondary_window_definition(const QString& label);
+
+}  // namespace penwick::app
