@@ -1,10 +1,16 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "bridge/command_index.h"
+#include "core/host.h"
+#include "core/result.h"
 
 namespace penwick {
+
+// Shows the main window and asks the editor page to open the file; the path is not checked here.
+Status open_in_editor(Host& host, const std::string& path);
 
 // list_skills, forget_skill, scan_skills_in, install_skill, uninstall_skill, fix_skill_name,
 // open_in_editor and reveal_skills_folder.

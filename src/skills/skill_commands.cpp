@@ -1,0 +1,58 @@
+#include "skills/skill_commands.h"
+
+#include "skills/skill_install.h"
+#include "skills/skill_list.h"
+#include "skills/skill_repair.h"
+#include "skills/skill_scan.h"
+#include "skills/skills_folder.h"
+
+namespace penwick {
+
+Status open_in_editor(Host& host, const std::string& path) {
+  host.show_main_window();
+  return host.emit("open-file", Json(path));
+}
+
+namespace {
+
+Answer null_or_error(const Status& status) {
+  if (!status) return fail(status.error());
+  return Json(nullptr);
+}
+
+}  // namespace
+
+std::vector<CommandDef> skills_commands() {
+  return {
+      {"list_skills", {}, [](Args&, AppContext&) -> Outcome { return Answer(to_json(build_skill_list())); }},
+      {"forget_skill",
+       {{"dir", ArgKind::string}},
+       [](Args& args, AppContext&) -> Outcome {
+         Result<std::vector<SkillRecord>> list = forget_skill(args.string(0));
+         if (!list) return Answer(fail(list.error()));
+         return Answer(to_json(*list));
+       }},
+      {"scan_skills_in",
+       {{"scope", ArgKind::string}, {"folder", ArgKind::optional_string}},
+       [](Args& args, AppContext&) -> Outcome { return scan_skills_in(args.string(0), args.optional_string(1)); }},
+      {"install_skill",
+       {{"dir", ArgKind::string}, {"name", ArgKind::string}},
+       [](Args& args, AppContext&) -> Outcome { return null_or_error(install_skill(args.string(0), args.string(1))); }},
+      {"uninstall_skill",
+       {{"name", ArgKind::string}},
+       [](Args& args, AppContext&) -> Outcome { return null_or_error(uninstall_skill(args.string(0))); }},
+      {"fix_skill_name",
+       {{"path", ArgKind::string}, {"name", ArgKind::string}},
+       [](Args& args, AppContext&) -> Outcome { return null_or_error(fix_skill_name(args.string(0), args.string(1))); }},
+      {"open_in_editor",
+       {{"path", ArgKind::string}},
+       [](Args& args, AppContext& context) -> Outcome {
+         return null_or_error(open_in_editor(context.host, args.string(0)));
+       }},
+      {"reveal_skills_folder",
+       {},
+       [](Args&, AppContext& context) -> Outcome { return null_or_error(reveal_skills_folder(context.host)); }},
+  };
+}
+
+}  // namespace penwick

@@ -1,0 +1,92 @@
+#include "skills/skill_list.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <unordered_set>
+#include <utility>
+
+#include "settings/settings.h"
+#include "skills/skill_reader.h"
+#include "skills/skills_folder.h"
+#include "skills/unicode_case.h"
+
+namespace penwick {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Candidate {
+  fs::path folder;
+  std::optional<fs::path> canonical;
+};
+
+std::optional<fs::path> canonical_or_none(const fs::path& path) {
+  std::error_code error;
+  fs::path canonical = fs::canonical(path, error);
+  if (error) return std::nullopt;
+  return canonical;
+}
+
+// A path compared component by component: "a//b/" and "a/./b" are the same path as "a/b".
+std::string component_key(const fs::path& path) {
+  std::string key;
+  bool first = true;
+  for (const fs::path& part : path) {
+    if (!first && (part.empty() || part == ".")) continue;
+    if (!first && !key.empty() && key.back() != '/') key.push_back('/');
+    key += part.native();
+    first = false;
+  }
+  return key;
+}
+
+}  // namespace
+
+void sort_skill_list(std::vector<SkillRecord>& records) {
+  std::vector<std::pair<std::string, SkillRecord>> keyed;
+  keyed.reserve(records.size());
+  for (SkillRecord& record : records) keyed.emplace_back(lower_case(record.name), std::move(record));
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  records.clear();
+  for (auto& [key, record] : keyed) records.push_back(std::move(record));
+}
+
+std::vector<SkillRecord> build_skill_list(const std::vector<std::string>& catalog) {
+  const SkillsFolderListing installed = SkillsFolderListing::read(skills_dir());
+
+  std::vector<Candidate> candidates;
+  candidates.reserve(catalog.size() + installed.entries().size());
+  for (const std::string& entry : catalog) candidates.push_back({fs::path(entry), canonical_or_none(entry)});
+  for (const SkillsFolderEntry& entry : installed.entries()) {
+    const fs::path folder = entry.canonical.value_or(entry.path);
+    std::error_code error;
+    if (fs::is_regular_file(folder / "SKILL.md", error)) candidates.push_back({folder, entry.canonical});
+  }
+
+  std::vector<SkillRecord> records;
+  std::unordered_set<std::string> taken;
+  for (const Candidate& candidate : candidates) {
+    std::string key = candidate.canonical ? candidate.canonical->native() : component_key(candidate.folder);
+    if (taken.count(key) != 0) continue;
+    std::optional<SkillRecord> record = read_skill_file(candidate.folder / "SKILL.md");
+    if (!record) continue;
+    mark_installation(*record, candidate.canonical ? installed.find(*candidate.canonical) : nullptr);
+    taken.insert(std::move(key));
+    records.push_back(std::move(*record));
+  }
+  sort_skill_list(records);
+  return records;
+}
+
+std::vector<SkillRecord> build_skill_list() { return build_skill_list(load_settings().catalog); }
+
+Result<std::vector<SkillRecord>> forget_skill(const std::string& dir) {
+  Settings settings = load_settings();
+  std::erase(settings.catalog, dir);
+  if (Status saved = save_settings(settings); !saved) return fail(saved.error());
+  return build_skill_list();
+}
+
+}  // namespace penwick

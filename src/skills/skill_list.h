@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+#include "skills/skill_record.h"
+
+namespace penwick {
+
+// Every catalogued and every installed skill that can be read, each folder once, sorted by name.
+// Loads the catalogue from the settings; writes nothing.
+std::vector<SkillRecord> build_skill_list();
+
+// The same list for a given catalogue and the skills folder as it is now.
+std::vector<SkillRecord> build_skill_list(const std::vector<std::string>& catalog);
+
+// Sorts stably by lower-cased name, compared as UTF-8 bytes.
+void sort_skill_list(std::vector<SkillRecord>& records);
+
+// Removes every catalogue entry written exactly as `dir`, saves, and gives the new list.
+Result<std::vector<SkillRecord>> forget_skill(const std::string& dir);
+
+}  // namespace penwick

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+
+namespace penwick {
+
+// The file's text with the frontmatter's first "name:" line set to `name` (inserted as the block's
+// first line when there is none). The opening line becomes "---\n" and the block's lines are
+// joined with "\n"; a byte order mark and everything from the closing line on stay as they were.
+Result<std::string> with_skill_name(std::string_view text, const std::string& name);
+
+// Rewrites the name: line of a SKILL.md so that it declares `name`.
+Status fix_skill_name(const std::string& path, const std::string& name);
+
+}  // namespace penwick
