@@ -38,6 +38,9 @@ class Shell : public QObject, public Host {
   std::vector<AppWindow*> windows() const;
   const MenuBar& menu_bar() const { return m_menu; }
 
+  // Creates a window from its definition, with the current menu bar, shown when it says so.
+  AppWindow* create_window(const WindowDefinition& definition);
+
   void open_external_url(const QUrl& url);
   void minimize_all();
   void restore_all();
@@ -57,7 +60,6 @@ class Shell : public QObject, public Host {
   void handed_over();
 
  private:
-  AppWindow* create_window(const WindowDefinition& definition);
   void hand_over();
   void forget_window(AppWindow* window);
 

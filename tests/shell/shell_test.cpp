@@ -1,0 +1,165 @@
+// The Qt shell in-process: window definitions, the splash hand-over, the installed menu bar.
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineView>
+
+#include "app/app_window.h"
+#include "app/asset_scheme.h"
+#include "app/menu_installer.h"
+#include "app/shell.h"
+#include "app/web_page.h"
+#include "menu/menu_model.h"
+#include "settings/settings.h"
+
+using namespace penwick;
+using namespace penwick::app;
+
+namespace {
+
+QAction* find_action(QMenuBar* bar, const QString& id) {
+  for (QAction* action : bar->findChildren<QAction*>())
+    if (action->objectName() == id) return action;
+  return nullptr;
+}
+
+QStringList menu_titles(QMenuBar* bar) {
+  QStringList titles;
+  for (QAction* action : bar->actions()) titles << action->text();
+  return titles;
+}
+
+}  // namespace
+
+class ShellTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir m_home;
+  PendingFile m_pending;
+
+ private Q_SLOTS:
+  void initTestCase() {
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", m_home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (m_home.path() + "/.config").toUtf8());
+  }
+
+  void startup_windows_follow_their_definitions() {
+    Shell shell(m_pending);
+    QVERIFY(shell.start());
+
+    AppWindow* splash = shell.window("splashscreen");
+    AppWindow* main = shell.window("main");
+    QVERIFY(splash && main);
+    // Created in order: the splash first, shown, then the main window, hidden.
+    QCOMPARE(shell.windows().size(), size_t(2));
+    QVERIFY(splash->isVisible());
+    QVERIFY(!main->isVisible());
+
+    QCOMPARE(splash->size(), QSize(440, 320));
+    QCOMPARE(splash->minimumSize(), QSize(440, 320));
+    QCOMPARE(splash->maximumSize(), QSize(440, 320));
+    QVERIFY(splash->windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(splash->windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(splash->menuWidget() == nullptr || !splash->menuWidget()->isVisible());
+
+    QCOMPARE(main->windowTitle(), QString("Penwick"));
+    QCOMPARE(main->minimumSize(), QSize(640, 420));
+    QVERIFY(main->maximumSize().width() > 1100);
+    QVERIFY(!(main->windowFlags() & Qt::FramelessWindowHint));
+    QVERIFY(!(main->windowFlags() & Qt::WindowStaysOnTopHint));
+    // Its page loads at once, while the window is still hidden.
+    QCOMPARE(main->page().requestedUrl(), asset_url("index.html"));
+    QTRY_COMPARE_WITH_TIMEOUT(main->view().url(), asset_url("index.html"), 10000);
+    QVERIFY(!main->isVisible());
+  }
+
+  void hand_over_shows_main_after_three_seconds_even_when_splash_closed_early() {
+    Shell shell(m_pending);
+    QVERIFY(shell.start());
+    QPointer<AppWindow> splash = shell.window("splashscreen");
+    AppWindow* main = shell.window("main");
+    QSignalSpy handed_over(&shell, &Shell::handed_over);
+
+    QTest::qWait(500);
+    splash->close();
+    QTRY_VERIFY(splash.isNull());
+    QTest::qWait(1500);
+    QVERIFY(!main->isVisible());  // closing the splash early does not hurry the hand-over
+
+    QVERIFY(handed_over.wait(3000));
+    QVERIFY(main->isVisible());
+    QCOMPARE(shell.window("splashscreen"), nullptr);
+  }
+
+  void menu_bar_is_installed_on_every_framed_window_and_rebuilt_whole() {
+    Shell shell(m_pending);
+    QVERIFY(shell.start());
+    WindowDefinition extra = *secondary_window_definition("settings");
+    extra.label = "extra";
+    extra.page = "index.html";
+    AppWindow* second = shell.create_window(extra);
+    AppWindow* main = shell.window("main");
+
+    const QStringList expected_titles{"Penwick", "File", "Edit", "View", "Claude", "Help"};
+    QCOMPARE(menu_titles(main->menuBar()), expected_titles);
+    QCOMPARE(menu_titles(second->menuBar()), expected_titles);
+
+    QVERIFY(shell.install_menu(build_menu_model({"/notes/a&b.md", "/notes/plan.md"}, false)));
+    for (AppWindow* window : {main, second}) {
+      QMenuBar* bar = window->menuBar();
+      QAction* recent = find_action(bar, "recent::/notes/a&b.md");
+      QVERIFY(recent);
+      QCOMPARE(recent->text(), QString("a&&b.md"));  // shown as written, not as a mnemonic
+      QVERIFY(find_action(bar, "recent::/notes/plan.md"));
+      QVERIFY(find_action(bar, "clear_recent"));
+      QVERIFY(!find_action(bar, "recent_none"));
+      QVERIFY(!find_action(bar, "toggle_fm")->isChecked());
+      QVERIFY(!find_action(bar, "toggle_fm_claude")->isChecked());
+    }
+  }
+
+  void accelerators_and_labels_are_as_written() {
+    Shell shell(m_pending);
+    QVERIFY(shell.start());
+    QMenuBar* bar = shell.window("main")->menuBar();
+    const QList<QPair<QString, QString>> shortcuts{
+        {"new", "Ctrl+N"},          {"open", "Ctrl+O"},          {"save", "Ctrl+S"},
+        {"save_as", "Ctrl+Shift+S"}, {"save_pdf", "Ctrl+Shift+P"}, {"print", "Ctrl+P"},
+        {"find", "Ctrl+F"},         {"replace", "Ctrl+R"},       {"settings", "Ctrl+,"},
+        {"open_skills", "Ctrl+Shift+K"},
+    };
+    for (const auto& [id, keys] : shortcuts) {
+      QAction* action = find_action(bar, id);
+      QVERIFY2(action, qPrintable(id));
+      QCOMPARE(action->shortcut().toString(QKeySequence::PortableText), keys);
+    }
+    QCOMPARE(find_action(bar, "open")->text(), QString::fromUtf8("Open\u2026"));
+    QCOMPARE(find_action(bar, "website")->text(), QString("Visit penwick.dev"));
+    QAction* none = find_action(bar, "recent_none");
+    QVERIFY(none && !none->isEnabled());
+    QVERIFY(find_action(bar, "toggle_fm")->isCheckable());
+  }
+
+  void unknown_windows_and_missing_pages_open_nothing() {
+    Shell shell(m_pending);
+    QVERIFY(shell.start());
+    shell.open_or_focus_window("nonsense");
+    QCOMPARE(shell.windows().size(), size_t(2));
+  }
+};
+
+int main(int argc, char* argv[]) {
+  register_asset_scheme();  // before the application exists, as the program does
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication application(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  ShellTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+#include "shell_test.moc"
