@@ -22,14 +22,12 @@ Result<ArgValue> decode_byte_list(const Json& value) {
   std::vector<std::uint8_t> bytes;
   bytes.reserve(value.size());
   for (const Json& element : value) {
-    if (element.is_number_unsigned()) {
-      if (element.get<std::uint64_t>() > 255) return fail(invalid_value(element, "u8"));
-    } else if (element.is_number_integer()) {
-      return fail(invalid_value(element, "u8"));  // a negative integer
-    } else {
-      return fail(invalid_type(element, "u8"));
-    }
-    bytes.push_back(static_cast<std::uint8_t>(element.get<std::uint64_t>()));
+    if (!element.is_number_integer()) return fail(invalid_type(element, "u8"));
+    const bool in_range = element.is_number_unsigned() ? element.get<std::uint64_t>() <= 255
+                                                       : element.get<std::int64_t>() >= 0 &&
+                                                             element.get<std::int64_t>() <= 255;
+    if (!in_range) return fail(invalid_value(element, "u8"));
+    bytes.push_back(static_cast<std::uint8_t>(element.get<std::int64_t>()));
   }
   return ArgValue(std::move(bytes));
 }

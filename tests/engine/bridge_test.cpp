@@ -1,0 +1,97 @@
+// The command bridge: lookup, generic argument decoding with the exact error texts, envelopes.
+#include <gtest/gtest.h>
+
+#include "bridge/command_index.h"
+#include "test_support.h"
+
+namespace penwick {
+namespace {
+
+using testing::CommandRig;
+using testing::IsolatedHome;
+using testing::TempDir;
+
+struct BridgeCase {
+  const char* label;
+  const char* command;
+  const char* args;  // JSON
+  const char* error;
+};
+
+class BridgeErrors : public ::testing::TestWithParam<BridgeCase> {};
+
+TEST_P(BridgeErrors, answers_with_the_exact_text) {
+  IsolatedHome home;
+  CommandRig rig;
+  const BridgeCase& c = GetParam();
+  const Answer answer = rig.call(c.command, Json::parse(c.args));
+  ASSERT_FALSE(answer.ok()) << answer.value().dump();
+  EXPECT_EQ(answer.error(), c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    bridge, BridgeErrors,
+    ::testing::Values(
+        BridgeCase{"unknown", "delete_everything", "{}", "Command delete_everything not found"},
+        BridgeCase{"letter_case", "Read_File", R"({"path":"x"})", "Command Read_File not found"},
+        BridgeCase{"trailing_space", "read_file ", R"({"path":"x"})", "Command read_file  not found"},
+        BridgeCase{"missing_key", "read_file", "{}",
+                   "invalid args `path` for command `read_file`: command read_file missing required key path"},
+        BridgeCase{"first_missing_key_decides", "write_file", "{}",
+                   "invalid args `path` for command `write_file`: command write_file missing required key path"},
+        BridgeCase{"second_key_missing", "write_file", R"({"path":"/nowhere/x"})",
+                   "invalid args `contents` for command `write_file`: command write_file missing required key "
+                   "contents"},
+        BridgeCase{"integer_for_string", "read_file", R"({"path":5})",
+                   "invalid args `path` for command `read_file`: invalid type: integer `5`, expected a string"},
+        BridgeCase{"null_for_string", "read_file", R"({"path":null})",
+                   "invalid args `path` for command `read_file`: invalid type: null, expected a string"},
+        BridgeCase{"array_for_string", "open_external", R"({"url":[1]})",
+                   "invalid args `url` for command `open_external`: invalid type: sequence, expected a string"},
+        BridgeCase{"byte_too_large", "write_binary", R"({"path":"/nowhere/x","data":[1,256]})",
+                   "invalid args `data` for command `write_binary`: invalid value: integer `256`, expected u8"},
+        BridgeCase{"byte_negative", "write_binary", R"({"path":"/nowhere/x","data":[-1]})",
+                   "invalid args `data` for command `write_binary`: invalid value: integer `-1`, expected u8"},
+        BridgeCase{"byte_fraction", "write_binary", R"({"path":"/nowhere/x","data":[1.5]})",
+                   "invalid args `data` for command `write_binary`: invalid type: floating point `1.5`, expected u8"},
+        BridgeCase{"byte_string", "write_binary", R"({"path":"/nowhere/x","data":["a"]})",
+                   "invalid args `data` for command `write_binary`: invalid type: string \"a\", expected u8"},
+        BridgeCase{"bytes_not_a_list", "write_binary", R"({"path":"/nowhere/x","data":{"0":1}})",
+                   "invalid args `data` for command `write_binary`: invalid type: map, expected a sequence"},
+        BridgeCase{"path_checked_before_data", "write_binary", R"({"path":true,"data":[300]})",
+                   "invalid args `path` for command `write_binary`: invalid type: boolean `true`, expected a "
+                   "string"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(bridge, bad_bytes_leave_the_file_untouched) {
+  TempDir dir;
+  const auto file = dir.write("keep.bin", "old");
+  CommandRig rig;
+  EXPECT_FALSE(rig.call("write_binary", {{"path", file.string()}, {"data", {1, 2, 256}}}).ok());
+  EXPECT_EQ(testing::read_bytes(file), "old");
+}
+
+TEST(bridge, extra_members_change_nothing_and_empty_results_are_null) {
+  TempDir dir;
+  CommandRig rig;
+  const auto file = dir / "a.md";
+  const Answer written = rig.call("write_file", {{"path", file.string()}, {"contents", "x"}, {"mode", 7}});
+  ASSERT_TRUE(written.ok()) << written.error();
+  EXPECT_TRUE(written.value().is_null());
+  EXPECT_EQ(rig.call("read_file", {{"path", file.string()}, {"encoding", "latin1"}}).value(), "x");
+}
+
+TEST(bridge, envelopes_carry_a_value_or_a_plain_error_string) {
+  EXPECT_EQ(answer_envelope(Json("a\"b")), R"({"ok":true,"value":"a\"b"})");
+  EXPECT_EQ(answer_envelope(Json(nullptr)), R"({"ok":true,"value":null})");
+  EXPECT_EQ(answer_envelope(fail("No such file or directory (os error 2)")),
+            R"j({"ok":false,"error":"No such file or directory (os error 2)"})j");
+}
+
+TEST(bridge, every_command_name_is_unique) {
+  std::set<std::string_view> names;
+  for (const CommandDef& command : command_index()) EXPECT_TRUE(names.insert(command.name).second) << command.name;
+}
+
+}  // namespace
+}  // namespace penwick
