@@ -1,0 +1,174 @@
+// The editor page in the real program: title, word count, dark mode, menu dispatch, links and
+// markup that a document carries.
+import { describe, it, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchPenwick, editorPage, waitFor } from './harness.mjs';
+
+const TITLE_SUFFIX = ' \u2014 Penwick';
+
+describe('editor page', () => {
+  let app;
+  let page;
+  const wordCount = () => page.$eval('.wordcount-toolbar-item', (el) => el.textContent);
+  // The caret stays at the start: the editor cannot carry a caret on a trailing empty line across modes.
+  const setMarkdown = (md) => page.evaluate((md) => editor.setMarkdown(md, false), md);
+  const toMode = async (mode) => {
+    await page.evaluate((mode) => editor.changeMode(mode), mode);
+    if (mode === 'markdown') await page.click('.toastui-editor-md-tab-container .tab-item:nth-child(2)');
+  };
+
+  before(async () => {
+    app = await launchPenwick();
+    page = await editorPage(app);
+    await page.waitForSelector('.custom-toolbar-btn', { visible: true });
+  });
+  after(async () => app && app.close());
+
+  it('starts untitled and clean, in WYSIWYG mode, with the initial document', async () => {
+    const state = await page.evaluate(() => ({
+      title: document.title,
+      markdown: editor.getMarkdown(),
+      wysiwyg: editor.isWysiwygMode(),
+      barShown: !document.getElementById('fm-bar').hidden,
+      printAreaDisplay: getComputedStyle(document.getElementById('print-area')).display,
+      findDialogHidden: document.getElementById('fr-dialog').hidden,
+    }));
+    assert.equal(state.title, `Untitled${TITLE_SUFFIX}`);
+    assert.equal(state.title, 'Untitled \u2014 Penwick');
+    assert.equal(state.markdown.trim(), '# Untitled\n\nStart writing\u2026');
+    assert.equal(state.wysiwyg, true);
+    assert.equal(state.barShown, true);
+    assert.equal(state.printAreaDisplay, 'none');
+    assert.equal(state.findDialogHidden, true);
+    assert.equal(await wordCount(), '4 words');
+  });
+
+  it('counts words at runs of white space, singular only for one', async () => {
+    const cases = [
+      ['', '0 words'],
+      ['word', '1 word'],
+      ['two  words\n\nthird', '3 words'],
+      ['# Heading\n\n- item', '4 words'],
+    ];
+    for (const [markdown, expected] of cases) {
+      await setMarkdown(markdown);
+      assert.equal(await wordCount(), expected, JSON.stringify(markdown));
+    }
+  });
+
+  it('marks the title dirty on an edit, and typing a field leaves the word count alone', async () => {
+    await page.evaluate(() => doNew());
+    assert.equal(await page.title(), `Untitled${TITLE_SUFFIX}`);
+    await page.type('#fm-desc', 'Use it for tests');
+    assert.equal(await page.title(), `\u25CF Untitled${TITLE_SUFFIX}`);
+    assert.equal(await wordCount(), '0 words');
+  });
+
+  it('toggles dark mode and back', async () => {
+    const look = () =>
+      page.evaluate(() => ({
+        dark: document.querySelector('#editor .toastui-editor-defaultUI').classList.contains('toastui-editor-dark'),
+        text: document.querySelector('.custom-toolbar-btn').textContent,
+      }));
+    assert.deepEqual(await look(), { dark: false, text: '\u{1F319}' });
+    await page.click('.custom-toolbar-btn');
+    assert.deepEqual(await look(), { dark: true, text: '\u2600\uFE0F' });
+    await page.click('.custom-toolbar-btn');
+    assert.deepEqual(await look(), { dark: false, text: '\u{1F319}' });
+  });
+
+  it('ignores menu payloads that it does not know', async () => {
+    await setMarkdown('Kept as it is');
+    const snapshot = () =>
+      page.evaluate(() => ({
+        title: document.title,
+        markdown: editor.getMarkdown(),
+        name: document.getElementById('fm-name').value,
+        description: document.getElementById('fm-desc').value,
+        path: currentPath,
+        dirty,
+      }));
+    const before = await snapshot();
+    for (const payload of ['toggle_fm', 'constructor', 'NEW', '', null, 42]) {
+      await page.evaluate((payload) => onMenu({ payload }), payload);
+      assert.deepEqual(await snapshot(), before, JSON.stringify(payload));
+    }
+    await page.evaluate(() => onMenu({ payload: 'new' }));
+    assert.equal((await snapshot()).markdown, '', 'a known payload does act');
+  });
+
+  describe('markup in a document never runs', () => {
+    const HOSTILE = [
+      'Intro',
+      '<img src="missing.png" onerror="window.__ran = \'img\'">',
+      '<script>window.__ran = "script"</script>',
+      '<svg onload="window.__ran = \'svg\'"><circle r="4"/></svg>',
+      '<div onclick="window.__ran = \'div\'">block</div>',
+      '[jslink](javascript:window.__ran=\'link\')',
+      '<a href="javascript:window.__ran=\'raw\'">rawlink</a>',
+    ].join('\n\n') + '\n';
+
+    const liveMarkup = () =>
+      page.evaluate(() => {
+        const root = document.getElementById('editor');
+        const handlers = [...root.querySelectorAll('*')]
+          .filter((el) => [...el.attributes].some((a) => /^on/i.test(a.name)))
+          .map((el) => el.outerHTML.slice(0, 80));
+        return { ran: window.__ran ?? null, handlers, scripts: root.querySelectorAll('script').length };
+      });
+
+    for (const mode of ['wysiwyg', 'markdown']) {
+      it(`in ${mode} mode`, async () => {
+        await toMode(mode);
+        await setMarkdown(HOSTILE);
+        if (mode === 'markdown') await page.click('.toastui-editor-md-tab-container .tab-item:nth-child(2)');
+        const shown = mode === 'markdown' ? '.toastui-editor-md-preview' : '.toastui-editor-ww-container';
+        await page.waitForFunction((sel) => document.querySelector(sel).textContent.includes('block'), {}, shown);
+        for (const link of await page.$$(`${shown} a`)) {
+          await link.click();
+          await page.keyboard.down('Control');
+          await link.click();
+          await page.keyboard.up('Control');
+        }
+        const state = await liveMarkup();
+        assert.deepEqual(state, { ran: null, handlers: [], scripts: 0 });
+        if (mode === 'markdown') {
+          const hrefs = await page.$$eval(`${shown} a`, (links) => links.map((a) => a.getAttribute('href') ?? ''));
+          assert.ok(hrefs.every((href) => !/javascript:/i.test(href)), `preview links: ${hrefs}`);
+        }
+        assert.equal(page.url(), 'penwick://app/index.html');
+        await toMode('wysiwyg');
+      });
+    }
+  });
+
+  it('sends a clicked web link to the system browser and stays on the page', async () => {
+    await toMode('markdown');
+    await setMarkdown('[site](https://example.com/penwick-link)\n\n[mail](mailto:someone@example.com)\n');
+    await page.click('.toastui-editor-md-tab-container .tab-item:nth-child(2)');
+    await page.waitForSelector('.toastui-editor-md-preview a');
+    for (const link of await page.$$('.toastui-editor-md-preview a')) await link.click();
+    const opened = await waitFor(async () => {
+      const urls = await app.openedUrls();
+      return urls.length >= 2 && urls;
+    }, { message: 'the system opener' });
+    assert.deepEqual(opened, ['https://example.com/penwick-link', 'mailto:someone@example.com']);
+
+    // In WYSIWYG a plain click places the caret in the link; Ctrl and a click opens it. (A click in the
+    // preview moves the source caret to a spot that the editor cannot map across modes.)
+    await page.evaluate(() => editor.moveCursorToStart());
+    await toMode('wysiwyg');
+    const link = await page.waitForSelector('.toastui-editor-ww-container a[href^="https:"]');
+    await link.click();
+    await page.keyboard.down('Control');
+    await link.click();
+    await page.keyboard.up('Control');
+    const all = await waitFor(async () => {
+      const urls = await app.openedUrls();
+      return urls.length >= 3 && urls;
+    }, { message: 'the system opener' });
+    assert.deepEqual(all.slice(2), ['https://example.com/penwick-link']);
+    assert.equal(page.url(), 'penwick://app/index.html');
+    assert.equal(await page.evaluate(() => typeof editor), 'object', 'the page was not replaced');
+  });
+});
