@@ -1,0 +1,90 @@
+// Every corpus file goes through the real editor page: opened with read_file, saved with write_file,
+// unchanged, with a new name and with a new description; a YAML loader then reads what was written.
+import { describe, it, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import YAML from 'yaml';
+import { launchPenwick, editorPage, corpusDir } from './harness.mjs';
+
+const corpusFiles = [
+  ...fs.readdirSync(path.join(corpusDir, 'skills'))
+    .filter((dir) => fs.existsSync(path.join(corpusDir, 'skills', dir, 'SKILL.md')))
+    .map((dir) => `skills/${dir}/SKILL.md`),
+  ...fs.readdirSync(path.join(corpusDir, 'tricky')).filter((f) => f.endsWith('.md')).map((f) => `tricky/${f}`),
+].sort();
+const expectedTricky = JSON.parse(fs.readFileSync(path.join(corpusDir, 'tricky/EXPECTED.json'), 'utf8'));
+
+// The frontmatter as a YAML loader reads it, found independently of the page: null without a block.
+function loadFrontmatter(text) {
+  const match = /^\uFEFF?---\r?\n((?:.*\r?\n)*?)---/.exec(text);
+  if (!match) return null;
+  return YAML.parse(match[1], { uniqueKeys: false }) ?? {};
+}
+
+// The single-line form that the text field shows for a value.
+const shown = (value) => (value == null ? '' : String(value).replace(/\n+$/, '').replace(/\n/g, ' '));
+
+const NEW_NAME = 'renamed: skill #2';
+const NEW_DESCRIPTION = '"Quoted" start, then: a colon #and-hash - yes';
+
+describe('frontmatter of every corpus file survives the editor', () => {
+  let app;
+  let page;
+  const home = (rel) => path.join(app.home, 'corpus', rel);
+
+  before(async () => {
+    const files = {};
+    for (const rel of corpusFiles) files[`corpus/${rel}`] = fs.readFileSync(path.join(corpusDir, rel));
+    app = await launchPenwick({ files });
+    page = await editorPage(app);
+  });
+  after(async () => app && app.close());
+
+  const open = (file) => page.evaluate((p) => openPath(p), file);
+  const save = () => page.evaluate(() => doSave());
+  const typeInto = (id, value) =>
+    page.evaluate((id, value) => {
+      const field = document.getElementById(id);
+      field.value = value;
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+    }, id, value);
+
+  for (const rel of corpusFiles) {
+    it(rel, async () => {
+      const original = fs.readFileSync(path.join(corpusDir, rel), 'utf8');
+      const before = loadFrontmatter(original);
+      const file = home(rel);
+      if (rel.startsWith('tricky/')) {
+        const expected = expectedTricky[path.basename(rel)];
+        assert.deepEqual(before && { name: before.name, description: before.description }, expected,
+          'the loader reads the fixture as EXPECTED.json says');
+      }
+
+      await open(file);
+      const fields = await page.evaluate(() => ({
+        name: document.getElementById('fm-name').value,
+        description: document.getElementById('fm-desc').value,
+        title: document.title,
+      }));
+      assert.equal(fields.name, shown(before?.name), 'name field shows the value as YAML reads it');
+      assert.equal(fields.description, shown(before?.description), 'description field shows the value as YAML reads it');
+      assert.equal(fields.title, `${path.basename(rel)} \u2014 Penwick`);
+
+      await save();
+      const unchanged = fs.readFileSync(file, 'utf8');
+      if (before === null) assert.equal(unchanged, original, 'a file without a valid block is written back byte for byte');
+      else assert.deepEqual(loadFrontmatter(unchanged), before, 'an unchanged save keeps every key');
+
+      await typeInto('fm-name', NEW_NAME);
+      await save();
+      assert.deepEqual(loadFrontmatter(fs.readFileSync(file, 'utf8')), { ...before, name: NEW_NAME });
+
+      await typeInto('fm-desc', `  ${NEW_DESCRIPTION}  `);
+      await save();
+      assert.deepEqual(loadFrontmatter(fs.readFileSync(file, 'utf8')),
+        { ...before, name: NEW_NAME, description: NEW_DESCRIPTION });
+      assert.equal(await page.evaluate(() => document.title), `${path.basename(rel)} \u2014 Penwick`, 'saved means clean');
+    });
+  }
+});
