@@ -72,9 +72,9 @@ printf '%s\\n' "$1" >> "$PENWICK_OPENED_LOG"
 /**
  * Launches the program. Options: args (command-line arguments), files ({ relative path: contents }
  * written under the temporary home), settings (an object written as settings.json), env (extra
- * variables), cwd.
+ * variables), cwd, shellArgs (arguments as shell words, for bytes that are not UTF-8).
  */
-export async function launchPenwick({ args = [], files = {}, settings, env = {}, cwd } = {}) {
+export async function launchPenwick({ args = [], files = {}, settings, env = {}, cwd, shellArgs } = {}) {
   const home = await fs.mkdtemp(path.join(os.tmpdir(), 'penwick-e2e-'));
   const configHome = path.join(home, '.config');
   const configDir = path.join(configHome, 'dev.penwick.editor');
@@ -113,7 +113,14 @@ export async function launchPenwick({ args = [], files = {}, settings, env = {},
     ...env,
   };
   const started = Date.now();
-  const proc = spawn(binary, args, { env: childEnv, cwd: cwd ?? home, stdio: ['ignore', 'pipe', 'pipe'] });
+  const proc =
+    shellArgs === undefined
+      ? spawn(binary, args, { env: childEnv, cwd: cwd ?? home, stdio: ['ignore', 'pipe', 'pipe'] })
+      : spawn('/bin/sh', ['-c', `exec "$PENWICK_BINARY" ${shellArgs}`], {
+          env: { ...childEnv, PENWICK_BINARY: binary },
+          cwd: cwd ?? home,
+          stdio: ['ignore', 'pipe', 'pipe'],
+        });
   let output = '';
   proc.stdout.on('data', (chunk) => (output += chunk));
   proc.stderr.on('data', (chunk) => (output += chunk));
@@ -227,7 +234,7 @@ export async function launchPenwick({ args = [], files = {}, settings, env = {},
 // The editor page once its editor is built and its title set.
 export async function editorPage(app) {
   const page = await app.page('index.html');
-  await page.waitForFunction(() => typeof editor !== 'undefined' && editor && document.title.endsWith('Penwick'), {
+  await page.waitForFunction(() => typeof editor !== 'undefined' && editor && document.title.endsWith(' — Penwick'), {
     timeout: 20000,
   });
   return page;

@@ -1,0 +1,98 @@
+// Start-up of the real program: the splash hand-over seen from outside, and the file named on the
+// command line.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs/promises';
+import path from 'node:path';
+import { launchPenwick, editorPage, waitFor, repoRoot } from './harness.mjs';
+
+const shots = path.join(repoRoot, 'tests/e2e/artifacts');
+
+async function windowGeometry(app, id) {
+  const text = await app.xdotool('getwindowgeometry', id);
+  const [, w, h] = text.match(/Geometry: (\d+)x(\d+)/);
+  return { width: Number(w), height: Number(h) };
+}
+
+test('the splash shows alone for three seconds, then the main window takes over with the focus', async () => {
+  const app = await launchPenwick();
+  try {
+    const [splash] = await waitFor(() => app.windowsNamed('^Penwick$').then((ids) => ids.length && ids), {
+      message: 'the splash window',
+    });
+    assert.deepEqual(await windowGeometry(app, splash), { width: 440, height: 320 });
+    assert.deepEqual(await app.windowsNamed('— Penwick'), []);
+    await app.page('splashscreen.html');
+    await app.screenshot(path.join(shots, 'splash.png'));
+
+    const [main] = await waitFor(() => app.windowsNamed('— Penwick').then((ids) => ids.length && ids), {
+      interval: 20,
+      message: 'the main window',
+    });
+    const shownAfter = Date.now() - app.started;
+    assert.ok(shownAfter >= 3000, `main window shown ${shownAfter} ms after launch`);
+    assert.deepEqual(await windowGeometry(app, main), { width: 1100, height: 760 });
+    assert.deepEqual(await app.windowsNamed('^Penwick$'), []);
+    await waitFor(async () => (await app.focusedWindowName()) === 'Untitled — Penwick', { message: 'focus' });
+    await editorPage(app);
+    await app.screenshot(path.join(shots, 'main.png'));
+  } finally {
+    await app.close();
+  }
+});
+
+test('the main window is still shown at three seconds when the splash was closed earlier', async () => {
+  const app = await launchPenwick();
+  try {
+    const [splash] = await waitFor(() => app.windowsNamed('^Penwick$').then((ids) => ids.length && ids), {
+      message: 'the splash window',
+    });
+    await app.xdotool('windowclose', splash);
+    await waitFor(() => app.windowsNamed('Untitled — Penwick').then((ids) => ids.length), { message: 'main window' });
+    assert.equal(app.exitInfo, null);
+  } finally {
+    await app.close();
+  }
+});
+
+test('the first argument naming an existing file opens at start, kept as typed', async () => {
+  const app = await launchPenwick({
+    args: ['--verbose', 'docs', 'docs/notes.md', 'other.md'],
+    files: { 'docs/notes.md': '---\nname: notes\n---\n\n# Notes\n\nHello there\n', 'other.md': '# Other\n' },
+  });
+  try {
+    const page = await editorPage(app);
+    await page.waitForFunction(() => document.title === 'notes.md — Penwick');
+    assert.equal(await page.evaluate(() => currentPath), 'docs/notes.md');
+    assert.match(await page.evaluate(() => editor.getMarkdown()), /Hello there/);
+    // Handed out once: a second ask answers null.
+    assert.equal(await page.evaluate(() => HostBridge.core.invoke('take_pending_file')), null);
+  } finally {
+    await app.close();
+  }
+});
+
+test('an argument that is not valid text never stops start-up nor becomes the file', async () => {
+  const app = await launchPenwick({
+    shellArgs: `"$(printf 'caf\\351.md')" notes.md`,
+    files: { 'notes.md': '# Notes\n' },
+  });
+  try {
+    await fs.writeFile(Buffer.from(path.join(app.home, 'caf\xe9.md'), 'latin1'), '# Latin-1 name\n');
+    const page = await editorPage(app);
+    await page.waitForFunction(() => document.title === 'notes.md — Penwick');
+  } finally {
+    await app.close();
+  }
+});
+
+test('without a file the editor starts on the untitled document', async () => {
+  const app = await launchPenwick({ args: ['missing.md'] });
+  try {
+    const page = await editorPage(app);
+    assert.equal(await page.title(), 'Untitled — Penwick');
+    assert.equal(await page.evaluate(() => HostBridge.core.invoke('take_pending_file')), null);
+  } finally {
+    await app.close();
+  }
+});
