@@ -1,0 +1,136 @@
+// The command bridge as the pages use it, and the lock that keeps every page on the program's own
+// assets.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs/promises';
+import path from 'node:path';
+import { launchPenwick, editorPage, waitFor, sleep } from './harness.mjs';
+
+let app;
+let page;
+
+before(async () => {
+  app = await launchPenwick({ files: { 'docs/crlf.md': '\uFEFFone\r\ntwo\r\n' } });
+  page = await editorPage(app);
+});
+
+after(async () => {
+  await app?.close();
+});
+
+const invoke = (command, args) =>
+  page.evaluate(
+    (command, args) =>
+      HostBridge.core.invoke(command, args).then(
+        (value) => ({ value }),
+        (error) => ({ error, type: typeof error }),
+      ),
+    command,
+    args,
+  );
+
+test('file commands answer through the page with text passed through unchanged', async () => {
+  const source = path.join(app.home, 'docs/crlf.md');
+  assert.deepEqual(await invoke('read_file', { path: source }), { value: '\uFEFFone\r\ntwo\r\n' });
+
+  const target = path.join(app.home, 'docs/out.md');
+  assert.deepEqual(await invoke('write_file', { path: target, contents: 'a\nb' }), { value: null });
+  assert.equal(await fs.readFile(target, 'utf8'), 'a\nb');
+
+  const pdf = path.join(app.home, 'docs/out.pdf');
+  assert.deepEqual(await invoke('write_binary', { path: pdf, data: [37, 80, 68, 70, 0, 255] }), { value: null });
+  assert.deepEqual([...(await fs.readFile(pdf))], [37, 80, 68, 70, 0, 255]);
+});
+
+test('failures reject with the plain message', async () => {
+  const cases = [
+    ['read_file', { path: path.join(app.home, 'missing.md') }, 'No such file or directory (os error 2)'],
+    ['write_file', { path: path.join(app.home, 'no/such/folder/x.md'), contents: '' }, 'No such file or directory (os error 2)'],
+    ['read_file', {}, 'invalid args `path` for command `read_file`: command read_file missing required key path'],
+    ['write_binary', { path: path.join(app.home, 'b'), data: [256] }, 'invalid args `data` for command `write_binary`: invalid value: integer `256`, expected u8'],
+    ['Read_File', { path: 'x' }, 'Command Read_File not found'],
+  ];
+  for (const [command, args, message] of cases) {
+    assert.deepEqual(await invoke(command, args), { error: message, type: 'string' }, command);
+  }
+  await assert.rejects(fs.stat(path.join(app.home, 'b')));
+});
+
+test('open_external hands only web and mail addresses to the system opener and always answers null', async () => {
+  for (const url of ['https://penwick.dev/a?b=c', 'file:///etc/passwd', '', 'mailto:me@example.com', '/usr/bin/xterm']) {
+    assert.deepEqual(await invoke('open_external', { url }), { value: null });
+  }
+  await waitFor(async () => (await app.openedUrls()).length === 2, { message: 'the opener' });
+  await sleep(300);
+  assert.deepEqual(await app.openedUrls(), ['https://penwick.dev/a?b=c', 'mailto:me@example.com']);
+});
+
+test('calls made while the channel is still opening are answered once each', async () => {
+  // Catches HostBridge the moment it is defined, before the web channel has connected.
+  await page.evaluateOnNewDocument(() => {
+    Object.defineProperty(window, 'HostBridge', {
+      configurable: true,
+      get: () => undefined,
+      set(bridge) {
+        Object.defineProperty(window, 'HostBridge', { value: bridge, configurable: true });
+        window.__early = Promise.all([
+          bridge.core.invoke('take_pending_file'),
+          bridge.core.invoke('read_file', { path: '/nonexistent/early.md' }).catch((error) => `rejected: ${error}`),
+        ]);
+      },
+    });
+  });
+  await page.reload();
+  page = await editorPage(app);
+  const early = await page.evaluate(() => window.__early);
+  assert.deepEqual(early, [null, 'rejected: No such file or directory (os error 2)']);
+});
+
+test('a page never leaves the program: navigation, links and new windows are refused', async () => {
+  const home = 'penwick://app/index.html';
+  const attempts = [
+    () => (location.href = 'https://example.com/away'),
+    () => (location.href = 'file:///etc/passwd'),
+    () => (location.href = 'unknown-scheme:whatever'),
+    () => window.open('https://example.com/popup'),
+    () => {
+      const form = document.createElement('form');
+      form.action = 'https://example.com/post';
+      form.method = 'post';
+      document.body.append(form);
+      form.submit();
+    },
+  ];
+  for (const attempt of attempts) {
+    await page.evaluate(attempt).catch(() => {});
+    await sleep(400);
+    assert.equal(page.url(), home);
+    assert.equal(await page.evaluate(() => typeof editor), 'object');
+  }
+
+  // A clicked web link goes to the system browser instead.
+  await page.evaluate(() => {
+    const link = document.createElement('a');
+    link.id = 'test-link';
+    link.href = 'https://example.com/clicked';
+    link.textContent = 'a link';
+    document.body.prepend(link);
+  });
+  await page.click('#test-link');
+  await waitFor(async () => (await app.openedUrls()).includes('https://example.com/clicked'), { message: 'opener' });
+  assert.equal(page.url(), home);
+});
+
+test('the host refuses requests for anything outside the packaged assets', async () => {
+  const results = await page.evaluate(async () => {
+    const load = (src) =>
+      new Promise((resolve) => {
+        const image = new Image();
+        image.onload = () => resolve('loaded');
+        image.onerror = () => resolve('refused');
+        image.src = src;
+      });
+    return [await load('penwick://app/penwick-icon.svg'), await load('penwick://app/../../etc/passwd'), await load('penwick://other/penwick-icon.svg')];
+  });
+  assert.deepEqual(results, ['loaded', 'refused', 'refused']);
+});
