@@ -332,7 +332,8 @@ function composeFrontmatter({ name, description, original, otherLines, hadFrontm
     if (value !== "") out += key + ": " + fmQuote(value) + "\n";
   }
   for (const line of otherLines) out += line + "\n";
-  return out + "---\n\n" + body;
+  // Exactly one empty line parts block and body, however many the opened file had.
+  return out + "---\n\n" + body.replace(/^(?:\r?\n)+/, "");
 }
 
 function fmNoteText(otherLines) {

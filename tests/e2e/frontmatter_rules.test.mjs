@@ -60,7 +60,7 @@ describe('frontmatter rules', () => {
     {
       what: 'an empty block reads as empty, with the body untouched',
       text: '---\n---\n\n---\nrule\n', name: '', description: '', hasBlock: true, body: '\n---\nrule\n',
-      written: '---\n---\n\n\n---\nrule\n',
+      written: '---\n---\n\n---\nrule\n',
     },
     {
       what: 'a thematic break pair is read as a block without its blank lines',
@@ -92,6 +92,11 @@ describe('frontmatter rules', () => {
       what: 'a blank line inside another key\'s block value is kept; blank lines between keys are not',
       text: '---\nname: n\n\nnotes: |\n  a\n\n  b\n\nlicense: MIT\n---\nB', note: '+ 4 more keys preserved',
       written: '---\nname: n\nnotes: |\n  a\n\n  b\nlicense: MIT\n---\n\nB',
+    },
+    {
+      what: 'an unchanged skill is written back byte for byte',
+      text: '---\nname: same\ndescription: Same as before.\nlicense: MIT\n---\n\n# Title\n\nText.\n',
+      written: '---\nname: same\ndescription: Same as before.\nlicense: MIT\n---\n\n# Title\n\nText.\n',
     },
     {
       what: 'a file without a block stays without one while the fields are empty',
