@@ -51,7 +51,7 @@ function splitFrontmatter(text) {
   const contentStart = pos;
   for (let lineStart = pos; ;) {
     if (text.startsWith("---", lineStart)) {
-      let content = text.slice(contentStart, lineStart).replace(/\r?\n$/, "");
+      const content = text.slice(contentStart, lineStart).replace(/\r?\n$/, "");
       let after = lineStart + 3;
       if (text[after] === "\r") after++;
       if (text[after] === "\n") after++;
