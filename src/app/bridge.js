@@ -114,17 +114,24 @@
       event.preventDefault();
       const startX = event.screenX;
       const startY = event.screenY;
+      // Until the host says whether the window manager moves the window, remember where the pointer went.
+      let manual = null;
+      let offset = null;
+      const move = (e) => {
+        offset = [e.screenX - startX, e.screenY - startY];
+        if (manual) call('dragBy', ...offset);
+      };
+      const stop = () => {
+        window.removeEventListener('mousemove', move, true);
+        window.removeEventListener('mouseup', stop, true);
+        if (manual !== false) call('endDrag');
+      };
+      window.addEventListener('mousemove', move, true);
+      window.addEventListener('mouseup', stop, true);
       call('startDrag').then((systemMove) => {
-        if (systemMove) return;
-        // Without a window manager that moves windows itself, follow the pointer by hand.
-        const move = (e) => call('dragBy', e.screenX - startX, e.screenY - startY);
-        const stop = () => {
-          window.removeEventListener('mousemove', move, true);
-          window.removeEventListener('mouseup', stop, true);
-          call('endDrag');
-        };
-        window.addEventListener('mousemove', move, true);
-        window.addEventListener('mouseup', stop, true);
+        manual = !systemMove;
+        if (systemMove) stop();
+        else if (offset) call('dragBy', ...offset);
       });
     },
     true,

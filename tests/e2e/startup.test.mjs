@@ -96,3 +96,32 @@ test('without a file the editor starts on the untitled document', async () => {
     await app.close();
   }
 });
+
+test('pressing on the splash and moving the mouse drags the splash window', async () => {
+  const app = await launchPenwick();
+  try {
+    const [splash] = await waitFor(() => app.windowsNamed('^Penwick$').then((ids) => ids.length && ids), {
+      interval: 20,
+      message: 'the splash window',
+    });
+    const position = async () => {
+      const [, x, y] = (await app.xdotool('getwindowgeometry', splash)).match(/Position: (\d+),(\d+)/);
+      return { x: Number(x), y: Number(y) };
+    };
+    const page = await app.page('splashscreen.html');
+    await page.waitForFunction(() => document.readyState === 'complete' && window.HostBridge);
+    const before = await position();
+    const grab = { x: before.x + 220, y: before.y + 60 }; // above the icon, on the body
+    await app.xdotool('mousemove', grab.x, grab.y, 'mousedown', 1);
+    await app.xdotool('mousemove', grab.x + 40, grab.y + 20);
+    await app.xdotool('mousemove', grab.x + 100, grab.y + 50);
+    const moved = await waitFor(async () => {
+      const now = await position();
+      return now.x === before.x + 100 && now.y === before.y + 50 && now;
+    }, { timeout: 2000, message: 'the window to follow the mouse' });
+    await app.xdotool('mouseup', 1);
+    assert.deepEqual(moved, { x: before.x + 100, y: before.y + 50 });
+  } finally {
+    await app.close();
+  }
+});
