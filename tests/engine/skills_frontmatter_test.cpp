@@ -20,9 +20,9 @@ struct FrontmatterCase {
 
 void PrintTo(const FrontmatterCase& c, std::ostream* out) { *out << c.label; }
 
-class read_frontmatter_table : public ::testing::TestWithParam<FrontmatterCase> {};
+class skills_frontmatter : public ::testing::TestWithParam<FrontmatterCase> {};
 
-TEST_P(read_frontmatter_table, reads_name_and_description) {
+TEST_P(skills_frontmatter, reads_name_and_description) {
   const FrontmatterCase& c = GetParam();
   const Frontmatter frontmatter = read_frontmatter(c.text);
   EXPECT_EQ(frontmatter.name, c.name);
@@ -30,7 +30,7 @@ TEST_P(read_frontmatter_table, reads_name_and_description) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    cases, read_frontmatter_table,
+    cases, skills_frontmatter,
     ::testing::Values(
         FrontmatterCase{"plain", "---\nname: a\ndescription: d\n---\nbody\n", "a", "d"},
         FrontmatterCase{"crlf", "---\r\nname: a\r\ndescription: d\r\n---\r\nbody\r\n", "a", "d"},
@@ -78,9 +78,9 @@ struct CorpusCase {
 
 void PrintTo(const CorpusCase& c, std::ostream* out) { *out << c.file; }
 
-class read_frontmatter_corpus : public ::testing::TestWithParam<CorpusCase> {};
+class skills_frontmatter_corpus : public ::testing::TestWithParam<CorpusCase> {};
 
-TEST_P(read_frontmatter_corpus, reads_each_tricky_file_by_line_rules) {
+TEST_P(skills_frontmatter_corpus, reads_each_tricky_file_by_line_rules) {
   const CorpusCase& c = GetParam();
   std::string text = testing::read_bytes(fs::path(PENWICK_CORPUS_DIR) / "tricky" / c.file);
   ASSERT_FALSE(text.empty()) << c.file;
@@ -91,7 +91,7 @@ TEST_P(read_frontmatter_corpus, reads_each_tricky_file_by_line_rules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    tricky, read_frontmatter_corpus,
+    tricky, skills_frontmatter_corpus,
     ::testing::Values(
         CorpusCase{"bom.md", "bom-skill", "Starts with a byte order mark."},
         CorpusCase{"crlf.md", "crlf-skill", "Written on Windows."},
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         CorpusCase{"single-quoted.md", "single-quoted", "It''s for tables: rows, columns and totals."},
         CorpusCase{"unclosed.md", "", ""}));
 
-TEST(unquote, trims_then_drops_one_pair_of_each_kind_in_order) {
+TEST(skills_unquote, trims_then_drops_one_pair_of_each_kind_in_order) {
   EXPECT_EQ(unquote("  \"'x'\"  "), "x");
   EXPECT_EQ(unquote("\"\"x\"\""), "\"x\"");
   EXPECT_EQ(unquote("'a' and 'b'"), "a' and 'b");
@@ -121,14 +121,14 @@ struct LowerCase {
 
 void PrintTo(const LowerCase& c, std::ostream* out) { *out << c.label; }
 
-class lower_case_table : public ::testing::TestWithParam<LowerCase> {};
+class skills_lower_case : public ::testing::TestWithParam<LowerCase> {};
 
-TEST_P(lower_case_table, maps_to_the_default_lower_case) {
+TEST_P(skills_lower_case, maps_to_the_default_lower_case) {
   EXPECT_EQ(lower_case(GetParam().upper), GetParam().lower);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    cases, lower_case_table,
+    cases, skills_lower_case,
     ::testing::Values(LowerCase{"ascii", "Skill-Creator_2", "skill-creator_2"},
                       LowerCase{"latin1", "\u00C0\u00C9\u00D6\u00D8\u00DE\u00D7\u00DF", "\u00E0\u00E9\u00F6\u00F8\u00FE\u00D7\u00DF"},
                       LowerCase{"latin_extended_a", "\u0100\u0139\u0178\u017D", "\u0101\u013A\u00FF\u017E"},
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LowerCase{"invalid_bytes_kept", "A\xFF" "B", "a\xFF" "b"}),
     [](const ::testing::TestParamInfo<LowerCase>& info) { return std::string(info.param.label); });
 
-TEST(trim_white_space, removes_unicode_white_space_at_both_ends_only) {
+TEST(skills_trim, removes_unicode_white_space_at_both_ends_only) {
   EXPECT_EQ(trim_white_space("\u3000\t a \u00A0b\r\n\u2028"), "a \u00A0b");
   EXPECT_EQ(trim_white_space("\u200B a"), "\u200B a");  // zero width space is not White_Space
   EXPECT_EQ(trim_white_space(" \u0085"), "");

@@ -1,0 +1,398 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "skills/skill_commands.h"
+#include "skills/skill_install.h"
+#include "skills/skill_list.h"
+#include "skills/skill_reader.h"
+#include "skills/skill_repair.h"
+#include "test_support.h"
+
+namespace penwick {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CommandRig;
+using testing::IsolatedHome;
+using testing::read_bytes;
+using testing::TempDir;
+
+const char* const kNotSymlinkToRemove = "Not a symlink \u2014 refusing to remove.";
+
+struct NameCase {
+  const char* label;
+  std::string name;
+  std::optional<std::string> problem;
+};
+
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.label; }
+
+class skills_name_rule : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(skills_name_rule, gives_the_first_failing_rule) {
+  EXPECT_EQ(validate_skill_name(GetParam().name), GetParam().problem);
+}
+
+const std::string kEmpty = "Name cannot be empty.";
+const std::string kTooLong = "Name is too long (max 64 characters).";
+const std::string kCharacters = "Use only letters, numbers, hyphens and underscores.";
+const std::string kStart = "Name must start with a letter or number.";
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, skills_name_rule,
+    ::testing::Values(NameCase{"empty", "", kEmpty},
+                      NameCase{"ascii_65", std::string(65, 'a'), kTooLong},
+                      NameCase{"ascii_64", std::string(64, 'a'), std::nullopt},
+                      NameCase{"bytes_65_chars_64", std::string(63, 'a') + "\u00E9", kTooLong},
+                      NameCase{"bytes_64_accented", std::string(62, 'a') + "\u00E9", kCharacters},
+                      NameCase{"space", "my skill", kCharacters},
+                      NameCase{"dot", "my.skill", kCharacters},
+                      NameCase{"slash", "my/skill", kCharacters},
+                      NameCase{"backslash", "my\\skill", kCharacters},
+                      NameCase{"accented", "caf\u00E9", kCharacters},
+                      NameCase{"characters_before_start", "-my skill", kCharacters},
+                      NameCase{"leading_hyphen", "-skill", kStart},
+                      NameCase{"leading_underscore", "_skill", kStart},
+                      NameCase{"only_hyphen", "-", kStart},
+                      NameCase{"mixed_good", "My_Skill-2", std::nullopt},
+                      NameCase{"digit_first", "9lives", std::nullopt}),
+    [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
+
+fs::path make_skill(const TempDir& root, const std::string& folder) {
+  root.write(fs::path(folder) / "SKILL.md", "---\nname: " + folder + "\n---\n");
+  return root / folder;
+}
+
+TEST(skills_install, links_the_folder_into_the_skills_folder_by_absolute_path) {
+  IsolatedHome home;
+  TempDir projects;
+  const fs::path folder = make_skill(projects, "writer");
+  ASSERT_TRUE(install_skill(folder.string(), "pen").ok());
+
+  const fs::path link = home.home() / ".claude/skills/pen";
+  ASSERT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::read_symlink(link), folder);
+  const std::vector<SkillRecord> list = build_skill_list();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].installed_as, "pen");
+  EXPECT_EQ(list[0].install_kind, "symlink");
+}
+
+TEST(skills_install, makes_a_relative_folder_absolute) {
+  IsolatedHome home;
+  TempDir projects;
+  make_skill(projects, "rel");
+  const fs::path old = fs::current_path();
+  fs::current_path(projects.path());
+  const Status status = install_skill("rel", "rel");
+  fs::current_path(old);
+  ASSERT_TRUE(status.ok()) << status.error();
+  EXPECT_EQ(fs::read_symlink(home.home() / ".claude/skills/rel"), projects / "rel");
+  EXPECT_TRUE(fs::exists(home.home() / ".claude/skills/rel/SKILL.md"));
+}
+
+TEST(skills_install, replaces_a_link_of_the_same_name_and_nothing_it_points_to) {
+  IsolatedHome home;
+  TempDir projects;
+  const fs::path old_target = make_skill(projects, "old");
+  const fs::path new_target = make_skill(projects, "new");
+  const fs::path skills = home.home() / ".claude/skills";
+  fs::create_directories(skills);
+  fs::create_directory_symlink(old_target, skills / "same");
+  fs::create_directory_symlink(projects / "gone", skills / "dangling");
+
+  ASSERT_TRUE(install_skill(new_target.string(), "same").ok());
+  ASSERT_TRUE(install_skill(new_target.string(), "dangling").ok());
+  EXPECT_EQ(fs::read_symlink(skills / "same"), new_target);
+  EXPECT_EQ(fs::read_symlink(skills / "dangling"), new_target);
+  EXPECT_TRUE(fs::exists(old_target / "SKILL.md"));
+}
+
+TEST(skills_install, refuses_to_overwrite_an_entry_that_is_not_a_link) {
+  IsolatedHome home;
+  TempDir projects;
+  const fs::path folder = make_skill(projects, "writer");
+  const fs::path skills = home.home() / ".claude/skills";
+  fs::create_directories(skills / "taken");
+  std::fclose(std::fopen((skills / "file").c_str(), "w"));
+
+  for (const std::string name : {"taken", "file"}) {
+    const Status status = install_skill(folder.string(), name);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error(),
+              "'" + name + "' already exists in ~/.claude/skills and is not a symlink \u2014 not overwriting.");
+    EXPECT_FALSE(fs::is_symlink(skills / name));
+  }
+  EXPECT_TRUE(fs::is_directory(skills / "taken"));
+}
+
+TEST(skills_install, checks_name_and_source_before_creating_the_skills_folder) {
+  IsolatedHome home;
+  TempDir projects;
+  const fs::path folder = make_skill(projects, "writer");
+  const fs::path file = projects.write("plain.txt", "x");
+  struct Case {
+    std::string dir;
+    std::string name;
+    std::string error;
+  };
+  for (const Case& c : {Case{folder.string(), "bad name", kCharacters}, Case{(projects / "gone").string(), "ok", "Source folder not found."},
+                        Case{file.string(), "ok", "Source folder not found."}, Case{"", "ok", "Source folder not found."},
+                        Case{(projects / "gone").string(), "", kEmpty}}) {
+    const Status status = install_skill(c.dir, c.name);
+    ASSERT_FALSE(status.ok()) << c.dir;
+    EXPECT_EQ(status.error(), c.error);
+    EXPECT_FALSE(fs::exists(home.home() / ".claude")) << c.dir;
+  }
+}
+
+TEST(skills_install, reports_a_skills_folder_that_cannot_be_created) {
+  IsolatedHome home;
+  TempDir projects;
+  const fs::path folder = make_skill(projects, "writer");
+  std::fclose(std::fopen((home.home() / ".claude").c_str(), "w"));
+  const Status status = install_skill(folder.string(), "writer");
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error(), "Not a directory (os error 20)");
+}
+
+TEST(skills_uninstall, removes_only_links) {
+  IsolatedHome home;
+  TempDir projects;
+  const fs::path folder = make_skill(projects, "writer");
+  const fs::path skills = home.home() / ".claude/skills";
+  make_skill(projects, "unused");
+  fs::create_directories(skills / "inside");
+  std::fclose(std::fopen((skills / "file").c_str(), "w"));
+  fs::create_directory_symlink(folder, skills / "linked");
+  fs::create_directory_symlink(projects / "gone", skills / "dangling");
+
+  EXPECT_TRUE(uninstall_skill("linked").ok());
+  EXPECT_TRUE(uninstall_skill("dangling").ok());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(skills / "linked")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(skills / "dangling")));
+  EXPECT_TRUE(fs::exists(folder / "SKILL.md"));
+
+  for (const char* name : {"inside", "file"}) {
+    const Status status = uninstall_skill(name);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error(), kNotSymlinkToRemove);
+    EXPECT_TRUE(fs::exists(skills / name));
+  }
+}
+
+TEST(skills_uninstall, succeeds_without_an_entry_and_checks_the_name_first) {
+  IsolatedHome home;
+  EXPECT_TRUE(uninstall_skill("never-installed").ok());
+  EXPECT_FALSE(fs::exists(home.home() / ".claude"));
+  const Status status = uninstall_skill("../escape");
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error(), kCharacters);
+}
+
+struct RepairCase {
+  const char* label;
+  std::string before;
+  std::string after;  // empty when the repair fails
+  std::string error;
+};
+
+void PrintTo(const RepairCase& c, std::ostream* out) { *out << c.label; }
+
+class skills_repair_text : public ::testing::TestWithParam<RepairCase> {};
+
+TEST_P(skills_repair_text, rewrites_only_the_first_name_line) {
+  const RepairCase& c = GetParam();
+  const Result<std::string> repaired = with_skill_name(c.before, "fixed");
+  if (c.error.empty()) {
+    ASSERT_TRUE(repaired.ok()) << repaired.error();
+    EXPECT_EQ(*repaired, c.after);
+  } else {
+    ASSERT_FALSE(repaired.ok());
+    EXPECT_EQ(repaired.error(), c.error);
+  }
+}
+
+const std::string kNoBlock = "This file has no frontmatter block to fix.";
+const std::string kNotClosed = "Frontmatter block is not closed.";
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, skills_repair_text,
+    ::testing::Values(
+        RepairCase{"replaces_value", "---\nname: old\ndescription: d\n---\nbody\n",
+                   "---\nname: fixed\ndescription: d\n---\nbody\n", ""},
+        RepairCase{"keeps_indentation", "---\nmeta:\n  name: inner\nname: top\n---\n",
+                   "---\nmeta:\n  name: fixed\nname: top\n---\n", ""},
+        RepairCase{"keeps_tab_and_wide_space", "---\n\t\u3000name: x\n---\n", "---\n\t\u3000name: fixed\n---\n", ""},
+        RepairCase{"first_of_two", "---\nname: a\nname: b\n---\n", "---\nname: fixed\nname: b\n---\n", ""},
+        RepairCase{"bare_value_for_quoted", "---\nname: \"old\"\n---\n", "---\nname: fixed\n---\n", ""},
+        RepairCase{"no_space_after_colon", "---\nname:old\n---\n", "---\nname: fixed\n---\n", ""},
+        RepairCase{"inserts_when_missing", "---\ndescription: d\nnames: x\nName: y\n---\n",
+                   "---\nname: fixed\ndescription: d\nnames: x\nName: y\n---\n", ""},
+        RepairCase{"body_name_untouched", "---\ndescription: d\n---\nname: body\n",
+                   "---\nname: fixed\ndescription: d\n---\nname: body\n", ""},
+        RepairCase{"empty_block", "---\n\n---\nbody", "---\nname: fixed\n---\nbody", ""},
+        RepairCase{"blank_lines_kept", "---\n\nname: a\n\n\n---\n", "---\n\nname: fixed\n\n\n---\n", ""},
+        RepairCase{"crlf", "---\r\nname: old\r\ndescription: d\r\n---\r\nbody\r\n",
+                   "---\nname: fixed\ndescription: d\r\n---\r\nbody\r\n", ""},
+        RepairCase{"crlf_replaced_last", "---\r\ndescription: d\r\nname: old\r\n---\r\n",
+                   "---\ndescription: d\nname: fixed\n---\r\n", ""},
+        RepairCase{"crlf_inserted", "---\r\ndescription: d\r\n---\r\n", "---\nname: fixed\ndescription: d\r\n---\r\n",
+                   ""},
+        RepairCase{"bom_kept", "\xEF\xBB\xBF---\nname: old\n---\n", "\xEF\xBB\xBF---\nname: fixed\n---\n", ""},
+        RepairCase{"later_hyphen_line_closes", "---\n---\nbody\n---\nrest", "---\nname: fixed\n---\nbody\n---\nrest",
+                   ""},
+        RepairCase{"closing_line_with_text", "---\nname: a\n---- more\nx", "---\nname: fixed\n---- more\nx", ""},
+        RepairCase{"closed_at_once", "---\n---\nbody\n", "", kNotClosed},
+        RepairCase{"never_closed", "---\nname: a\n", "", kNotClosed},
+        RepairCase{"no_opening", "# Title\n---\n", "", kNoBlock},
+        RepairCase{"space_after_opening", "--- \nname: a\n---\n", "", kNoBlock},
+        RepairCase{"shorter_than_opening", "---", "", kNoBlock},
+        RepairCase{"empty_file", "", "", kNoBlock},
+        RepairCase{"bom_only", "\xEF\xBB\xBF", "", kNoBlock},
+        RepairCase{"bom_without_block", "\xEF\xBB\xBF# Title\n", "", kNoBlock}),
+    [](const ::testing::TestParamInfo<RepairCase>& info) { return std::string(info.param.label); });
+
+TEST(skills_fix_name, repairs_a_corpus_skill_so_that_it_matches_its_folder) {
+  TempDir root;
+  const fs::path file = root / "creator/SKILL.md";
+  fs::create_directories(file.parent_path());
+  fs::copy_file(fs::path(PENWICK_CORPUS_DIR) / "skills/skill-creator/SKILL.md", file);
+  const std::string before = read_bytes(file);
+  ASSERT_TRUE(read_skill(file)->name_mismatch);
+
+  CommandRig rig;
+  const Answer answer = rig.call("fix_skill_name", {{"path", file.string()}, {"name", "creator"}});
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  EXPECT_TRUE(answer->is_null());
+  const std::optional<SkillRecord> record = read_skill(file);
+  EXPECT_FALSE(record->name_mismatch);
+  EXPECT_EQ(record->fm_name, "creator");
+  std::string expected = before;
+  expected.replace(expected.find("name: skill-creator"), std::string("name: skill-creator").size(), "name: creator");
+  EXPECT_EQ(read_bytes(file), expected);
+}
+
+TEST(skills_fix_name, keeps_a_byte_order_mark_and_crlf_tail_of_tricky_files) {
+  TempDir root;
+  for (const char* name : {"bom.md", "crlf.md"}) {
+    const fs::path file = root / name;
+    fs::copy_file(fs::path(PENWICK_CORPUS_DIR) / "tricky" / name, file);
+    ASSERT_TRUE(fix_skill_name(file.string(), "renamed").ok()) << name;
+    const std::string after = read_bytes(file);
+    EXPECT_EQ(after.find("name: renamed\n"), std::string(name) == "bom.md" ? 7u : 4u) << name;
+  }
+  EXPECT_EQ(read_bytes(root / "crlf.md"),
+            "---\nname: renamed\ndescription: Written on Windows.\nmetadata:\n  version: \"1.2\"\n  owner: docs-team\r\n"
+            "---\r\n\r\n# CRLF\r\n\r\nLine two.\r\n");
+}
+
+TEST(skills_fix_name, leaves_the_file_alone_when_it_fails) {
+  TempDir root;
+  const fs::path good = root.write("good/SKILL.md", "---\nname: x\n---\n");
+  const fs::path latin1 = root.write("latin1/SKILL.md", "---\nname: caf\xE9\n---\n");
+  const fs::path plain = root.write("plain/SKILL.md", "# no block\n");
+  struct Case {
+    fs::path path;
+    std::string name;
+    std::string error;
+  };
+  for (const Case& c : {Case{good, "my skill", kCharacters}, Case{good, "v1.2", kCharacters},
+                        Case{latin1, "latin1", "stream did not contain valid UTF-8"},
+                        Case{plain, "plain", kNoBlock},
+                        Case{root / "missing/SKILL.md", "missing", "No such file or directory (os error 2)"},
+                        Case{root / "good", "good", "Is a directory (os error 21)"}}) {
+    const bool existed = fs::is_regular_file(c.path);
+    const std::string before = existed ? read_bytes(c.path) : "";
+    const Status status = fix_skill_name(c.path.string(), c.name);
+    ASSERT_FALSE(status.ok()) << c.path;
+    EXPECT_EQ(status.error(), c.error) << c.path;
+    if (existed) EXPECT_EQ(read_bytes(c.path), before);
+  }
+  EXPECT_FALSE(fs::exists(root / "missing"));
+}
+
+// Records the order in which the window and the event are asked for.
+class OrderedHost : public testing::FakeHost {
+ public:
+  void show_main_window() override {
+    steps.push_back("show");
+    FakeHost::show_main_window();
+  }
+  Status emit(std::string_view event, const Json& payload) override {
+    steps.push_back("emit");
+    return FakeHost::emit(event, payload);
+  }
+  std::vector<std::string> steps;
+};
+
+TEST(skills_open_in_editor, shows_the_main_window_then_asks_the_editor_to_open_the_file) {
+  OrderedHost host;
+  PendingFile pending;
+  AppContext context{host, pending};
+  const Answer answer = run_command("open_in_editor", {{"path", "/does/not/exist.md"}}, context);
+  ASSERT_TRUE(answer.ok());
+  EXPECT_TRUE(answer->is_null());
+  EXPECT_EQ(host.steps, (std::vector<std::string>{"show", "emit"}));
+  ASSERT_EQ(host.events.size(), 1u);
+  EXPECT_EQ(host.events[0].name, "open-file");
+  EXPECT_EQ(host.events[0].payload, Json("/does/not/exist.md"));
+}
+
+TEST(skills_open_in_editor, answers_the_text_of_a_failed_emit) {
+  CommandRig rig;
+  rig.host.emit_failure = "event name is not valid";
+  const Answer answer = rig.call("open_in_editor", {{"path", "/a.md"}});
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error(), "event name is not valid");
+  EXPECT_EQ(rig.host.main_window_shown, 1);
+}
+
+TEST(skills_commands, read_their_arguments_in_signature_order) {
+  IsolatedHome home;
+  CommandRig rig;
+  struct Case {
+    const char* command;
+    Json args;
+    std::string error;
+  };
+  const auto missing = [](const std::string& key, const std::string& command) {
+    return "invalid args `" + key + "` for command `" + command + "`: command " + command + " missing required key " + key;
+  };
+  for (const Case& c : {Case{"install_skill", Json::object(), missing("dir", "install_skill")},
+                        Case{"install_skill", {{"name", "x"}}, missing("dir", "install_skill")},
+                        Case{"install_skill", {{"dir", "/x"}}, missing("name", "install_skill")},
+                        Case{"uninstall_skill", {{"dir", "x"}}, missing("name", "uninstall_skill")},
+                        Case{"fix_skill_name", {{"name", "x"}}, missing("path", "fix_skill_name")},
+                        Case{"fix_skill_name", {{"path", "/x"}}, missing("name", "fix_skill_name")},
+                        Case{"open_in_editor", {{"path", 3}},
+                             "invalid args `path` for command `open_in_editor`: invalid type: integer `3`, expected a string"}}) {
+    const Answer answer = rig.call(c.command, c.args);
+    ASSERT_FALSE(answer.ok()) << c.command;
+    EXPECT_EQ(answer.error(), c.error);
+  }
+  EXPECT_TRUE(rig.host.events.empty());
+  EXPECT_FALSE(fs::exists(home.home() / ".claude"));
+}
+
+TEST(skills_commands, install_and_uninstall_answer_null_or_their_message) {
+  IsolatedHome home;
+  TempDir projects;
+  const fs::path folder = make_skill(projects, "writer");
+  CommandRig rig;
+  Answer answer = rig.call("install_skill", {{"dir", folder.string()}, {"name", "writer"}});
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  EXPECT_TRUE(answer->is_null());
+  answer = rig.call("uninstall_skill", {{"name", "writer"}});
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  EXPECT_TRUE(answer->is_null());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(home.home() / ".claude/skills/writer")));
+  answer = rig.call("install_skill", {{"dir", (projects / "gone").string()}, {"name", "writer"}});
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error(), "Source folder not found.");
+}
+
+}  // namespace
+}  // namespace penwick
