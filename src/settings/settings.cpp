@@ -16,7 +16,6 @@
 
 #include "core/json_mismatch.h"
 #include "core/os_error.h"
-#include "core/text.h"
 #include "files/atomic_write.h"
 
 namespace penwick {
@@ -179,8 +178,7 @@ Result<Settings> settings_from_json(const Json& value) {
 }
 
 Result<Settings> settings_from_text(const std::string& text) {
-  if (!is_valid_utf8(text)) return fail("stream did not contain valid UTF-8");
-  // The JSON reader would skip a byte order mark, which is not whitespace.
+  // The JSON reader rejects invalid UTF-8 itself, but would skip a byte order mark, which is not whitespace.
   if (text.starts_with("\xEF\xBB\xBF")) return fail("expected value at line 1 column 1");
 
   // The reader keeps only one of two equal keys, so repeated members are caught while it reads.

@@ -146,6 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"byte_order_mark", "\xEF\xBB\xBF{}", std::nullopt},
         LoadCase{"invalid_utf8_in_a_string", "{\"recent\": [\"/a\xFF.md\"]}", std::nullopt},
         LoadCase{"invalid_utf8_outside_strings", "{}\xC0", std::nullopt},
+        LoadCase{"overlong_encoding", "{\"recent\": [\"\xC0\xAF\"]}", std::nullopt},
+        LoadCase{"encoded_surrogate", "{\"recent\": [\"\xED\xA0\x80\"]}", std::nullopt},
         LoadCase{"lone_surrogate_escape", R"({"recent": ["\ud800"]})", std::nullopt},
         LoadCase{"recent_is_a_string", R"({"recent": "/a.md"})", std::nullopt},
         LoadCase{"element_not_a_string", R"({"sources": ["/s", 5]})", std::nullopt},

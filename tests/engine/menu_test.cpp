@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "files/file_commands.h"
+#include "menu/menu_actions.h"
+#include "menu/menu_model.h"
+#include "settings/settings.h"
+#include "test_support.h"
+
+namespace penwick {
+
+void PrintTo(const Settings& settings, std::ostream* out) { *out << settings_to_json(settings).dump(); }
+
+namespace {
+
+using testing::FakeHost;
+using testing::IsolatedHome;
+using Lines = std::vector<std::string>;
+
+template <class Case>
+  requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
+
+std::string action_name(StandardAction action) {
+  switch (action) {
+    case StandardAction::undo: return "undo";
+    case StandardAction::redo: return "redo";
+    case StandardAction::cut: return "cut";
+    case StandardAction::copy: return "copy";
+    case StandardAction::paste: return "paste";
+    case StandardAction::select_all: return "select_all";
+    case StandardAction::toggle_full_screen: return "toggle_full_screen";
+    case StandardAction::hide: return "hide";
+    case StandardAction::hide_others: return "hide_others";
+    case StandardAction::show_all: return "show_all";
+    case StandardAction::close_window: return "close_window";
+    case StandardAction::quit: return "quit";
+  }
+  return "?";
+}
+
+// One line per item, children indented: every field that the shell turns into a menu entry.
+void describe(const MenuItem& item, const std::string& indent, Lines& out) {
+  std::string line = indent;
+  switch (item.kind) {
+    case MenuItem::Kind::command: line += "command " + item.id; break;
+    case MenuItem::Kind::check: line += "check " + item.id; break;
+    case MenuItem::Kind::submenu: line += "menu"; break;
+    case MenuItem::Kind::separator: line += "---"; break;
+    case MenuItem::Kind::standard: line += "standard " + action_name(item.standard); break;
+  }
+  if (item.kind == MenuItem::Kind::separator) {
+    if (!item.id.empty() || !item.label.empty()) line += " (has text)";
+  } else {
+    line += " \"" + item.label + "\"";
+  }
+  if (!item.accelerator.empty()) line += " " + item.accelerator;
+  if (!item.enabled) line += " disabled";
+  if (item.checked) line += " checked";
+  out.push_back(line);
+  for (const MenuItem& child : item.children) describe(child, indent + "  ", out);
+}
+
+Lines describe(const MenuBar& bar) {
+  Lines out;
+  for (const MenuItem& menu : bar.menus) describe(menu, "", out);
+  return out;
+}
+
+Lines describe_open_recent(const MenuBar& bar) {
+  Lines out;
+  for (const MenuItem& child : bar.menus.at(1).children.at(2).children) describe(child, "", out);
+  return out;
+}
+
+// ---- The tree ----------------------------------------------------------------------------------
+
+TEST(build_menu_model, builds_the_six_menus_item_by_item) {
+  const Lines expected = {
+      "menu \"Penwick\"",
+      "  command about \"About Penwick\"",
+      "  ---",
+      "  command settings \"Settings\u2026\" CmdOrCtrl+,",
+      "  ---",
+      "  standard hide \"Hide Penwick\"",
+      "  standard hide_others \"\"",
+      "  standard show_all \"\"",
+      "  ---",
+      "  standard quit \"Quit Penwick\"",
+      "menu \"File\"",
+      "  command new \"New\" CmdOrCtrl+N",
+      "  command open \"Open\u2026\" CmdOrCtrl+O",
+      "  menu \"Open Recent\"",
+      "    command recent_none \"No Recent Files\" disabled",
+      "  ---",
+      "  command save \"Save\" CmdOrCtrl+S",
+      "  command save_as \"Save As\u2026\" CmdOrCtrl+Shift+S",
+      "  command save_pdf \"Save as PDF\u2026\" CmdOrCtrl+Shift+P",
+      "  ---",
+      "  command print \"Print\u2026\" CmdOrCtrl+P",
+      "  ---",
+      "  standard close_window \"Close Window\"",
+      "menu \"Edit\"",
+      "  standard undo \"\"",
+      "  standard redo \"\"",
+      "  ---",
+      "  standard cut \"\"",
+      "  standard copy \"\"",
+      "  standard paste \"\"",
+      "  standard select_all \"\"",
+      "  ---",
+      "  command find \"Find\u2026\" CmdOrCtrl+F",
+      "  command replace \"Find and Replace\u2026\" CmdOrCtrl+R",
+      "menu \"View\"",
+      "  check toggle_fm \"Show Skill Details\" checked",
+      "  ---",
+      "  standard toggle_full_screen \"\"",
+      "menu \"Claude\"",
+      "  command open_skills \"Organize Claude Skills\u2026\" CmdOrCtrl+Shift+K",
+      "  command scan_skills \"Scan for Skills\u2026\"",
+      "  ---",
+      "  command skill_sources \"Skill Source Folders\u2026\"",
+      "  command reveal_skills \"Open Skills Folder\"",
+      "  ---",
+      "  check toggle_fm_claude \"Show Skill Details\" checked",
+      "menu \"Help\"",
+      "  command help_about \"About Penwick\"",
+      "  command website \"Visit penwick.dev\"",
+  };
+  EXPECT_EQ(describe(build_menu_model({}, true)), expected);
+}
+
+TEST(build_menu_model, both_details_items_follow_the_flag) {
+  for (const bool flag : {false, true}) {
+    const MenuBar bar = build_menu_model({"/a.md"}, flag);
+    const MenuItem& view_item = bar.menus.at(3).children.at(0);
+    const MenuItem& claude_item = bar.menus.at(4).children.at(6);
+    EXPECT_EQ(view_item.id, "toggle_fm");
+    EXPECT_EQ(claude_item.id, "toggle_fm_claude");
+    EXPECT_EQ(view_item.checked, flag);
+    EXPECT_EQ(claude_item.checked, flag);
+  }
+}
+
+// The first items of Open Recent for "/1" ... "/n".
+Lines numbered_items(int n) {
+  Lines lines;
+  for (int i = 1; i <= n; ++i) lines.push_back("command recent::/" + std::to_string(i) + " \"" + std::to_string(i) + "\"");
+  return lines;
+}
+
+Lines with_clear_menu(Lines items) {
+  items.push_back("---");
+  items.push_back("command clear_recent \"Clear Menu\"");
+  return items;
+}
+
+struct RecentCase {
+  const char* name;
+  std::vector<std::string> recent;
+  Lines items;
+};
+
+class open_recent_submenu : public ::testing::TestWithParam<RecentCase> {};
+
+TEST_P(open_recent_submenu, shows_the_first_ten_entries_by_file_name) {
+  EXPECT_EQ(describe_open_recent(build_menu_model(GetParam().recent, false)), GetParam().items);
+}
+
+// "/1" ... "/n".
+std::vector<std::string> numbered_paths(int n) {
+  std::vector<std::string> paths;
+  for (int i = 1; i <= n; ++i) paths.push_back("/" + std::to_string(i));
+  return paths;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, open_recent_submenu,
+    ::testing::Values(
+        RecentCase{"empty", {}, {"command recent_none \"No Recent Files\" disabled"}},
+        RecentCase{"one_entry", {"/notes/plan.md"}, with_clear_menu({"command recent::/notes/plan.md \"plan.md\""})},
+        RecentCase{"ten_entries", numbered_paths(10), with_clear_menu(numbered_items(10))},
+        RecentCase{"twelve_entries_show_ten", numbered_paths(12), with_clear_menu(numbered_items(10))},
+        RecentCase{"same_name_in_two_folders",
+                   {"/work/plan.md", "/home/plan.md"},
+                   with_clear_menu({"command recent::/work/plan.md \"plan.md\"", "command recent::/home/plan.md \"plan.md\""})},
+        RecentCase{"bare_root", {"/"}, with_clear_menu({"command recent::/ \"/\""})},
+        RecentCase{"path_stored_with_the_prefix",
+                   {"recent::/a.md"},
+                   with_clear_menu({"command recent::recent::/a.md \"a.md\""})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct LabelCase {
+  const char* name;
+  std::string path;
+  std::string label;
+};
+
+class recent_label_rules : public ::testing::TestWithParam<LabelCase> {};
+
+TEST_P(recent_label_rules, takes_the_final_component_or_the_whole_path) {
+  EXPECT_EQ(recent_label(GetParam().path), GetParam().label);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, recent_label_rules,
+    ::testing::Values(LabelCase{"file", "/notes/plan.md", "plan.md"},
+                      LabelCase{"relative", "plan.md", "plan.md"},
+                      LabelCase{"trailing_separator", "/notes/drafts/", "drafts"},
+                      LabelCase{"repeated_separators", "//notes//plan.md", "plan.md"},
+                      LabelCase{"trailing_current_folder", "/notes/plan.md/.", "plan.md"},
+                      LabelCase{"bare_root", "/", "/"},
+                      LabelCase{"ends_in_parent", "/notes/..", "/notes/.."},
+                      LabelCase{"parent_then_separator", "/notes/../", "/notes/../"},
+                      LabelCase{"current_folder", ".", "."},
+                      LabelCase{"empty", "", ""},
+                      LabelCase{"dots_in_the_name", "/notes/..plan", "..plan"},
+                      LabelCase{"non_ascii", "/n\xC3\xA9/\xE6\x97\xA5.md", "\xE6\x97\xA5.md"},
+#if defined(_WIN32)
+                      LabelCase{"windows_file", "C:\\notes\\plan.md", "plan.md"},
+                      LabelCase{"windows_root", "C:\\", "C:\\"},
+                      LabelCase{"share_root", "\\\\server\\share\\", "\\\\server\\share\\"}
+#else
+                      LabelCase{"backslash_is_part_of_the_name", "C:\\notes\\plan.md", "C:\\notes\\plan.md"}
+#endif
+                      ),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(build_menu, installs_the_model_or_answers_the_shell_error) {
+  FakeHost host;
+  ASSERT_TRUE(build_menu(host, {"/a.md"}, false));
+  ASSERT_EQ(host.menus.size(), 1u);
+  EXPECT_EQ(host.menus[0], build_menu_model({"/a.md"}, false));
+
+  host.menu_failure = "no menu bar";
+  const Status failed = build_menu(host, {}, true);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "no menu bar");
+}
+
+// ---- Dispatch ----------------------------------------------------------------------------------
+
+// A fake host that also records the order of every call, whether or not it fails.
+class LoggingHost : public FakeHost {
+ public:
+  Lines log;
+
+  Status emit(std::string_view event, const Json& payload) override {
+    log.push_back("emit " + std::string(event) + " " + payload.dump());
+    return FakeHost::emit(event, payload);
+  }
+  Status install_menu(const MenuBar& bar) override {
+    log.push_back("install_menu");
+    return FakeHost::install_menu(bar);
+  }
+  void show_main_window() override { log.push_back("show_main_window"); }
+  void open_or_focus_window(std::string_view label) override { log.push_back("window " + std::string(label)); }
+  void emit_when_listening(std::string_view label, std::string_view event, const Json& payload) override {
+    log.push_back("held " + std::string(label) + " " + std::string(event) + " " + payload.dump());
+  }
+  Status start_detached(const std::string& program, const std::vector<std::string>& args) override {
+    std::string line = "start " + program;
+    for (const std::string& arg : args) line += " " + arg;
+    log.push_back(line);
+    return FakeHost::start_detached(program, args);
+  }
+};
+
+struct DispatchCase {
+  const char* name;
+  std::string id;
+  Lines calls;  // "$OPENER" and "$HOME" stand for the system opener and the test's home folder
+};
+
+std::string expand(std::string line, const IsolatedHome& home) {
+  for (const auto& [key, value] : {std::pair<std::string, std::string>{"$OPENER", system_opener()},
+                                   std::pair<std::string, std::string>{"$HOME", home.home().string()}}) {
+    if (const auto at = line.find(key); at != std::string::npos) line.replace(at, key.size(), value);
+  }
+  return line;
+}
+
+class dispatch_menu_event_table : public ::testing::TestWithParam<DispatchCase> {
+ protected:
+  void run(bool failing) {
+    IsolatedHome home;
+    EXPECT_TRUE(save_settings(Settings{.recent = {"/a.md"}}));
+    LoggingHost host;
+    if (failing) {
+      host.emit_failure = "emit failed";
+      host.menu_failure = "menu failed";
+      host.start_failure = "start failed";
+    }
+    dispatch_menu_event(host, GetParam().id);
+    Lines expected;
+    for (const std::string& line : GetParam().calls) expected.push_back(expand(line, home));
+    EXPECT_EQ(host.log, expected);
+  }
+};
+
+TEST_P(dispatch_menu_event_table, makes_exactly_these_host_calls) { run(false); }
+
+TEST_P(dispatch_menu_event_table, makes_the_same_calls_when_each_of_them_fails) { run(true); }
+
+DispatchCase editor_command(const char* id) {
+  return DispatchCase{id, id, {std::string("emit menu \"") + id + "\""}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, dispatch_menu_event_table,
+    ::testing::Values(
+        editor_command("new"), editor_command("open"), editor_command("save"), editor_command("save_as"),
+        editor_command("save_pdf"), editor_command("print"), editor_command("find"), editor_command("replace"),
+        DispatchCase{"recent_item", "recent::/notes/plan.md", {"emit open-file \"/notes/plan.md\""}},
+        DispatchCase{"recent_prefix_removed_once", "recent::recent::/a.md", {"emit open-file \"recent::/a.md\""}},
+        DispatchCase{"recent_prefix_alone", "recent::", {"emit open-file \"\""}},
+        DispatchCase{"website", "website", {"start $OPENER https://penwick.dev"}},
+        DispatchCase{"clear_recent", "clear_recent", {"install_menu"}},
+        DispatchCase{"toggle_fm", "toggle_fm", {"install_menu", "emit set_frontmatter false"}},
+        DispatchCase{"toggle_fm_claude", "toggle_fm_claude", {"install_menu", "emit set_frontmatter false"}},
+        DispatchCase{"about", "about", {"window about"}},
+        DispatchCase{"help_about", "help_about", {"window about"}},
+        DispatchCase{"settings", "settings", {"window settings"}},
+        DispatchCase{"skill_sources", "skill_sources", {"window settings"}},
+        DispatchCase{"open_skills", "open_skills", {"window skills"}},
+        DispatchCase{"scan_skills", "scan_skills", {"window skills", "held skills skills-scan null"}},
+        DispatchCase{"reveal_skills", "reveal_skills", {"start $OPENER $HOME/.claude/skills"}},
+        DispatchCase{"recent_none", "recent_none", {}},
+        DispatchCase{"unknown", "zoom_in", {}},
+        DispatchCase{"empty", "", {}},
+        DispatchCase{"case_matters", "Save", {}},
+        DispatchCase{"case_matters_in_the_prefix", "Recent::/a.md", {}},
+        DispatchCase{"single_colon_prefix", "recent:/a.md", {}},
+        DispatchCase{"surrounding_space", " save", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(dispatch_menu_event, clear_recent_saves_and_shows_the_empty_submenu) {
+  IsolatedHome home;
+  ASSERT_TRUE(save_settings(Settings{.recent = {"/a.md", "/b.md"}, .show_frontmatter = false}));
+  FakeHost host;
+  dispatch_menu_event(host, "clear_recent");
+  EXPECT_EQ(load_settings(), (Settings{.show_frontmatter = false}));
+  ASSERT_EQ(host.menus.size(), 1u);
+  EXPECT_EQ(describe_open_recent(host.menus[0]), Lines{"command recent_none \"No Recent Files\" disabled"});
+}
+
+TEST(dispatch_menu_event, either_details_item_flips_both_marks_and_the_second_flip_restores_them) {
+  IsolatedHome home;
+  ASSERT_TRUE(save_settings(Settings{.recent = {"/a.md"}}));
+  FakeHost host;
+  dispatch_menu_event(host, "toggle_fm");
+  dispatch_menu_event(host, "toggle_fm_claude");
+  ASSERT_EQ(host.menus.size(), 2u);
+  EXPECT_EQ(host.menus[0], build_menu_model({"/a.md"}, false));
+  EXPECT_EQ(host.menus[1], build_menu_model({"/a.md"}, true));
+  EXPECT_EQ(load_settings(), Settings{.recent = {"/a.md"}});
+}
+
+TEST(dispatch_menu_event, reveal_skills_starts_nothing_when_the_folder_cannot_be_made) {
+  IsolatedHome home;
+  std::ofstream(home.home() / ".claude") << "a file where the folder would go";
+  FakeHost host;
+  dispatch_menu_event(host, "reveal_skills");
+  EXPECT_TRUE(host.started.empty());
+}
+
+}  // namespace
+}  // namespace penwick
