@@ -10,8 +10,9 @@
 #include <string_view>
 
 #if defined(_WIN32)
-#include <shlobj.h>
 #include <windows.h>
+// Kept after windows.h, which it needs.
+#include <shlobj.h>
 #endif
 
 #include "core/json_mismatch.h"
