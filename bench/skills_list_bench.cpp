@@ -1,0 +1,123 @@
+// list_skills with many catalogued skills and a skills folder of 500 links.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bridge/command_index.h"
+#include "settings/settings.h"
+#include "skills/skill_list.h"
+#include "skills/skill_reader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace penwick;
+
+constexpr int kLinks = 500;
+
+// The engine asks nothing of the window shell while listing.
+class QuietHost : public Host {
+ public:
+  Status emit(std::string_view, const Json&) override { return ok(); }
+  Status install_menu(const MenuBar&) override { return ok(); }
+  void show_main_window() override {}
+  void open_or_focus_window(std::string_view) override {}
+  void emit_when_listening(std::string_view, std::string_view, const Json&) override {}
+  Status start_detached(const std::string&, const std::vector<std::string>&) override { return ok(); }
+};
+
+// The real skills of the corpus, so that every read parses a real-sized file.
+std::vector<std::string> corpus_texts() {
+  std::vector<std::string> texts;
+  const fs::path corpus = fs::path(__FILE__).parent_path().parent_path() / "tests/fixtures/corpus/skills";
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(corpus, error)) {
+    std::ifstream in(entry.path() / "SKILL.md", std::ios::binary);
+    if (!in) continue;
+    texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  if (texts.empty()) texts.push_back("---\nname: skill\ndescription: A skill.\n---\n\n# Skill\n");
+  return texts;
+}
+
+// A home folder with `count` catalogued skills, the first 500 of them linked into the skills folder.
+class Home {
+ public:
+  explicit Home(int count) {
+    char pattern[] = "/tmp/penwick-list-bench-XXXXXX";
+    m_root = ::mkdtemp(pattern);
+    const std::vector<std::string> texts = corpus_texts();
+    fs::create_directories(m_root / ".claude/skills");
+    Settings settings;
+    for (int i = 0; i < count; ++i) {
+      const fs::path folder = m_root / "projects" / ("Skill-" + std::to_string(count - i));
+      fs::create_directories(folder);
+      std::ofstream(folder / "SKILL.md", std::ios::binary) << texts[i % texts.size()];
+      settings.catalog.push_back(folder.string());
+      if (i < kLinks) fs::create_directory_symlink(folder, m_root / ".claude/skills" / ("link-" + std::to_string(i)));
+    }
+    use();
+    if (!save_settings(settings)) throw std::runtime_error("cannot save the benchmark's settings");
+  }
+  ~Home() { fs::remove_all(m_root); }
+
+  void use() const {
+    ::setenv("HOME", m_root.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (m_root / ".config").c_str(), 1);
+  }
+
+ private:
+  fs::path m_root;
+};
+
+const Home& home_with(int count) {
+  static std::map<int, std::unique_ptr<Home>> homes;
+  auto& home = homes[count];
+  if (!home) home = std::make_unique<Home>(count);
+  home->use();
+  return *home;
+}
+
+void BM_list_skills(benchmark::State& state) {
+  home_with(static_cast<int>(state.range(0)));
+  QuietHost host;
+  PendingFile pending;
+  AppContext context{host, pending};
+  std::size_t records = 0;
+  for (auto _ : state) {
+    const Answer answer = run_command("list_skills", Json::object(), context);
+    records = answer.ok() ? answer->size() : 0;
+    benchmark::DoNotOptimize(records);
+  }
+  if (records != static_cast<std::size_t>(state.range(0))) state.SkipWithError("the list is incomplete");
+  state.SetComplexityN(state.range(0));
+  state.counters["records"] = static_cast<double>(records);
+}
+BENCHMARK(BM_list_skills)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// The same list with the skills folder listed and resolved again for every record, for comparison.
+void BM_list_skills_listing_per_record(benchmark::State& state) {
+  home_with(static_cast<int>(state.range(0)));
+  std::size_t records = 0;
+  for (auto _ : state) {
+    std::vector<SkillRecord> list;
+    for (const std::string& dir : load_settings().catalog) {
+      if (auto record = read_skill(fs::path(dir) / "SKILL.md")) list.push_back(std::move(*record));
+    }
+    sort_skill_list(list);
+    records = list.size();
+    benchmark::DoNotOptimize(list);
+  }
+  state.SetComplexityN(state.range(0));
+  state.counters["records"] = static_cast<double>(records);
+}
+BENCHMARK(BM_list_skills_listing_per_record)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity();
+
+}  // namespace
