@@ -118,6 +118,11 @@ void BM_list_skills_listing_per_record(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
   state.counters["records"] = static_cast<double>(records);
 }
-BENCHMARK(BM_list_skills_listing_per_record)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_list_skills_listing_per_record)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 }  // namespace

@@ -30,7 +30,8 @@ class GeneratedTree {
         for (int l = 0; l < 100; ++l) fs::create_directories(top / ("m" + two_digits(m)) / ("l" + two_digits(l)));
         std::ofstream(top / ("m" + two_digits(m)) / "l00" / "SKILL.md") << "---\nname: l00\n---\n";
       }
-      for (const char* pruned : {"node_modules/a/b", ".git/objects/aa", "build/out"}) fs::create_directories(top / pruned);
+      for (const char* pruned : {"node_modules/a/b", ".git/objects/aa", "build/out"})
+        fs::create_directories(top / pruned);
     }
   }
   ~GeneratedTree() { fs::remove_all(m_root); }

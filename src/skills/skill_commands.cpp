@@ -43,7 +43,9 @@ std::vector<CommandDef> skills_commands() {
        [](Args& args, AppContext&) -> Outcome { return null_or_error(uninstall_skill(args.string(0))); }},
       {"fix_skill_name",
        {{"path", ArgKind::string}, {"name", ArgKind::string}},
-       [](Args& args, AppContext&) -> Outcome { return null_or_error(fix_skill_name(args.string(0), args.string(1))); }},
+       [](Args& args, AppContext&) -> Outcome {
+         return null_or_error(fix_skill_name(args.string(0), args.string(1)));
+       }},
       {"open_in_editor",
        {{"path", ArgKind::string}},
        [](Args& args, AppContext& context) -> Outcome {

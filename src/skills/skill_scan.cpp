@@ -28,15 +28,28 @@ namespace {
 constexpr int kMaxDepth = 12;
 
 constexpr std::string_view kNeverEntered[] = {
-    "dist",   "node_modules", "build",  "CacheStorage", "target", "Music Library.musiclibrary",
-    "vendor", "Photos Library.photoslibrary", "Caches",
+    "dist",   "node_modules",
+    "build",  "CacheStorage",
+    "target", "Music Library.musiclibrary",
+    "vendor", "Photos Library.photoslibrary",
+    "Caches",
 };
 
 constexpr std::string_view kStopPrefixes[] = {
-    "/System", "/private", "/dev", "/Volumes", "/usr", "/bin", "/sbin", "/cores", "/opt", "/Library",
+    "/System",
+    "/private",
+    "/dev",
+    "/Volumes",
+    "/usr",
+    "/bin",
+    "/sbin",
+    "/cores",
+    "/opt",
+    "/Library",
 #if defined(__linux__)
     // The kernel's virtual file systems would eat a whole-drive scan's time.
-    "/proc", "/sys",
+    "/proc",
+    "/sys",
 #endif
 };
 
@@ -243,15 +256,14 @@ Outcome scan_skills_in(const std::string& scope, const std::optional<std::string
   if (!plan) return Answer(fail(plan.error()));
   auto walk = std::make_shared<WalkOutcome>();
   const auto limit = timing.limit.value_or(plan->limit);
-  return LongRunning{
-      [walk, folders = std::move(plan->folders), limit, clock = timing.clock] {
-        *walk = walk_folders(folders, limit, clock);
-      },
-      [walk]() -> Answer {
-        Result<ScanResult> result = finish_scan(*walk);
-        if (!result) return fail(result.error());
-        return to_json(*result);
-      }};
+  return LongRunning{[walk, folders = std::move(plan->folders), limit, clock = timing.clock] {
+                       *walk = walk_folders(folders, limit, clock);
+                     },
+                     [walk]() -> Answer {
+                       Result<ScanResult> result = finish_scan(*walk);
+                       if (!result) return fail(result.error());
+                       return to_json(*result);
+                     }};
 }
 
 }  // namespace penwick

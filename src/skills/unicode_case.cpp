@@ -69,6 +69,7 @@ constexpr CaseRange pairs_even(char32_t first, char32_t last) { return {first, l
 constexpr CaseRange pairs_odd(char32_t first, char32_t last) { return {first, last, Step::odd_upper, 1}; }
 
 // Simple lower-case mappings from UnicodeData.txt, sorted by first code point.
+// clang-format off
 constexpr std::array kRanges = {
     span(0x41, 0x5A, 32), span(0xC0, 0xD6, 32), span(0xD8, 0xDE, 32),
     pairs_even(0x100, 0x12F), one(0x130, 0x69), pairs_even(0x132, 0x137), pairs_odd(0x139, 0x148),
@@ -128,6 +129,7 @@ constexpr std::array kRanges = {
     span(0x1058C, 0x10592, 39), span(0x10594, 0x10595, 39), span(0x10C80, 0x10CB2, 64),
     span(0x118A0, 0x118BF, 32), span(0x16E40, 0x16E5F, 32), span(0x1E900, 0x1E921, 34),
 };
+// clang-format on
 
 // The lookup below bisects, so the ranges must be in order and must not overlap.
 static_assert([] {
@@ -156,14 +158,9 @@ char32_t simple_lower(char32_t c) {
 
 // Characters the final-sigma rule looks through (Case_Ignorable), for the covered scripts.
 bool is_case_ignorable(char32_t c) {
-  switch (c) {
-    case 0x27: case 0x2E: case 0x3A: case 0x5E: case 0x60: case 0xA8: case 0xAD: case 0xAF: case 0xB4:
-    case 0xB7: case 0xB8: case 0x374: case 0x375: case 0x37A: case 0x384: case 0x385: case 0x387:
-    case 0x559: case 0x55F: case 0x2018: case 0x2019: case 0x2024: case 0x2027:
-      return true;
-    default:
-      break;
-  }
+  constexpr char32_t singles[] = {0x27,  0x2E,  0x3A,  0x5E,  0x60,  0xA8,  0xAD,  0xAF,   0xB4,   0xB7,   0xB8,  0x374,
+                                  0x375, 0x37A, 0x384, 0x385, 0x387, 0x559, 0x55F, 0x2018, 0x2019, 0x2024, 0x2027};
+  if (std::find(std::begin(singles), std::end(singles), c) != std::end(singles)) return true;
   return (c >= 0x2B0 && c <= 0x36F) || (c >= 0x483 && c <= 0x489) || (c >= 0x591 && c <= 0x5BD) ||
          (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x200B && c <= 0x200F) ||
          (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F);
@@ -173,14 +170,16 @@ bool is_case_ignorable(char32_t c) {
 bool is_cased(char32_t c) {
   if (simple_lower(c) != c) return true;
   return (c >= 'a' && c <= 'z') || c == 0xAA || c == 0xB5 || c == 0xBA || (c >= 0xDF && c <= 0xFF && c != 0xF7) ||
-         (c >= 0x100 && c <= 0x2AF) || (c >= 0x2B0 && c <= 0x2B8) || (c >= 0x370 && c <= 0x3FF && c != 0x374 &&
-         c != 0x375 && c != 0x37E && c != 0x384 && c != 0x385 && c != 0x387) || (c >= 0x400 && c <= 0x52F &&
-         (c < 0x482 || c > 0x489)) || (c >= 0x560 && c <= 0x588) || (c >= 0x10D0 && c <= 0x10FF && c != 0x10FB) ||
-         (c >= 0x13F8 && c <= 0x13FD) || (c >= 0x1D00 && c <= 0x1DBF) || (c >= 0x1E00 && c <= 0x1FBC) ||
-         (c >= 0x1FC2 && c <= 0x1FCC) || (c >= 0x1FD0 && c <= 0x1FDB) || (c >= 0x1FE0 && c <= 0x1FEC) ||
-         (c >= 0x1FF2 && c <= 0x1FFC) || (c >= 0x2C30 && c <= 0x2CE4) || (c >= 0x2D00 && c <= 0x2D2D) ||
-         (c >= 0xA641 && c <= 0xA69B) || (c >= 0xAB70 && c <= 0xABBF) || (c >= 0xFF41 && c <= 0xFF5A) ||
-         (c >= 0x24D0 && c <= 0x24E9) || (c >= 0x2170 && c <= 0x217F) || (c >= 0x10428 && c <= 0x1044F);
+         (c >= 0x100 && c <= 0x2AF) || (c >= 0x2B0 && c <= 0x2B8) ||
+         (c >= 0x370 && c <= 0x3FF && c != 0x374 && c != 0x375 && c != 0x37E && c != 0x384 && c != 0x385 &&
+          c != 0x387) ||
+         (c >= 0x400 && c <= 0x52F && (c < 0x482 || c > 0x489)) || (c >= 0x560 && c <= 0x588) ||
+         (c >= 0x10D0 && c <= 0x10FF && c != 0x10FB) || (c >= 0x13F8 && c <= 0x13FD) || (c >= 0x1D00 && c <= 0x1DBF) ||
+         (c >= 0x1E00 && c <= 0x1FBC) || (c >= 0x1FC2 && c <= 0x1FCC) || (c >= 0x1FD0 && c <= 0x1FDB) ||
+         (c >= 0x1FE0 && c <= 0x1FEC) || (c >= 0x1FF2 && c <= 0x1FFC) || (c >= 0x2C30 && c <= 0x2CE4) ||
+         (c >= 0x2D00 && c <= 0x2D2D) || (c >= 0xA641 && c <= 0xA69B) || (c >= 0xAB70 && c <= 0xABBF) ||
+         (c >= 0xFF41 && c <= 0xFF5A) || (c >= 0x24D0 && c <= 0x24E9) || (c >= 0x2170 && c <= 0x217F) ||
+         (c >= 0x10428 && c <= 0x1044F);
 }
 
 // Capital sigma becomes final sigma after a cased letter when no cased letter follows.

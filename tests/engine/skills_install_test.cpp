@@ -42,21 +42,16 @@ const std::string kStart = "Name must start with a letter or number.";
 
 INSTANTIATE_TEST_SUITE_P(
     cases, skills_name_rule,
-    ::testing::Values(NameCase{"empty", "", kEmpty},
-                      NameCase{"ascii_65", std::string(65, 'a'), kTooLong},
+    ::testing::Values(NameCase{"empty", "", kEmpty}, NameCase{"ascii_65", std::string(65, 'a'), kTooLong},
                       NameCase{"ascii_64", std::string(64, 'a'), std::nullopt},
                       NameCase{"bytes_65_chars_64", std::string(63, 'a') + "\u00E9", kTooLong},
                       NameCase{"bytes_64_accented", std::string(62, 'a') + "\u00E9", kCharacters},
-                      NameCase{"space", "my skill", kCharacters},
-                      NameCase{"dot", "my.skill", kCharacters},
-                      NameCase{"slash", "my/skill", kCharacters},
-                      NameCase{"backslash", "my\\skill", kCharacters},
+                      NameCase{"space", "my skill", kCharacters}, NameCase{"dot", "my.skill", kCharacters},
+                      NameCase{"slash", "my/skill", kCharacters}, NameCase{"backslash", "my\\skill", kCharacters},
                       NameCase{"accented", "caf\u00E9", kCharacters},
                       NameCase{"characters_before_start", "-my skill", kCharacters},
-                      NameCase{"leading_hyphen", "-skill", kStart},
-                      NameCase{"leading_underscore", "_skill", kStart},
-                      NameCase{"only_hyphen", "-", kStart},
-                      NameCase{"mixed_good", "My_Skill-2", std::nullopt},
+                      NameCase{"leading_hyphen", "-skill", kStart}, NameCase{"leading_underscore", "_skill", kStart},
+                      NameCase{"only_hyphen", "-", kStart}, NameCase{"mixed_good", "My_Skill-2", std::nullopt},
                       NameCase{"digit_first", "9lives", std::nullopt}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
 
@@ -138,9 +133,10 @@ TEST(skills_install, checks_name_and_source_before_creating_the_skills_folder) {
     std::string name;
     std::string error;
   };
-  for (const Case& c : {Case{folder.string(), "bad name", kCharacters}, Case{(projects / "gone").string(), "ok", "Source folder not found."},
-                        Case{file.string(), "ok", "Source folder not found."}, Case{"", "ok", "Source folder not found."},
-                        Case{(projects / "gone").string(), "", kEmpty}}) {
+  for (const Case& c : {Case{folder.string(), "bad name", kCharacters},
+                        Case{(projects / "gone").string(), "ok", "Source folder not found."},
+                        Case{file.string(), "ok", "Source folder not found."},
+                        Case{"", "ok", "Source folder not found."}, Case{(projects / "gone").string(), "", kEmpty}}) {
     const Status status = install_skill(c.dir, c.name);
     ASSERT_FALSE(status.ok()) << c.dir;
     EXPECT_EQ(status.error(), c.error);
@@ -249,8 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
         RepairCase{"never_closed", "---\nname: a\n", "", kNotClosed},
         RepairCase{"no_opening", "# Title\n---\n", "", kNoBlock},
         RepairCase{"space_after_opening", "--- \nname: a\n---\n", "", kNoBlock},
-        RepairCase{"shorter_than_opening", "---", "", kNoBlock},
-        RepairCase{"empty_file", "", "", kNoBlock},
+        RepairCase{"shorter_than_opening", "---", "", kNoBlock}, RepairCase{"empty_file", "", "", kNoBlock},
         RepairCase{"bom_only", "\xEF\xBB\xBF", "", kNoBlock},
         RepairCase{"bom_without_block", "\xEF\xBB\xBF# Title\n", "", kNoBlock}),
     [](const ::testing::TestParamInfo<RepairCase>& info) { return std::string(info.param.label); });
@@ -284,9 +279,10 @@ TEST(skills_fix_name, keeps_a_byte_order_mark_and_crlf_tail_of_tricky_files) {
     const std::string after = read_bytes(file);
     EXPECT_EQ(after.find("name: renamed\n"), std::string(name) == "bom.md" ? 7u : 4u) << name;
   }
-  EXPECT_EQ(read_bytes(root / "crlf.md"),
-            "---\nname: renamed\ndescription: Written on Windows.\nmetadata:\n  version: \"1.2\"\n  owner: docs-team\r\n"
-            "---\r\n\r\n# CRLF\r\n\r\nLine two.\r\n");
+  EXPECT_EQ(
+      read_bytes(root / "crlf.md"),
+      "---\nname: renamed\ndescription: Written on Windows.\nmetadata:\n  version: \"1.2\"\n  owner: docs-team\r\n"
+      "---\r\n\r\n# CRLF\r\n\r\nLine two.\r\n");
 }
 
 TEST(skills_fix_name, leaves_the_file_alone_when_it_fails) {
@@ -300,8 +296,7 @@ TEST(skills_fix_name, leaves_the_file_alone_when_it_fails) {
     std::string error;
   };
   for (const Case& c : {Case{good, "my skill", kCharacters}, Case{good, "v1.2", kCharacters},
-                        Case{latin1, "latin1", "stream did not contain valid UTF-8"},
-                        Case{plain, "plain", kNoBlock},
+                        Case{latin1, "latin1", "stream did not contain valid UTF-8"}, Case{plain, "plain", kNoBlock},
                         Case{root / "missing/SKILL.md", "missing", "No such file or directory (os error 2)"},
                         Case{root / "good", "good", "Is a directory (os error 21)"}}) {
     const bool existed = fs::is_regular_file(c.path);
@@ -359,16 +354,19 @@ TEST(skills_commands, read_their_arguments_in_signature_order) {
     std::string error;
   };
   const auto missing = [](const std::string& key, const std::string& command) {
-    return "invalid args `" + key + "` for command `" + command + "`: command " + command + " missing required key " + key;
+    return "invalid args `" + key + "` for command `" + command + "`: command " + command + " missing required key " +
+           key;
   };
-  for (const Case& c : {Case{"install_skill", Json::object(), missing("dir", "install_skill")},
-                        Case{"install_skill", {{"name", "x"}}, missing("dir", "install_skill")},
-                        Case{"install_skill", {{"dir", "/x"}}, missing("name", "install_skill")},
-                        Case{"uninstall_skill", {{"dir", "x"}}, missing("name", "uninstall_skill")},
-                        Case{"fix_skill_name", {{"name", "x"}}, missing("path", "fix_skill_name")},
-                        Case{"fix_skill_name", {{"path", "/x"}}, missing("name", "fix_skill_name")},
-                        Case{"open_in_editor", {{"path", 3}},
-                             "invalid args `path` for command `open_in_editor`: invalid type: integer `3`, expected a string"}}) {
+  for (const Case& c :
+       {Case{"install_skill", Json::object(), missing("dir", "install_skill")},
+        Case{"install_skill", {{"name", "x"}}, missing("dir", "install_skill")},
+        Case{"install_skill", {{"dir", "/x"}}, missing("name", "install_skill")},
+        Case{"uninstall_skill", {{"dir", "x"}}, missing("name", "uninstall_skill")},
+        Case{"fix_skill_name", {{"name", "x"}}, missing("path", "fix_skill_name")},
+        Case{"fix_skill_name", {{"path", "/x"}}, missing("name", "fix_skill_name")},
+        Case{"open_in_editor",
+             {{"path", 3}},
+             "invalid args `path` for command `open_in_editor`: invalid type: integer `3`, expected a string"}}) {
     const Answer answer = rig.call(c.command, c.args);
     ASSERT_FALSE(answer.ok()) << c.command;
     EXPECT_EQ(answer.error(), c.error);

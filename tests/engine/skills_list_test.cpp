@@ -2,7 +2,10 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/text.h"
@@ -26,9 +29,9 @@ using testing::TempDir;
 const fs::path kCorpus = fs::path(PENWICK_CORPUS_DIR) / "skills";
 
 const std::vector<std::string> kCorpusSkills = {
-    "algorithmic-art", "brand-guidelines", "canvas-design",    "claude-api",        "frontend-design",
-    "internal-comms",  "mcp-builder",      "skill-creator",    "slack-gif-creator", "theme-factory",
-    "web-artifacts-builder", "webapp-testing",
+    "algorithmic-art",   "brand-guidelines", "canvas-design",         "claude-api",
+    "frontend-design",   "internal-comms",   "mcp-builder",           "skill-creator",
+    "slack-gif-creator", "theme-factory",    "web-artifacts-builder", "webapp-testing",
 };
 
 std::string skill_text(const std::string& name, const std::string& description = "A skill.") {
@@ -133,20 +136,30 @@ TEST(skills_reader, gives_no_record_for_files_it_cannot_read_as_text) {
   TempDir temp;
   make_skill(temp.path(), "latin1", "---\nname: caf\xE9\n---\n");
   fs::create_directories(temp / "folder-as-file/SKILL.md");
-  fs::create_directories(temp / "fifo");
-  ASSERT_EQ(::mkfifo((temp / "fifo/SKILL.md").c_str(), 0600), 0);
   make_skill(temp.path(), "parent", skill_text("parent"));
   fs::create_directories(temp / "parent/child");
 
   EXPECT_FALSE(read_skill(temp / "latin1/SKILL.md"));
   EXPECT_FALSE(read_skill(temp / "missing/SKILL.md"));
   EXPECT_FALSE(read_skill(temp / "folder-as-file/SKILL.md"));
-  EXPECT_FALSE(read_skill(temp / "fifo/SKILL.md"));  // must not wait for a writer
   EXPECT_FALSE(read_skill(fs::path("SKILL.md")));
   // The file exists, but a folder path ending in ".." has no last component to name the skill.
   EXPECT_FALSE(read_skill(temp / "parent/child/../SKILL.md"));
   EXPECT_FALSE(read_skill(temp / "parent/child/.././SKILL.md"));
   EXPECT_EQ(read_skill(temp / "parent/./SKILL.md")->folder_name, "parent");
+}
+
+TEST(skills_reader, refuses_a_fifo_without_waiting_for_a_writer) {
+  TempDir temp;
+  fs::create_directories(temp / "fifo");
+  const fs::path fifo = temp / "fifo/SKILL.md";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A reader that blocks would never return, so it runs on a thread that may be abandoned.
+  auto done = std::make_shared<std::promise<bool>>();
+  std::future<bool> read = done->get_future();
+  std::thread([done, fifo] { done->set_value(read_skill(fifo).has_value()); }).detach();
+  ASSERT_EQ(read.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the read waits for a writer";
+  EXPECT_FALSE(read.get());
 }
 
 TEST(skills_reader, keeps_the_paths_as_passed_in) {
@@ -309,13 +322,29 @@ TEST_P(skills_list_order, sorts_stably_by_lower_cased_name) {
 
 INSTANTIATE_TEST_SUITE_P(
     cases, skills_list_order,
-    ::testing::Values(SortCase{"alpha_catalogued_first", {"beta", "alpha", "Alpha"}, {"alpha", "Alpha", "beta"}},
-                      SortCase{"Alpha_catalogued_first", {"Alpha", "beta", "alpha"}, {"Alpha", "alpha", "beta"}},
-                      SortCase{"digits_and_marks", {"zeta", "_under", "9lives", "-dash"}, {"-dash", "9lives", "_under", "zeta"}},
-                      SortCase{"greek_capital_lowered", {"\u03A9mega", "\u03C9a"}, {"\u03C9a", "\u03A9mega"}},
-                      SortCase{"latin1_capital_lowered", {"\u00C9tude", "\u00E9cole"}, {"\u00E9cole", "\u00C9tude"}},
-                      SortCase{"bytes_not_locale", {"\u00E9t\u00E9", "zoo"}, {"zoo", "\u00E9t\u00E9"}}),
+    ::testing::Values(
+        SortCase{"alpha_catalogued_first", {"beta", "alpha", "Alpha"}, {"alpha", "Alpha", "beta"}},
+        SortCase{"Alpha_catalogued_first", {"Alpha", "beta", "alpha"}, {"Alpha", "alpha", "beta"}},
+        SortCase{"digits_and_marks", {"zeta", "_under", "9lives", "-dash"}, {"-dash", "9lives", "_under", "zeta"}},
+        SortCase{"greek_capital_lowered", {"\u03A9mega", "\u03C9a"}, {"\u03C9a", "\u03A9mega"}},
+        SortCase{"latin1_capital_lowered", {"\u00C9tude", "\u00E9cole"}, {"\u00E9cole", "\u00C9tude"}},
+        SortCase{"bytes_not_locale", {"\u00E9t\u00E9", "zoo"}, {"zoo", "\u00E9t\u00E9"}}),
     [](const ::testing::TestParamInfo<SortCase>& info) { return std::string(info.param.label); });
+
+TEST(skills_list, keeps_catalogue_order_among_many_names_equal_but_for_case) {
+  IsolatedHome home;
+  const std::vector<std::string> spellings = {"skill", "Skill", "SKILL", "sKill", "skIll", "skiLl", "skilL", "SKill"};
+  std::vector<std::string> catalog;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = spellings[(i * 3) % spellings.size()];
+    catalog.push_back(make_skill(home.home() / std::to_string(i), name, skill_text(name)).string());
+  }
+  catalog.push_back(make_skill(home.home() / "last", "a-first", skill_text("a-first")).string());
+  set_catalog(catalog);
+  std::vector<std::string> expected(catalog.begin(), catalog.end() - 1);
+  expected.insert(expected.begin(), catalog.back());
+  EXPECT_EQ(dirs_of(build_skill_list()), expected);
+}
 
 TEST(skills_list, puts_catalogue_entries_before_skills_folder_entries_of_equal_name) {
   IsolatedHome home;
@@ -416,10 +445,11 @@ TEST(skills_list_command, answers_records_with_twelve_members_in_order) {
   const Answer answer = rig.call("list_skills");
   ASSERT_TRUE(answer.ok()) << answer.error();
   const Json expected = Json::parse(R"([{"name":"My-Skill","folder_name":"My-Skill","fm_name":"my-skill",
-      "name_mismatch":true,"installed_as":"mine","description":"Quoted.","dir":")" + folder.string() +
-                                    R"(","path":")" + (folder / "SKILL.md").string() +
+      "name_mismatch":true,"installed_as":"mine","description":"Quoted.","dir":")" +
+                                    folder.string() + R"(","path":")" + (folder / "SKILL.md").string() +
                                     R"(","modified":1709164800000,"installed":true,"install_kind":"symlink",
-      "install_path":")" + (home.home() / ".claude/skills/mine").string() + R"("}])");
+      "install_path":")" + (home.home() / ".claude/skills/mine").string() +
+                                    R"("}])");
   EXPECT_EQ(answer->dump(), expected.dump());
 }
 
@@ -430,7 +460,8 @@ TEST(skills_forget_command, answers_the_list_or_the_bridge_error) {
   CommandRig rig;
   const Answer missing = rig.call("forget_skill", Json::object());
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error(), "invalid args `dir` for command `forget_skill`: command forget_skill missing required key dir");
+  EXPECT_EQ(missing.error(),
+            "invalid args `dir` for command `forget_skill`: command forget_skill missing required key dir");
   const Answer forgotten = rig.call("forget_skill", {{"dir", folder.string()}});
   ASSERT_TRUE(forgotten.ok());
   EXPECT_EQ(*forgotten, Json::array());

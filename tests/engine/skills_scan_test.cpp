@@ -91,9 +91,9 @@ TEST(scan_skills, finds_skills_down_to_twelve_levels_below_the_folder) {
 TEST(scan_skills, passes_over_hidden_cache_and_build_folders_by_exact_name) {
   IsolatedHome home;
   TempDir root;
-  add_skills(root, {"dist/s", "node_modules/s", "build/s", "CacheStorage/s", "target/s",
-                    "Music Library.musiclibrary/s", "vendor/s", "Photos Library.photoslibrary/s", "Caches/s",
-                    ".git/s", ".claude-old/s", ".cache/s", "deep/down/node_modules/s"});
+  add_skills(root, {"dist/s", "node_modules/s", "build/s", "CacheStorage/s", "target/s", "Music Library.musiclibrary/s",
+                    "vendor/s", "Photos Library.photoslibrary/s", "Caches/s", ".git/s", ".claude-old/s", ".cache/s",
+                    "deep/down/node_modules/s"});
   const std::vector<std::string> entered =
       add_skills(root, {"Build/s", "Target/s", "node_modules_x/s", "distant/s", ".claude/skills/s", "a.b/s"});
 
@@ -329,10 +329,9 @@ TEST(skills_scan_plan, chooses_folders_and_limits_by_scope) {
     std::vector<std::string> folders;
     seconds limit;
   };
-  for (const Case& c : {Case{"sources", std::nullopt, sources, seconds(60)},
-                        Case{"home", std::nullopt, {"/home/someone"}, seconds(90)},
-                        Case{"folder", "/chosen", {"/chosen"}, seconds(60)},
-                        Case{"drive", std::nullopt, {"/"}, seconds(90)}}) {
+  for (const Case& c :
+       {Case{"sources", std::nullopt, sources, seconds(60)}, Case{"home", std::nullopt, {"/home/someone"}, seconds(90)},
+        Case{"folder", "/chosen", {"/chosen"}, seconds(60)}, Case{"drive", std::nullopt, {"/"}, seconds(90)}}) {
     Result<ScanPlan> plan = plan_scan(c.scope, c.folder, sources);
     ASSERT_TRUE(plan.ok()) << c.scope;
     EXPECT_EQ(plan->folders, c.folders) << c.scope;
@@ -373,17 +372,28 @@ INSTANTIATE_TEST_SUITE_P(
         ImmediateError{"empty_scope", {{"scope", ""}}, std::nullopt, "Unknown scan scope."},
         ImmediateError{"folder_absent", {{"scope", "folder"}}, std::nullopt, "No folder given."},
         ImmediateError{"folder_null", {{"scope", "folder"}, {"folder", nullptr}}, std::nullopt, "No folder given."},
-        ImmediateError{"no_sources", {{"scope", "sources"}}, std::nullopt,
+        ImmediateError{"no_sources",
+                       {{"scope", "sources"}},
+                       std::nullopt,
                        "No source folders configured \u2014 add one in Settings."},
         ImmediateError{"home_unset", {{"scope", "home"}}, std::nullopt, "environment variable not found", true},
-        ImmediateError{"home_not_text", {{"scope", "home"}}, std::string("/h\xFFome\"q"),
+        ImmediateError{"home_not_text",
+                       {{"scope", "home"}},
+                       std::string("/h\xFFome\"q"),
                        "environment variable was not valid unicode: \"/h\\xFFome\\\"q\""},
-        ImmediateError{"scope_missing", Json::object(), std::nullopt,
-                       "invalid args `scope` for command `scan_skills_in`: command scan_skills_in missing required key scope"},
-        ImmediateError{"scope_not_string", {{"scope", 1}}, std::nullopt,
-                       "invalid args `scope` for command `scan_skills_in`: invalid type: integer `1`, expected a string"},
-        ImmediateError{"folder_not_string", {{"scope", "folder"}, {"folder", true}}, std::nullopt,
-                       "invalid args `folder` for command `scan_skills_in`: invalid type: boolean `true`, expected a string"}),
+        ImmediateError{
+            "scope_missing", Json::object(), std::nullopt,
+            "invalid args `scope` for command `scan_skills_in`: command scan_skills_in missing required key scope"},
+        ImmediateError{
+            "scope_not_string",
+            {{"scope", 1}},
+            std::nullopt,
+            "invalid args `scope` for command `scan_skills_in`: invalid type: integer `1`, expected a string"},
+        ImmediateError{
+            "folder_not_string",
+            {{"scope", "folder"}, {"folder", true}},
+            std::nullopt,
+            "invalid args `folder` for command `scan_skills_in`: invalid type: boolean `true`, expected a string"}),
     [](const ::testing::TestParamInfo<ImmediateError>& info) { return std::string(info.param.label); });
 
 TEST(skills_scan_command, walks_as_long_running_work_and_merges_into_the_settings_as_they_are_when_it_ends) {
@@ -391,7 +401,8 @@ TEST(skills_scan_command, walks_as_long_running_work_and_merges_into_the_setting
   TempDir root;
   const std::vector<std::string> dirs = add_skills(root, {"s"});
   CommandRig rig;
-  Outcome outcome = start_command("scan_skills_in", {{"scope", "folder"}, {"folder", root.path().string()}}, rig.context);
+  Outcome outcome =
+      start_command("scan_skills_in", {{"scope", "folder"}, {"folder", root.path().string()}}, rig.context);
   auto* running = std::get_if<LongRunning>(&outcome);
   ASSERT_NE(running, nullptr);
 
@@ -418,8 +429,8 @@ TEST(skills_scan_command, reports_a_missing_folder_when_it_finishes) {
   IsolatedHome home;
   TempDir root;
   CommandRig rig;
-  Outcome outcome = start_command("scan_skills_in", {{"scope", "folder"}, {"folder", (root / "gone").string()}},
-                                  rig.context);
+  Outcome outcome =
+      start_command("scan_skills_in", {{"scope", "folder"}, {"folder", (root / "gone").string()}}, rig.context);
   auto* running = std::get_if<LongRunning>(&outcome);
   ASSERT_NE(running, nullptr);
   running->work();
