@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -162,7 +161,7 @@ std::string quoted_raw(std::string_view bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {
     const unsigned char c = static_cast<unsigned char>(bytes[i]);
-    std::size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    const std::size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
     if (c >= 0x80 && (i + length > bytes.size() || !is_valid_utf8(bytes.substr(i, length)))) {
       char escaped[8];
       std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
@@ -179,7 +178,7 @@ std::string quoted_raw(std::string_view bytes) {
       out += "\\r";
     } else if (c == '\t') {
       out += "\\t";
-    } else if (c == 0 || c < 0x20 || c == 0x7F) {
+    } else if (c < 0x20 || c == 0x7F) {
       char escaped[12];
       std::snprintf(escaped, sizeof escaped, "\\u{%x}", c);
       out += escaped;
