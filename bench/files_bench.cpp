@@ -1,0 +1,210 @@
+// Whole-file reads and writes done directly in C++, the floor under the same commands invoked
+// from a page (bench/bridge.mjs), plus the engine's share of one bridge call: parsing the
+// arguments' JSON text, running the command and encoding the answer envelope.
+//
+//   files_bench --benchmark_repetitions=7 --benchmark_report_aggregates_only=true
+//
+// The text is byte for byte what bench/common.mjs `benchText` makes, so the figures compare.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bridge/command_index.h"
+#include "core/text.h"
+#include "files/file_commands.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int64_t kMiB = 1 << 20;
+
+// Numbered lines with a fixed tail holding quotes and non-ASCII letters; the last line is padded
+// with "x" so that the text is exactly `bytes` long.
+std::string bench_text(std::size_t bytes) {
+  static const std::string tail =
+      ": the quick brown fox jumps over the \"lazy\" dog \u2014 na\u00efve caf\u00e9, 12 \u00d7 3 \u2264 40.\n";
+  std::string text;
+  text.reserve(bytes);
+  for (std::size_t i = 1;; ++i) {
+    const std::string head = "Line " + std::to_string(i);
+    if (text.size() + head.size() + tail.size() > bytes) break;
+    text += head;
+    text += tail;
+  }
+  if (text.size() < bytes) {
+    text.append(bytes - text.size() - 1, 'x');
+    text += '\n';
+  }
+  return text;
+}
+
+std::vector<std::uint8_t> bench_bytes(std::size_t count) {
+  std::vector<std::uint8_t> bytes(count);
+  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>((i * 31 + 7) & 0xff);
+  return bytes;
+}
+
+// One temporary folder for the whole run, removed at exit.
+const fs::path& scratch() {
+  static const fs::path folder = [] {
+    std::string pattern = (fs::temp_directory_path() / "penwick-files-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
+    std::atexit([] { fs::remove_all(scratch()); });
+    return fs::path(pattern);
+  }();
+  return folder;
+}
+
+std::string scratch_file(const std::string& name) { return (scratch() / name).string(); }
+
+class NullHost : public penwick::Host {
+ public:
+  penwick::Status emit(std::string_view, const penwick::Json&) override { return penwick::ok(); }
+  penwick::Status install_menu(const penwick::MenuBar&) override { return penwick::ok(); }
+  void show_main_window() override {}
+  void open_or_focus_window(std::string_view) override {}
+  void emit_when_listening(std::string_view, std::string_view, const penwick::Json&) override {}
+  penwick::Status start_detached(const std::string&, const std::vector<std::string>&) override {
+    return penwick::ok();
+  }
+};
+
+// What the command runner does with one call: parse the arguments' text, run, encode the answer.
+std::string run_call(std::string_view command, const std::string& args_json) {
+  static NullHost host;
+  static penwick::PendingFile pending;
+  penwick::AppContext context{host, pending};
+  const penwick::Json args = penwick::Json::parse(args_json, nullptr, false);
+  return penwick::answer_envelope(penwick::run_command(command, args, context));
+}
+
+void set_bytes(benchmark::State& state, std::int64_t bytes) {
+  state.SetBytesProcessed(state.iterations() * bytes);
+  state.counters["MiB"] = static_cast<double>(bytes) / kMiB;
+}
+
+void BM_read_file(benchmark::State& state) {
+  const std::int64_t bytes = state.range(0) * kMiB;
+  const std::string path = scratch_file("read-" + std::to_string(state.range(0)) + ".txt");
+  if (!penwick::write_file(path, bench_text(bytes))) state.SkipWithError("cannot write the input");
+  for (auto _ : state) {
+    penwick::Result<std::string> text = penwick::read_file(path);
+    if (!text || static_cast<std::int64_t>(text->size()) != bytes) state.SkipWithError("short read");
+    benchmark::DoNotOptimize(text);
+  }
+  set_bytes(state, bytes);
+}
+
+void BM_write_file(benchmark::State& state) {
+  const std::int64_t bytes = state.range(0) * kMiB;
+  const std::string path = scratch_file("write-" + std::to_string(state.range(0)) + ".txt");
+  const std::string text = bench_text(bytes);
+  for (auto _ : state) {
+    if (!penwick::write_file(path, text)) state.SkipWithError("write failed");
+  }
+  set_bytes(state, bytes);
+}
+
+void BM_write_binary(benchmark::State& state) {
+  const std::int64_t bytes = state.range(0) * kMiB;
+  const std::string path = scratch_file("binary-" + std::to_string(state.range(0)) + ".bin");
+  const std::vector<std::uint8_t> data = bench_bytes(bytes);
+  for (auto _ : state) {
+    if (!penwick::write_binary(path, data)) state.SkipWithError("write failed");
+  }
+  set_bytes(state, bytes);
+}
+
+// The floor for a whole-file read: the size from fstat, one buffer of that size, read into it.
+void BM_read_floor(benchmark::State& state) {
+  const std::int64_t bytes = state.range(0) * kMiB;
+  const std::string path = scratch_file("floor-" + std::to_string(state.range(0)) + ".txt");
+  if (!penwick::write_file(path, bench_text(bytes))) state.SkipWithError("cannot write the input");
+  for (auto _ : state) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    ::fstat(fd, &info);
+    std::string text(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t count = ::read(fd, text.data() + done, text.size() - done);
+      if (count <= 0) break;
+      done += static_cast<std::size_t>(count);
+    }
+    ::close(fd);
+    if (static_cast<std::int64_t>(done) != bytes) state.SkipWithError("short read");
+    benchmark::DoNotOptimize(text);
+  }
+  set_bytes(state, bytes);
+}
+
+// The UTF-8 check that read_file makes on every byte it read.
+void BM_is_valid_utf8(benchmark::State& state) {
+  const std::int64_t bytes = state.range(0) * kMiB;
+  const std::string text = bench_text(bytes);
+  for (auto _ : state) {
+    if (!penwick::is_valid_utf8(text)) state.SkipWithError("invalid");
+  }
+  set_bytes(state, bytes);
+}
+
+// The engine's part of a read_file call from a page: the file read plus the answer envelope.
+void BM_read_file_call(benchmark::State& state) {
+  const std::int64_t bytes = state.range(0) * kMiB;
+  const std::string path = scratch_file("call-read-" + std::to_string(state.range(0)) + ".txt");
+  if (!penwick::write_file(path, bench_text(bytes))) state.SkipWithError("cannot write the input");
+  const std::string args = penwick::Json{{"path", path}}.dump();
+  for (auto _ : state) {
+    std::string envelope = run_call("read_file", args);
+    if (static_cast<std::int64_t>(envelope.size()) < bytes) state.SkipWithError("short answer");
+    benchmark::DoNotOptimize(envelope);
+  }
+  set_bytes(state, bytes);
+}
+
+// The engine's part of a write_file call: parsing the arguments' text, then the write.
+void BM_write_file_call(benchmark::State& state) {
+  const std::int64_t bytes = state.range(0) * kMiB;
+  const std::string path = scratch_file("call-write-" + std::to_string(state.range(0)) + ".txt");
+  const std::string args = penwick::Json{{"path", path}, {"contents", bench_text(bytes)}}.dump();
+  for (auto _ : state) {
+    std::string envelope = run_call("write_file", args);
+    if (envelope != R"({"ok":true,"value":null})") state.SkipWithError(envelope.c_str());
+  }
+  set_bytes(state, bytes);
+}
+
+// The engine's part of a write_binary call: a byte list as JSON text, decoded element by element.
+void BM_write_binary_call(benchmark::State& state) {
+  const std::int64_t bytes = state.range(0) * kMiB;
+  const std::string path = scratch_file("call-binary-" + std::to_string(state.range(0)) + ".bin");
+  const std::vector<std::uint8_t> data = bench_bytes(bytes);
+  const std::string args = penwick::Json{{"path", path}, {"data", data}}.dump();
+  for (auto _ : state) {
+    std::string envelope = run_call("write_binary", args);
+    if (envelope != R"({"ok":true,"value":null})") state.SkipWithError(envelope.c_str());
+  }
+  set_bytes(state, bytes);
+}
+
+}  // namespace
+
+// Real time: a write waits for the disk (fsync), which CPU time would not count.
+BENCHMARK(BM_read_file)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_write_file)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_write_binary)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_read_floor)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_is_valid_utf8)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_read_file_call)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_write_file_call)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_write_binary_call)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,137 @@
+// Start-up time and memory of the whole program.
+//
+//   node bench/startup.mjs            (RUNS=9 runs by default; SETTLE_MS=3000 before the memory reading)
+//
+// Each run starts the real program through the end-to-end harness (its own Xvfb, a temporary
+// HOME). Times are taken from the spawn (app.started, set right before it) to the moment the
+// editor page had its editor built and its title set, noted by the page itself on the DOM change
+// that completes the condition and carried to this process's clock through performance.timeOrigin
+// (checked against Date.now() around an evaluate call).
+// The harness's own work before the spawn (temporary home, Xvfb) is reported apart. Memory is the
+// sum of the proportional set size (smaps_rollup Pss) of the program and all its descendants, read
+// SETTLE_MS after the page was ready.
+import { launchPenwick, sleep } from '../tests/e2e/harness.mjs';
+import { waitForBinary, intFromEnv, stats, summary, printTable, treeMemory } from './common.mjs';
+
+const RUNS = intFromEnv('RUNS', 9);
+const SETTLE_MS = intFromEnv('SETTLE_MS', 3000);
+
+// Waits for the editor page as the harness's editorPage does, but checks on every DOM change
+// (setting document.title changes the <title> element) and notes the page-clock instant at which
+// the condition first held. When the page was already ready at the first check the instant is
+// only an upper bound; such runs are counted and reported.
+async function readyPage(app) {
+  const page = await app.page('index.html', { timeout: 60000 });
+  await page.waitForFunction(
+    () => {
+      const ready = typeof editor !== 'undefined' && editor && document.title.endsWith(' — Penwick');
+      if (!ready) globalThis.__benchSeenBusy = true;
+      else if (globalThis.__benchReadyAt === undefined) globalThis.__benchReadyAt = performance.now();
+      return ready;
+    },
+    { polling: 'mutation', timeout: 60000 },
+  );
+  return page;
+}
+
+async function pageTimes(page) {
+  // Three readings of the page clock against ours; the one with the narrowest window wins.
+  let best = null;
+  for (let i = 0; i < 3; i++) {
+    const before = Date.now();
+    const t = await page.evaluate(() => {
+      const nav = performance.getEntriesByType('navigation')[0];
+      return {
+        timeOrigin: performance.timeOrigin,
+        now: performance.now(),
+        readyAt: globalThis.__benchReadyAt,
+        exact: globalThis.__benchSeenBusy === true,
+        fetchStart: nav.fetchStart,
+        responseEnd: nav.responseEnd,
+        title: document.title,
+      };
+    });
+    const after = Date.now();
+    const skew = t.timeOrigin + t.now - (before + after) / 2;
+    if (!best || after - before < best.window) best = { ...t, skew, window: after - before };
+  }
+  return best;
+}
+
+async function oneRun() {
+  await waitForBinary();
+  const t0 = Date.now();
+  const app = await launchPenwick();
+  try {
+    const page = await readyPage(app);
+    const observed = Date.now();
+    const t = await pageTimes(page);
+    const spawn = app.started;
+    // Page-clock instants on our clock: the skew is subtracted.
+    const onOurClock = (pageMs) => t.timeOrigin + pageMs - t.skew;
+    const run = {
+      harness: spawn - t0,
+      toNavigation: onOurClock(0) - spawn,
+      toRequest: onOurClock(t.fetchStart) - spawn,
+      toTitle: onOurClock(t.readyAt) - spawn,
+      pageLoad: t.readyAt - t.responseEnd,
+      navigationToReady: t.readyAt,
+      observed: observed - spawn,
+      exact: t.exact,
+      skew: t.skew,
+      clockWindow: t.window,
+      title: t.title,
+    };
+    await sleep(SETTLE_MS);
+    const memory = await treeMemory(app.proc.pid);
+    run.pss = memory.reduce((sum, p) => sum + p.pss, 0) / 1024;
+    run.rss = memory.reduce((sum, p) => sum + p.rss, 0) / 1024;
+    run.processes = memory;
+    return run;
+  } finally {
+    await app.close();
+  }
+}
+
+async function main() {
+  const bin = await waitForBinary();
+  console.log(`program: ${bin}; ${RUNS} runs after one warm-up; memory read ${SETTLE_MS} ms after ready`);
+  await oneRun(); // warm-up: page cache, fontconfig cache
+  const runs = [];
+  for (let i = 0; i < RUNS; i++) {
+    const run = await oneRun();
+    runs.push(run);
+    console.log(
+      `run ${i + 1}: title set ${run.toTitle.toFixed(0)} ms after spawn (observed by the harness at ${run.observed} ms), ` +
+        `${run.exact ? '' : '(upper bound: ready at first look) '}${run.pss.toFixed(0)} MiB PSS in ${run.processes.length} processes; harness before spawn ${run.harness} ms; ` +
+        `clock skew ${run.skew.toFixed(1)} ms ±${(run.clockWindow / 2).toFixed(0)}`,
+    );
+  }
+  const late = runs.filter((r) => !r.exact).length;
+  if (late) console.log(`${late} of ${runs.length} runs were already ready at the first look: their start-up figure is an upper bound`);
+  const col = (key) => stats(runs.map((r) => r[key]).filter((v) => Number.isFinite(v)));
+  console.log('');
+  printTable([
+    ['figure', 'median (min–max)'],
+    ['spawn → editor page ready (editor built, title set)', summary(col('toTitle'))],
+    ['  spawn → editor page navigation starts', summary(col('toNavigation'))],
+    ['  spawn → the page request is made', summary(col('toRequest'))],
+    ['  page received → ready (libraries run, editor built)', summary(col('pageLoad'))],
+    ['spawn → ready as seen by the harness (polling)', summary(col('observed'))],
+    ['harness before spawn (temporary home, Xvfb)', summary(col('harness'))],
+    ['total PSS, all processes, editor showing', summary(col('pss'), 'MiB')],
+    ['total RSS (double counts shared pages)', summary(col('rss'), 'MiB')],
+  ]);
+  // Which process holds what, in the run with the median total.
+  const median = [...runs].sort((a, b) => a.pss - b.pss)[runs.length >> 1];
+  console.log('\nprocesses of the median-memory run:');
+  printTable([
+    ['pid', 'role', 'PSS MiB', 'RSS MiB'],
+    ...median.processes.map((p) => [p.pid, p.type, (p.pss / 1024).toFixed(1), (p.rss / 1024).toFixed(1)]),
+  ]);
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
