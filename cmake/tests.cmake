@@ -8,6 +8,7 @@ function(penwick_add_engine_test source)
   target_link_libraries(${name} PRIVATE penwick_engine GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE tests/engine)
   target_compile_definitions(${name} PRIVATE PENWICK_CORPUS_DIR="${PENWICK_CORPUS_DIR}")
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES LABELS engine)
 endfunction()
 
