@@ -36,14 +36,18 @@ void BridgeObject::openDialog(int id, const QString& options_json) {
   if (!from_own_page(id)) return;
   QPointer<BridgeObject> self(this);
   const Json result = show_open_dialog(&m_window, options_json.toStdString());
-  if (self) Q_EMIT answered(id, QString::fromStdString(answer_envelope(result)));
+  if (!self) return;
+  m_window.activateWindow();  // without a window manager nobody hands the focus back
+  Q_EMIT answered(id, QString::fromStdString(answer_envelope(result)));
 }
 
 void BridgeObject::saveDialog(int id, const QString& options_json) {
   if (!from_own_page(id)) return;
   QPointer<BridgeObject> self(this);
   const Json result = show_save_dialog(&m_window, options_json.toStdString());
-  if (self) Q_EMIT answered(id, QString::fromStdString(answer_envelope(result)));
+  if (!self) return;
+  m_window.activateWindow();
+  Q_EMIT answered(id, QString::fromStdString(answer_envelope(result)));
 }
 
 void BridgeObject::setTitle(int id, const QString& title) {
