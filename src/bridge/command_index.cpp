@@ -94,6 +94,11 @@ Outcome start_command(std::string_view name, const Json& args, AppContext& conte
   return found->run(decoded, context);
 }
 
+Answer null_or_error(const Status& status) {
+  if (!status) return fail(status.error());
+  return Json(nullptr);
+}
+
 Answer run_command(std::string_view name, const Json& args, AppContext& context) {
   Outcome outcome = start_command(name, args, context);
   if (auto* answer = std::get_if<Answer>(&outcome)) return std::move(*answer);

@@ -58,6 +58,9 @@ struct LongRunning {
 
 using Outcome = std::variant<Answer, LongRunning>;
 
+// The answer of a command that gives nothing back: null, or the failure's text.
+Answer null_or_error(const Status& status);
+
 struct CommandDef {
   std::string_view name;
   std::vector<ArgSpec> args;

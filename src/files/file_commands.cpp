@@ -70,15 +70,6 @@ void open_external(Host& host, const std::string& url) {
   (void)host.start_detached(system_opener(), {url});
 }
 
-namespace {
-
-Answer null_or_error(const Status& status) {
-  if (!status) return fail(status.error());
-  return Json(nullptr);
-}
-
-}  // namespace
-
 std::vector<CommandDef> file_commands() {
   return {
       {"read_file",

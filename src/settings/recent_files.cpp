@@ -31,15 +31,6 @@ void toggle_skill_details(Host& host) {
   (void)host.emit("set_frontmatter", Json(settings.show_frontmatter));
 }
 
-namespace {
-
-Answer null_or_error(const Status& status) {
-  if (!status) return fail(status.error());
-  return Json(nullptr);
-}
-
-}  // namespace
-
 std::vector<CommandDef> settings_commands() {
   return {
       {"get_settings", {}, [](Args&, AppContext&) -> Outcome { return Answer(settings_to_json(load_settings())); }},

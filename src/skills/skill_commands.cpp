@@ -13,15 +13,6 @@ Status open_in_editor(Host& host, const std::string& path) {
   return host.emit("open-file", Json(path));
 }
 
-namespace {
-
-Answer null_or_error(const Status& status) {
-  if (!status) return fail(status.error());
-  return Json(nullptr);
-}
-
-}  // namespace
-
 std::vector<CommandDef> skills_commands() {
   return {
       {"list_skills", {}, [](Args&, AppContext&) -> Outcome { return Answer(to_json(build_skill_list())); }},

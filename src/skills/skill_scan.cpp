@@ -45,12 +45,13 @@ constexpr std::string_view kStopPrefixes[] = {
     "/cores",
     "/opt",
     "/Library",
-#if defined(__linux__)
-    // The kernel's virtual file systems would eat a whole-drive scan's time.
-    "/proc",
-    "/sys",
-#endif
 };
+
+#if defined(__linux__)
+// The kernel's virtual file systems would eat a whole-drive scan's time; only these exact folders
+// are passed over, not /sysroot or /procedures.
+constexpr std::string_view kVirtualFileSystems[] = {"/proc", "/sys"};
+#endif
 
 // Names are compared as bytes: every name in the tables is ASCII, so a name whose bytes differ
 // could only differ in its text too.
@@ -59,10 +60,22 @@ bool is_never_entered(std::string_view name) {
   return std::find(std::begin(kNeverEntered), std::end(kNeverEntered), name) != std::end(kNeverEntered);
 }
 
-bool has_stop_prefix(std::string_view path) {
-  return std::any_of(std::begin(kStopPrefixes), std::end(kStopPrefixes),
-                     [&](std::string_view prefix) { return path.substr(0, prefix.size()) == prefix; });
+}  // namespace
+
+bool is_stop_path(std::string_view path) {
+  const bool stop = std::any_of(std::begin(kStopPrefixes), std::end(kStopPrefixes),
+                                [&](std::string_view prefix) { return path.substr(0, prefix.size()) == prefix; });
+#if defined(__linux__)
+  if (stop) return true;
+  return std::any_of(std::begin(kVirtualFileSystems), std::end(kVirtualFileSystems), [&](std::string_view root) {
+    return path.substr(0, root.size()) == root && (path.size() == root.size() || path[root.size()] == '/');
+  });
+#else
+  return stop;
+#endif
 }
+
+namespace {
 
 bool is_skill_file_name(std::string_view name) {
   constexpr std::string_view wanted = "skill.md";
@@ -98,7 +111,7 @@ class Walk {
 
  private:
   void scan_folder(int parent_fd, const char* name, int depth) {
-    if (depth > kMaxDepth || m_out.stopped_early || has_stop_prefix(m_path)) return;
+    if (depth > kMaxDepth || m_out.stopped_early || is_stop_path(m_path)) return;
     if (m_clock() >= m_deadline) {
       m_out.stopped_early = true;
       return;

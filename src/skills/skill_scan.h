@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bridge/command_index.h"
@@ -54,6 +55,9 @@ struct WalkOutcome {
 // the settings nor the host, so it may run on any thread.
 WalkOutcome walk_folders(const std::vector<std::string>& folders, std::chrono::steady_clock::duration limit,
                          const ScanClock& clock);
+
+// Whether the walk stops at this folder: a system path prefix, or on Linux /proc and /sys themselves.
+bool is_stop_path(std::string_view path);
 
 // Appends every found folder whose exact text is not in the catalogue yet.
 void merge_into_catalog(std::vector<std::string>& catalog, const std::vector<std::string>& found_dirs);

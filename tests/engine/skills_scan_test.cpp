@@ -261,6 +261,20 @@ TEST(scan_skills, stops_at_system_path_prefixes_without_listing_them) {
   EXPECT_EQ(walk_folders({root.path().string()}, seconds(60), clock).folders_listed, 1u);
 }
 
+TEST(scan_skills, stop_prefixes_are_plain_text_but_the_virtual_file_systems_are_whole_folders) {
+  struct Case {
+    const char* path;
+    bool stops;
+  };
+  const Case cases[] = {
+      {"/usr", true},       {"/usrlocal", true},    {"/optical", true},   {"/Library/x", true},
+      {"/proc", true},      {"/proc/1/fd", true},   {"/sys", true},       {"/sys/kernel", true},
+      {"/sysroot", false},  {"/procedures", false}, {"/home/u", false},   {"/", false},
+      {"/tmp/usr", false},  {"/srv/proc", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_stop_path(c.path), c.stops) << c.path;
+}
+
 TEST(scan_skills, finds_nothing_under_a_stop_prefix_and_reports_no_error) {
   const fs::path shm = "/dev/shm";
   if (!fs::is_directory(shm)) GTEST_SKIP() << "no /dev/shm here";
