@@ -81,6 +81,7 @@ async function main() {
   try {
     await editorPage(app);
     const { browser, page } = await longClient(app);
+    const memoryBefore = await treeMemory(app.proc.pid);
     await installInPage(page, benchText, benchBytes);
     console.log(`program: ${binaryPath}; ${REPS} timed calls after one warm-up for each figure\n`);
 
@@ -239,7 +240,12 @@ async function main() {
       '—',
     ]);
     printTable(split);
-    console.log(`\nprogram memory after the runs: ${pss.toFixed(0)} MiB PSS in ${memory.length} processes; load average ${os.loadavg().map((l) => l.toFixed(1)).join(' ')}`);
+    console.log(`\nprogram memory (PSS MiB) before and after the runs; load average ${os.loadavg().map((l) => l.toFixed(1)).join(' ')}\n`);
+    printTable([
+      ['role', 'before', 'after'],
+      ...memory.map((p) => [p.type, ((memoryBefore.find((b) => b.pid === p.pid)?.pss ?? 0) / 1024).toFixed(0), (p.pss / 1024).toFixed(0)]),
+      ['total', (memoryBefore.reduce((sum, p) => sum + p.pss, 0) / 1024).toFixed(0), pss.toFixed(0)],
+    ]);
   } finally {
     await app.close();
   }

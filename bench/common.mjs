@@ -262,20 +262,56 @@ export async function processTree(rootPid) {
   return tree;
 }
 
-// Proportional set size and resident size of each process of the tree, in KiB, with its role.
-// A renderer forked by a zygote keeps the zygote's command line, so it is named by its parent.
-export async function treeMemory(rootPid) {
+// Each process of the tree with its role. A renderer forked by a zygote keeps the zygote's
+// command line, so it is named by its parent.
+export async function processRoles(rootPid) {
   const rows = [];
   const roles = new Map();
   for (const { pid, ppid } of await processTree(rootPid)) {
-    const rollup = await readText(`/proc/${pid}/smaps_rollup`);
-    const cmdline = (await readText(`/proc/${pid}/cmdline`)) ?? '';
-    if (!rollup) continue;
-    const field = (name) => Number((rollup.match(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm')) ?? [])[1] ?? 0);
+    const cmdline = await readText(`/proc/${pid}/cmdline`);
+    if (cmdline === null) continue;
     let role = (cmdline.match(/--type=([\w-]+)/) ?? [])[1] ?? (pid === rootPid ? 'penwick' : path.basename(cmdline.split('\0')[0]));
     if (role === 'zygote' && roles.get(ppid) === 'zygote') role = 'renderer (forked by the zygote)';
     roles.set(pid, role);
-    rows.push({ pid, type: role, pss: field('Pss'), rss: field('Rss') });
+    rows.push({ pid, type: role });
   }
   return rows;
+}
+
+// Proportional set size and resident size of each process of the tree, in KiB, with its role.
+export async function treeMemory(rootPid) {
+  const rows = [];
+  for (const row of await processRoles(rootPid)) {
+    const rollup = await readText(`/proc/${row.pid}/smaps_rollup`);
+    if (!rollup) continue;
+    const field = (name) => Number((rollup.match(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm')) ?? [])[1] ?? 0);
+    rows.push({ ...row, pss: field('Pss'), rss: field('Rss') });
+  }
+  return rows;
+}
+
+// A page call left waiting by a renderer that died never settles; `guard(promise)` rejects then
+// instead (the page's crash event, or a renderer process that has gone), or after `limitMs`.
+export async function crashGuard(app, page, { limitMs = Infinity } = {}) {
+  let fail;
+  const failed = new Promise((_, reject) => (fail = reject));
+  failed.catch(() => {});
+  page.on('error', (error) => fail(new Error(`the page crashed (${error.message})`)));
+  const renderers = async () => (await processRoles(app.proc.pid)).filter((p) => p.type.startsWith('renderer')).map((p) => p.pid);
+  const watched = await renderers();
+  const timer = setInterval(async () => {
+    const alive = await renderers();
+    if (watched.some((pid) => !alive.includes(pid))) fail(new Error('the renderer process ended'));
+  }, 2000);
+  return {
+    guard(promise) {
+      if (limitMs === Infinity) return Promise.race([promise, failed]);
+      let limit;
+      const bound = new Promise((_, reject) => {
+        limit = setTimeout(() => reject(new Error(`no answer within ${limitMs / 1000} s`)), limitMs);
+      });
+      return Promise.race([promise, failed, bound]).finally(() => clearTimeout(limit));
+    },
+    stop: () => clearInterval(timer),
+  };
 }
