@@ -375,8 +375,33 @@ function updateTitle() {
   }
 }
 
+// The Markdown the page would save: the text as opened until the body is edited, which also spares
+// the editor rebuilding a large document's Markdown.
+function currentMarkdown() {
+  return !bodyEdited && loadedBody !== null ? loadedBody : editor.getMarkdown();
+}
+
+// Above this size rebuilding the Markdown takes long enough to stall typing, so the count waits
+// until the typing pauses.
+const DEFERRED_COUNT_LENGTH = 100000;
+let countedLength = 0;
+let countTimer = null;
+
 function updateWordCount() {
-  wordCountEl.textContent = wordCountLabel(countWords(editor.getMarkdown()));
+  clearTimeout(countTimer);
+  countTimer = null;
+  const markdown = currentMarkdown();
+  countedLength = markdown.length;
+  wordCountEl.textContent = wordCountLabel(countWords(markdown));
+}
+
+function updateWordCountSoon() {
+  if (countedLength < DEFERRED_COUNT_LENGTH) {
+    updateWordCount();
+    return;
+  }
+  clearTimeout(countTimer);
+  countTimer = setTimeout(updateWordCount, 600);
 }
 
 function updateFmNote() {
@@ -401,7 +426,7 @@ function composeContent() {
     original: fmOriginal,
     otherLines: fmOtherLines,
     hadFrontmatter,
-    body: !bodyEdited && loadedBody !== null ? loadedBody : editor.getMarkdown(),
+    body: currentMarkdown(),
   });
 }
 
@@ -438,13 +463,27 @@ async function openPath(path) {
   }
   if (typeof text !== "string") return;
   const fm = parseFrontmatter(text);
+  // The body goes in first: when the editor cannot take it, the open document stays as it was.
+  const before = { markdown: currentMarkdown(), loadedBody, bodyEdited, dirty };
+  try {
+    loadBody(fm.body);
+  } catch {
+    try {
+      editor.setMarkdown(before.markdown, false);
+    } catch {
+      // The editor keeps whatever it could take.
+    }
+    ({ loadedBody, bodyEdited, dirty } = before);
+    updateTitle();
+    updateWordCount();
+    return;
+  }
   fmName.value = fm.name;
   fmDesc.value = fm.description;
   fmOtherLines = fm.otherLines;
   hadFrontmatter = fm.hasBlock;
   fmOriginal = fm.original;
   updateFmNote();
-  loadBody(fm.body);
   currentPath = path;
   dirty = false;
   updateTitle();
@@ -600,7 +639,7 @@ function buildEditor() {
   editor.on("change", () => {
     dirty = true;
     bodyEdited = true;
-    updateWordCount();
+    updateWordCountSoon();
     updateTitle();
   });
 }

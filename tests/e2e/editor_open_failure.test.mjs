@@ -1,0 +1,33 @@
+// A file the editor cannot take (one with more lines than the editor library can splice at once)
+// leaves the open document exactly as it was.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { launchPenwick, editorPage } from './harness.mjs';
+
+test('a body the editor cannot load changes nothing', async () => {
+  const huge = '---\nname: huge\ndescription: Too many lines\n---\n\n' + 'x\n'.repeat(300000);
+  const app = await launchPenwick({
+    files: { 'kept.md': '---\nname: kept\ndescription: Stays open\n---\n\n# Kept\n\nThe body.\n', 'huge.md': huge },
+  });
+  try {
+    const page = await editorPage(app);
+    const state = () =>
+      page.evaluate(() => ({
+        title: document.title,
+        path: currentPath,
+        name: document.getElementById('fm-name').value,
+        description: document.getElementById('fm-desc').value,
+        body: composeContent(),
+      }));
+    await page.evaluate((p) => openPath(p), path.join(app.home, 'kept.md'));
+    const before = await state();
+    assert.equal(before.title, 'kept.md — Penwick');
+
+    const refused = await page.evaluate((p) => openPath(p).then(() => 'settled', (e) => `threw: ${e}`), path.join(app.home, 'huge.md'));
+    assert.equal(refused, 'settled');
+    assert.deepEqual(await state(), before);
+  } finally {
+    await app.close();
+  }
+});
