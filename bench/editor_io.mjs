@@ -33,9 +33,9 @@ import {
 const REPS = intFromEnv('REPS', 5);
 const BUDGET_MS = intFromEnv('BUDGET_S', 240) * 1000;
 const LIMIT_MS = intFromEnv('LIMIT_S', 1200) * 1000;
-const SIZES = (process.env.SIZES || '64K,256K,1M').split(',').map((spec) => {
-  const match = /^(\d+)([KM])$/i.exec(spec.trim());
-  if (!match) throw new Error(`size ${spec}: write it as 64K or 1M`);
+const SIZES = (process.env.SIZES || '64K,256K,1M').split(',').map((text) => {
+  const match = /^(\d+)([KM])$/i.exec(text.trim());
+  if (!match) throw new Error(`size ${text}: write it as 64K or 1M`);
   return { label: `${match[1]} ${match[2].toUpperCase()}iB`, bytes: Number(match[1]) * (match[2].toUpperCase() === 'K' ? 1024 : 1 << 20) };
 });
 const LAST_LINE = 'End of the bench document.';

@@ -79,15 +79,15 @@ Outcome start_command(std::string_view name, const Json& args, AppContext& conte
   static const Json empty = Json::object();
   const Json& object = args.is_object() ? args : empty;
   std::vector<ArgValue> values;
-  for (const ArgSpec& spec : found->args) {
-    const auto member = object.find(spec.key);
+  for (const ArgSpec& wanted : found->args) {
+    const auto member = object.find(wanted.key);
     const Json* value = member == object.end() ? nullptr : &*member;
-    if (value == nullptr && spec.kind != ArgKind::optional_string) {
-      return Answer(fail(argument_prefix(spec.key, name) + "command " + std::string(name) +
-                         " missing required key " + std::string(spec.key)));
+    if (value == nullptr && wanted.kind != ArgKind::optional_string) {
+      return Answer(fail(argument_prefix(wanted.key, name) + "command " + std::string(name) +
+                         " missing required key " + std::string(wanted.key)));
     }
-    Result<ArgValue> decoded = decode(spec.kind, value);
-    if (!decoded) return Answer(fail(argument_prefix(spec.key, name) + decoded.error()));
+    Result<ArgValue> decoded = decode(wanted.kind, value);
+    if (!decoded) return Answer(fail(argument_prefix(wanted.key, name) + decoded.error()));
     values.push_back(std::move(*decoded));
   }
   Args decoded(std::move(values));
