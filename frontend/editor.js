@@ -384,6 +384,9 @@ function currentMarkdown() {
 // Above this size rebuilding the Markdown takes long enough to stall typing, so the count waits
 // until the typing pauses.
 const DEFERRED_COUNT_LENGTH = 100000;
+// Bodies beyond these sizes come near what the editor library can load at all.
+const RISKY_BODY_LENGTH = 500000;
+const RISKY_BODY_LINES = 50000;
 let countedLength = 0;
 let countTimer = null;
 
@@ -464,12 +467,16 @@ async function openPath(path) {
   if (typeof text !== "string") return;
   const fm = parseFrontmatter(text);
   // The body goes in first: when the editor cannot take it, the open document stays as it was.
-  const before = { markdown: currentMarkdown(), loadedBody, bodyEdited, dirty };
+  // Rebuilding an edited document's Markdown is slow, so that copy is made only for a body large
+  // enough that the editor may refuse it.
+  const risky = fm.body.length > RISKY_BODY_LENGTH || fm.body.split("\n", RISKY_BODY_LINES + 1).length > RISKY_BODY_LINES;
+  const kept = !bodyEdited && loadedBody !== null ? loadedBody : risky ? editor.getMarkdown() : null;
+  const before = { markdown: kept, loadedBody, bodyEdited, dirty };
   try {
     loadBody(fm.body);
   } catch {
     try {
-      editor.setMarkdown(before.markdown, false);
+      if (before.markdown !== null) editor.setMarkdown(before.markdown, false);
     } catch {
       // The editor keeps whatever it could take.
     }

@@ -24,9 +24,17 @@ test('a body the editor cannot load changes nothing', async () => {
     const before = await state();
     assert.equal(before.title, 'kept.md — Penwick');
 
-    const refused = await page.evaluate((p) => openPath(p).then(() => 'settled', (e) => `threw: ${e}`), path.join(app.home, 'huge.md'));
-    assert.equal(refused, 'settled');
+    const openHuge = () =>
+      page.evaluate((p) => openPath(p).then(() => 'settled', (e) => `threw: ${e}`), path.join(app.home, 'huge.md'));
+    assert.equal(await openHuge(), 'settled');
     assert.deepEqual(await state(), before);
+
+    // An edited document keeps its edits and its dirty marker too.
+    await page.evaluate(() => editor.setMarkdown('# Edited\n\nNot saved yet.\n'));
+    const edited = await state();
+    assert.equal(edited.title, '● kept.md — Penwick');
+    assert.equal(await openHuge(), 'settled');
+    assert.deepEqual(await state(), edited);
   } finally {
     await app.close();
   }
