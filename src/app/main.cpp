@@ -8,6 +8,7 @@
 #include "app/shell.h"
 #include "core/version.h"
 #include "files/pending_file.h"
+#include "settings/settings.h"
 
 int main(int argc, char* argv[]) {
   penwick::PendingFile pending;
@@ -21,6 +22,8 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationDisplayName(penwick::kProductName);
   QApplication::setApplicationVersion(penwick::kVersion);
   QApplication::setOrganizationDomain("penwick.dev");
+  // Ties the windows to the installed desktop entry (task bar icon and grouping).
+  QGuiApplication::setDesktopFileName(QString::fromUtf8(penwick::kApplicationIdentifier));
   // The shell decides when the program ends: the hidden main window counts as open.
   QApplication::setQuitOnLastWindowClosed(false);
 
