@@ -42,6 +42,7 @@ void CommandRunner::run_next() {
     if (long_running->progress) {
       connect(ticks, &QTimer::timeout, this, [long_running] { long_running->progress(); });
       ticks->start(kProgressMilliseconds);
+      long_running->progress();  // at once, so that the counts show from the start
     }
     connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, ticks, long_running, reply = call.reply] {
       ticks->stop();  // no progress after the answer

@@ -25,7 +25,7 @@ const SKILLS = [
   { folder: 'no-description', text: '---\nname: no-description\n---\n\nNothing else.\n' },
   {
     folder: 'old-skill',
-    text: '---\nname: old-skill\ndescription: Written  before\n  1970.\n---\n',
+    text: '---\nname: old-skill\ndescription: Written  before\t 1970.\n---\n',
     mtime: new Date('1969-07-20T20:17:00Z'),
   },
   { folder: 'notes skill', text: '---\nname: notes-skill\ndescription: A folder name with a space.\n---\n' },
@@ -100,8 +100,9 @@ function cards(page) {
       })),
       description: card.querySelector('.skill-desc').textContent,
       tooltip: card.querySelector('.skill-desc').title,
-      meta: card.querySelector('.skill-meta').textContent,
-      date: card.querySelector('.skill-date').textContent,
+      meta: card.querySelector('.skill-meta').textContent.replace(/\u202F/g, ' '),
+      // Newer ICU data puts a narrow no-break space before AM and PM.
+      date: card.querySelector('.skill-date').textContent.replace(/\u202F/g, ' '),
       buttons: [...card.querySelectorAll('button')].map((b) => ({
         label: b.textContent,
         kind: [...b.classList].filter((c) => !['btn', 'small'].includes(c)).join(' '),
@@ -225,7 +226,7 @@ test('each kind of skill shows its badges, buttons, description and date; the fi
         badges: [NOT_INSTALLED],
         buttons: [EDIT, INSTALL, FORGET],
         description: 'Written before 1970.',
-        tooltip: 'Written  before 1970.',
+        tooltip: 'Written  before\t 1970.',
         date: 'unknown date',
       },
     };
@@ -252,8 +253,8 @@ test('each kind of skill shows its badges, buttons, description and date; the fi
     assert.ok(brand.tooltip.startsWith(brand.description.slice(0, 139)));
     // Markup from the files stayed text.
     assert.deepEqual(
-      await page.evaluate(() => ({ img: document.querySelectorAll('#list img, #list script').length, xss: window.__xss })),
-      { img: 0, xss: undefined },
+      await page.evaluate(() => ({ img: document.querySelectorAll('#list img, #list script').length, xss: window.__xss ?? null })),
+      { img: 0, xss: null },
     );
     // Badges show in upper case, as styled.
     assert.equal(await page.evaluate(() => getComputedStyle(document.querySelector('.badge')).textTransform), 'uppercase');
@@ -315,7 +316,7 @@ test('install, uninstall under another name, fix name, forget, edit and the skil
     assert.equal(await page.evaluate(() => document.activeElement.id), 'install-name');
     await shot(app, 'install-dialog');
 
-    const names = [
+    const nameCases = [
       { typed: '', error: 'Name cannot be empty.' },
       { typed: 'a'.repeat(65), error: 'Name is too long (max 64 characters).' },
       { typed: '-lead', error: 'Use only letters, numbers, hyphens and underscores (must start with a letter or number).' },
@@ -323,7 +324,7 @@ test('install, uninstall under another name, fix name, forget, edit and the skil
       { typed: 'a'.repeat(64), error: '' },
       { typed: '  comms-2  ', error: '' },
     ];
-    for (const { typed, error } of names) {
+    for (const { typed, error } of nameCases) {
       await field.click({ clickCount: 3 });
       await page.keyboard.press('Backspace');
       if (typed) await field.type(typed);
@@ -512,7 +513,8 @@ test('scans of each scope, a cancelled folder picker and failures', async () => 
     await answerFolderDialog(app, null);
     await sleep(300);
     assert.equal(await shown(page, 'scan-modal'), true);
-    assert.deepEqual(await status(page), { text: 'Scan complete \u2014 no new skills (1 already known).', kind: 'ok' });
+    // Opening the dialog emptied the status line; no scan wrote to it since.
+    assert.deepEqual(await status(page), { text: '', kind: '' });
     // Then a folder typed into the picker.
     await clickElement({ app, page, main: await skillsWindow(app) }, '#scan-go');
     await answerFolderDialog(app, path.join(home, 'work/picked'));
@@ -570,8 +572,13 @@ test('while a long scan walks, the page shows the folders searched and the skill
   const app = await launchPenwick({ env: { TZ: 'UTC' } });
   try {
     await editorPage(app);
-    // Enough folders that the walk takes a while; a skill at the far end of each branch.
-    await execFileAsync('bash', ['-c', 'cd "$1" && mkdir -p tree/{0..29}/{0..39}/{0..49} && for i in {0..29}; do mkdir -p "tree/$i/39/49/skill-$i" && printf -- "---\\nname: skill-$i\\n---\\n" > "tree/$i/39/49/skill-$i/SKILL.md"; done', '_', app.home]);
+    // Enough folders that the walk takes a while (about 30,000); a skill at the far end of each branch.
+    const tree = [
+      'cd "$1"',
+      'for i in {0..29}; do mkdir -p tree/$i/{0..19}/{0..49} "tree/$i/19/49/skill-$i"',
+      'printf -- "---\\nname: skill-$i\\n---\\n" > "tree/$i/19/49/skill-$i/SKILL.md"; done',
+    ];
+    await execFileAsync('bash', ['-c', tree.join('\n'), '_', app.home]);
     await waitFor(async () => (await app.focusedWindowName()).endsWith(`${DASH} Penwick`), { message: 'the main window' });
     await app.xdotool('key', 'ctrl+shift+k');
     const page = await app.page('skills.html');
@@ -585,6 +592,11 @@ test('while a long scan walks, the page shows the folders searched and the skill
       );
     });
     await startScan(page, 'home');
+    // A picture of the page while it scans, when the walk is still going by the time it is taken.
+    await page
+      .waitForFunction(() => document.getElementById('scan-progress')?.textContent, { timeout: 5000 })
+      .then(() => shot(app, 'scanning'))
+      .catch(() => {});
     await waitFor(async () => (await status(page)).text.startsWith('Scan complete'), { timeout: 120000, message: 'the scan' });
     const seen = await page.evaluate(() => window.__seen);
     const progress = seen
