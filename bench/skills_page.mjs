@@ -4,15 +4,16 @@
 //   node bench/skills_page.mjs     (COUNTS=500,2000; RUNS=5; TYPED=design)
 //
 // Each run starts the real program through the end-to-end harness with COUNT skill folders in the
-// catalogue (one in ten installed by a link), presses Ctrl+Shift+K and notes, inside the page, the
-// first DOM change after which every card is in the list; the page clock is carried to ours
-// through performance.timeOrigin, as bench/startup.mjs does. The split: list_skills alone, and a
-// render of fresh cards alone (built, laid out, and the next frame reached).
+// catalogue (one in ten installed by a link) and presses Ctrl+Shift+K. The page marks the moment
+// its first list is shown ("skills-listed", right after the first cards are in); the script also
+// notes the first DOM change after which every card is in the list (the page appends the rest a
+// chunk a frame). Page instants are carried to our clock through performance.timeOrigin, as
+// bench/startup.mjs does. The split: list_skills alone, and a render of fresh cards alone.
 //
 // Filter keystrokes are typed as key events into the field; for each, the page notes the input
-// event (capture phase), the end of the page's own handler with the layout it forces, and the start
-// of the second animation frame after it, by which the changed list has been painted. TYPED is
-// typed one key at a time, then erased with Backspace one key at a time.
+// event (capture phase), the end of the page's own handler with the layout it forces, the start of
+// the second animation frame after it (the changed list has been painted), and the frame by which
+// every matching card is in. TYPED is typed one key at a time, then erased one key at a time.
 import fs from 'node:fs/promises';
 import path from 'node:path';
 import { launchPenwick, editorPage, waitFor } from '../tests/e2e/harness.mjs';
@@ -87,11 +88,17 @@ async function oneRun(count) {
       count,
     );
     const clock = await clockSkew(page);
-    const marks = await page.evaluate(() => ({ shownAt: globalThis.__benchShownAt, exact: globalThis.__benchSeenBusy === true }));
+    const marks = await page.evaluate(() => ({
+      listedAt: performance.getEntriesByName('skills-listed')[0].startTime,
+      allAt: globalThis.__benchShownAt,
+      exact: globalThis.__benchSeenBusy === true,
+    }));
+    const onOurClock = (pageMs) => clock.origin + pageMs - clock.skew;
     const run = {
       exact: marks.exact,
-      keyToShown: clock.origin + marks.shownAt - clock.skew - pressed,
-      navigationToShown: marks.shownAt,
+      keyToListed: onOurClock(marks.listedAt) - pressed,
+      navigationToListed: marks.listedAt,
+      keyToAll: onOurClock(marks.allAt) - pressed,
     };
 
     // The two halves apart: the command, then fresh cards built, laid out and painted.
@@ -99,6 +106,7 @@ async function oneRun(count) {
       run,
       await page.evaluate(async () => {
         const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+        const cards = () => document.querySelectorAll('#list .skill').length;
         let t = performance.now();
         const list = await hostInvoke('list_skills');
         const listSkills = performance.now() - t;
@@ -108,7 +116,9 @@ async function oneRun(count) {
         void document.getElementById('list').offsetHeight;
         const renderSync = performance.now() - t;
         await frame();
-        return { listSkills, renderSync, renderPainted: performance.now() - t };
+        const renderPainted = performance.now() - t;
+        while (cards() < list.length) await new Promise((resolve) => requestAnimationFrame(resolve));
+        return { listSkills, renderSync, renderPainted, renderAll: performance.now() - t };
       }),
     );
 
@@ -117,12 +127,23 @@ async function oneRun(count) {
       globalThis.__keys = [];
       const list = document.getElementById('list');
       const field = document.getElementById('filter');
+      // The cards the count says are shown: "2000 skills" or "400 of 2000".
+      const expected = () => Number(document.getElementById('count').textContent.split(' ')[0]) || 0;
       document.addEventListener(
         'input',
         () => {
           const entry = { start: performance.now() };
           globalThis.__keys.push(entry);
-          requestAnimationFrame(() => requestAnimationFrame(() => (entry.painted = performance.now() - entry.start)));
+          const untilAll = () => {
+            if (list.querySelectorAll('.skill').length >= expected()) entry.all = performance.now() - entry.start;
+            else requestAnimationFrame(untilAll);
+          };
+          requestAnimationFrame(() =>
+            requestAnimationFrame(() => {
+              entry.painted = performance.now() - entry.start;
+              untilAll();
+            }),
+          );
         },
         true,
       );
@@ -130,7 +151,6 @@ async function oneRun(count) {
         if (event.target !== field) return;
         void list.offsetHeight;
         globalThis.__keys.at(-1).sync = performance.now() - globalThis.__keys.at(-1).start;
-        globalThis.__keys.at(-1).shown = list.querySelectorAll('.skill').length;
       });
     });
     await page.click('#filter');
@@ -138,9 +158,18 @@ async function oneRun(count) {
     for (const key of keys) {
       const before = await page.evaluate(() => globalThis.__keys.length);
       await page.keyboard.press(key);
-      await page.waitForFunction((n) => globalThis.__keys.length > n && globalThis.__keys.at(-1).painted !== undefined, {}, before);
+      await page.waitForFunction((n) => globalThis.__keys.length > n && globalThis.__keys.at(-1).all !== undefined, {}, before);
     }
-    run.keys = await page.evaluate(() => globalThis.__keys.map(({ sync, painted, shown }) => ({ sync, painted, shown })));
+    run.keys = await page.evaluate(() => globalThis.__keys.map(({ sync, painted, all }) => ({ sync, painted, all })));
+    run.idleFrames = await page.evaluate(async () => {
+      const samples = [];
+      for (let i = 0; i < 12; i++) {
+        const t = performance.now();
+        await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+        samples.push(performance.now() - t);
+      }
+      return samples;
+    });
     return run;
   } finally {
     await app.close();
@@ -157,9 +186,10 @@ async function main() {
       const run = await oneRun(count);
       runs.push(run);
       console.log(
-        `${count} skills, run ${i + 1}: key → list shown ${run.keyToShown.toFixed(0)} ms` +
-          `${run.exact ? '' : ' (upper bound: shown at first look)'}; list_skills ${run.listSkills.toFixed(0)} ms; ` +
-          `render ${run.renderSync.toFixed(0)} ms (painted ${run.renderPainted.toFixed(0)} ms); ` +
+        `${count} skills, run ${i + 1}: key → list shown ${run.keyToListed.toFixed(0)} ms, every card ` +
+          `${run.keyToAll.toFixed(0)} ms${run.exact ? '' : ' (upper bound: all in at first look)'}; ` +
+          `list_skills ${run.listSkills.toFixed(0)} ms; render ${run.renderSync.toFixed(0)} ms ` +
+          `(painted ${run.renderPainted.toFixed(0)} ms, all ${run.renderAll.toFixed(0)} ms); ` +
           `keys painted ${run.keys.map((k) => k.painted.toFixed(0)).join(' ')} ms`,
       );
     }
@@ -167,14 +197,17 @@ async function main() {
     console.log('');
     printTable([
       [`${count} catalogued skills`, 'median (min–max)'],
-      ['Ctrl+Shift+K → every card in the list', summary(col((r) => r.keyToShown))],
-      ['  page navigation → every card in the list', summary(col((r) => r.navigationToShown))],
+      ['Ctrl+Shift+K → the list shown (first cards in)', summary(col((r) => r.keyToListed))],
+      ['  page navigation → the list shown', summary(col((r) => r.navigationToListed))],
+      ['Ctrl+Shift+K → every card in the list', summary(col((r) => r.keyToAll))],
       ['  list_skills, invoked from the page', summary(col((r) => r.listSkills))],
-      ['  render of fresh cards, built and laid out', summary(col((r) => r.renderSync))],
-      ['  render of fresh cards, to the painted frame', summary(col((r) => r.renderPainted))],
+      ['  render of fresh cards: first cards, laid out', summary(col((r) => r.renderSync))],
+      ['  render of fresh cards: to the painted frame', summary(col((r) => r.renderPainted))],
+      ['  render of fresh cards: every card in', summary(col((r) => r.renderAll))],
       ['filter keystroke: handler and layout', summary(col((r) => r.keys.map((k) => k.sync)))],
       ['filter keystroke: to the painted frame', summary(col((r) => r.keys.map((k) => k.painted)))],
-      ['  cards shown after each key (first run)', runs[0].keys.map((k) => k.shown).join(' ')],
+      ['filter keystroke: every matching card in', summary(col((r) => r.keys.map((k) => k.all)))],
+      ['two idle frames, for scale', summary(col((r) => r.idleFrames))],
     ]);
     console.log('');
   }

@@ -50,7 +50,7 @@ function showScanning(scope) {
   const content = ["Scanning\u2026"];
   if (scope === "home" || scope === "drive") content.push(note);
   content.push(progress);
-  listEl.replaceChildren(emptyState(...content));
+  showInList(emptyState(...content));
 }
 
 // What the host reports while a scan walks: the folders searched and the skills found so far.

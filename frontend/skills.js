@@ -164,6 +164,28 @@ function emptyState(...content) {
   return node;
 }
 
+// Appends cards in chunks, one chunk a frame after the first: a long list shows its first screens
+// at once and a keystroke in the filter never waits for two thousand cards.
+const FIRST_CARDS = 60;
+const CARDS_PER_FRAME = 200;
+let pendingCards = 0;
+
+function appendCards(shown, from, count) {
+  const fragment = document.createDocumentFragment();
+  const end = Math.min(shown.length, from + count);
+  for (let i = from; i < end; i++) fragment.appendChild(cardFor(shown[i]));
+  listEl.appendChild(fragment);
+  if (end < shown.length) pendingCards = requestAnimationFrame(() => appendCards(shown, end, CARDS_PER_FRAME));
+  else pendingCards = 0;
+}
+
+// Replaces what the list shows; cards still waiting for a frame are dropped.
+function showInList(...nodes) {
+  cancelAnimationFrame(pendingCards);
+  pendingCards = 0;
+  listEl.replaceChildren(...nodes);
+}
+
 function render() {
   const shown = skills.filter(matches);
   const total = skills.length;
@@ -171,16 +193,15 @@ function render() {
   else countEl.textContent = shown.length === total ? plural(total, "skill") : `${shown.length} of ${total}`;
 
   if (total === 0) {
-    listEl.replaceChildren(emptyState("No skills known yet \u2014 click ", element("b", "", "Scan\u2026"), " to find them."));
+    showInList(emptyState("No skills known yet \u2014 click ", element("b", "", "Scan\u2026"), " to find them."));
     return;
   }
   if (shown.length === 0) {
-    listEl.replaceChildren(emptyState("Nothing matches that filter."));
+    showInList(emptyState("Nothing matches that filter."));
     return;
   }
-  const fragment = document.createDocumentFragment();
-  for (const skill of shown) fragment.appendChild(cardFor(skill));
-  listEl.replaceChildren(fragment);
+  showInList();
+  appendCards(shown, 0, FIRST_CARDS);
 }
 
 // Takes a list the host answered; a missing one counts as empty.
@@ -192,6 +213,7 @@ function showSkills(list) {
 async function refresh(message) {
   try {
     showSkills(await hostInvoke("list_skills"));
+    performance.mark("skills-listed");
     if (message) setStatus(message, "ok");
   } catch (error) {
     setStatus("Could not load skills: " + errorText(error), "err");

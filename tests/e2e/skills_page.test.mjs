@@ -459,8 +459,25 @@ test('install, uninstall under another name, fix name, forget, edit and the skil
     await waitFor(async () => (await editorPath()) === original, { message: 'the original file in the editor' });
     assert.equal(await shown(page, 'edit-modal'), false);
 
-    // Open Skills Folder hands the folder to the file manager; a folder that cannot be made is reported.
+    // Failures leave the list and say why: a link replaced by a folder meanwhile, unwritable settings.
     await app.xdotool('key', 'ctrl+shift+k');
+    await fs.rm(path.join(skillsFolder, 'brand-guidelines'));
+    await fs.mkdir(path.join(skillsFolder, 'brand-guidelines'));
+    await clickCardButton(page, 'brand-guidelines', 'Uninstall');
+    await waitForStatus(page, { text: 'Uninstall failed: Not a symlink \u2014 refusing to remove.', kind: 'err' });
+    const brand = (await cards(page)).find((c) => c.name === 'brand-guidelines');
+    assert.deepEqual(brand.buttons[1], { label: 'Uninstall', kind: 'outlined', title: LINK_TIP });
+    const settingsFile = path.join(app.configDir, 'settings.json');
+    const stored = await fs.readFile(settingsFile, 'utf8');
+    await fs.rm(settingsFile);
+    await fs.mkdir(settingsFile);
+    await clickCardButton(page, 'internal-comms', 'Forget');
+    await waitForStatus(page, { text: 'Could not forget: Is a directory (os error 21)', kind: 'err' });
+    assert.equal(await count(page), '8 skills');
+    await fs.rmdir(settingsFile);
+    await fs.writeFile(settingsFile, stored);
+
+    // Open Skills Folder hands the folder to the file manager; a folder that cannot be made is reported.
     await page.click('#reveal');
     await waitFor(async () => (await app.openedUrls()).includes(skillsFolder), { message: 'the skills folder shown' });
     await fs.rm(path.join(app.home, '.claude'), { recursive: true });
