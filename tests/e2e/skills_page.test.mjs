@@ -281,6 +281,13 @@ test('each kind of skill shows its badges, buttons, description and date; the fi
         await shot(app, 'filter-nothing');
       }
     }
+    // Escape with no dialog open changes nothing, the filter included.
+    await filter.type('typography');
+    await page.keyboard.press('Escape');
+    assert.deepEqual(
+      { value: await page.evaluate(() => document.getElementById('filter').value), count: await count(page) },
+      { value: 'typography', count: '2 of 9' },
+    );
   } finally {
     await app.close();
   }
