@@ -14,7 +14,8 @@ if (!nodeModulesArg || !outArg) {
   console.error("usage: node make-vendor.mjs <node_modules dir> <output vendor dir>");
   process.exit(2);
 }
-const nodeModules = path.resolve(nodeModulesArg);
+// Resolved files carry real paths, so the folder is compared in its real form too (it may be a link).
+const nodeModules = fs.realpathSync(path.resolve(nodeModulesArg));
 const outDir = path.resolve(outArg);
 
 const read = (file) => fs.readFileSync(file, "utf8");

@@ -38,20 +38,6 @@ AppWindow::AppWindow(Shell& shell, const WindowDefinition& definition)
   m_page->setWebChannel(m_channel);
   connect(m_page, &QWebEnginePage::loadStarted, m_bridge, &BridgeObject::forget_listeners);
 
-  if (definition.resizable) {
-    resize(definition.size);
-    if (definition.minimum_size) setMinimumSize(*definition.minimum_size);
-  } else {
-    setFixedSize(definition.size);
-  }
-  if (definition.centred) {
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-      QRect frame(QPoint(), definition.size);
-      frame.moveCenter(screen->availableGeometry().center());
-      move(frame.topLeft());
-    }
-  }
-
   // The page starts loading at once, also while the window is still hidden.
   m_page->load(asset_url(definition.page));
 }
@@ -60,6 +46,25 @@ void AppWindow::install_menu(const MenuBar& bar) {
   if (!m_definition.framed) return;
   // The window disposes of the bar it replaces.
   setMenuBar(build_menu_bar(m_shell, bar, this));
+}
+
+void AppWindow::fit_inner_size() {
+  // The definition's sizes are the page's own; the menu bar comes on top of them.
+  const QSize bar(0, menuWidget() != nullptr ? menuWidget()->sizeHint().height() : 0);
+  const QSize outer = m_definition.size + bar;
+  if (m_definition.resizable) {
+    resize(outer);
+    if (m_definition.minimum_size) setMinimumSize(*m_definition.minimum_size + bar);
+  } else {
+    setFixedSize(outer);
+  }
+  if (m_definition.centred) {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      QRect frame(QPoint(), outer);
+      frame.moveCenter(screen->availableGeometry().center());
+      move(frame.topLeft());
+    }
+  }
 }
 
 void AppWindow::show_and_focus() {

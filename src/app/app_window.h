@@ -32,6 +32,8 @@ class AppWindow : public QMainWindow {
   QWebEngineView& view() { return *m_view; }
 
   void install_menu(const MenuBar& bar);
+  // Sizes the window so that its page gets the definition's sizes below the menu bar.
+  void fit_inner_size();
   void show_and_focus();
 
  Q_SIGNALS:

@@ -38,7 +38,14 @@ void CommandRunner::run_next() {
     m_busy = true;
     auto long_running = std::make_shared<LongRunning>(std::move(std::get<LongRunning>(outcome)));
     auto* watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, long_running, reply = call.reply] {
+    auto* ticks = new QTimer(watcher);
+    if (long_running->progress) {
+      connect(ticks, &QTimer::timeout, this, [long_running] { long_running->progress(); });
+      ticks->start(kProgressMilliseconds);
+      long_running->progress();  // at once, so that the counts show from the start
+    }
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, ticks, long_running, reply = call.reply] {
+      ticks->stop();  // no progress after the answer
       watcher->deleteLater();
       reply(long_running->finish());
       m_busy = false;

@@ -27,6 +27,8 @@ class CommandRunner : public QObject {
   void enqueue(QString command, QByteArray args_json, Reply reply);
   bool busy() const { return m_busy; }
 
+  static constexpr int kProgressMilliseconds = 250;
+
  Q_SIGNALS:
   void idle();
 

@@ -19,7 +19,7 @@ int main(int argc, char* argv[]) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
   QApplication::setApplicationName(penwick::kProductName);
-  QApplication::setApplicationDisplayName(penwick::kProductName);
+  // No display name: Qt would append it to every window title ("Penwick Settings — Penwick").
   QApplication::setApplicationVersion(penwick::kVersion);
   QApplication::setOrganizationDomain("penwick.dev");
   // Ties the windows to the installed desktop entry (task bar icon and grouping).

@@ -8,6 +8,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <chrono>
+#include <optional>
 
 #include "app/app_window.h"
 #include "app/asset_scheme.h"
@@ -45,13 +47,21 @@ QWebEngineScript bridge_script() {
   return script;
 }
 
+// End-to-end tests shorten the scans' time limit, so that a scan stops early within seconds.
+std::optional<std::chrono::milliseconds> scan_time_limit_for_tests() {
+  bool given = false;
+  const int milliseconds = qEnvironmentVariableIntValue("PENWICK_TEST_SCAN_LIMIT_MS", &given);
+  if (!given || milliseconds < 0) return std::nullopt;
+  return std::chrono::milliseconds(milliseconds);
+}
+
 }  // namespace
 
 Shell::Shell(PendingFile& pending, QObject* parent)
     : QObject(parent),
       m_pending(pending),
       m_profile(new QWebEngineProfile(this)),  // off the record: pages keep nothing on disk
-      m_context{*this, pending},
+      m_context{*this, pending, scan_time_limit_for_tests()},
       m_runner(new CommandRunner(m_context, this)) {
   m_profile->installUrlSchemeHandler(kAssetScheme, new AssetSchemeHandler(this));
   m_profile->scripts()->insert(bridge_script());
@@ -70,13 +80,14 @@ Shell::~Shell() {
 }
 
 Status Shell::start() {
+  // The menu bar first: each window is sized with the bar it shows on top of its page.
+  const Settings settings = load_settings();
+  Status menu = build_menu(*this, settings.recent, settings.show_frontmatter);
+  if (!menu) return menu;
   for (const WindowDefinition& definition : startup_window_definitions()) {
     if (create_window(definition) == nullptr)
       return fail("cannot create the window " + definition.label.toStdString());
   }
-  const Settings settings = load_settings();
-  Status menu = build_menu(*this, settings.recent, settings.show_frontmatter);
-  if (!menu) return menu;
   QTimer::singleShot(kHandOverMilliseconds, this, &Shell::hand_over);
   return ok();
 }
@@ -102,6 +113,7 @@ AppWindow* Shell::create_window(const WindowDefinition& definition) {
     }
   });
   window->install_menu(m_menu);
+  window->fit_inner_size();
   if (definition.visible) {
     if (definition.focus)
       window->show_and_focus();

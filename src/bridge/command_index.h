@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -20,6 +21,8 @@ namespace penwick {
 struct AppContext {
   Host& host;
   PendingFile& pending;
+  // Replaces every scan scope's time limit; only tests set it, to see a scan stop early.
+  std::optional<std::chrono::milliseconds> scan_time_limit = std::nullopt;
 };
 
 enum class ArgKind { string, optional_string, byte_list, settings_record };
@@ -54,6 +57,8 @@ using Answer = Result<Json>;
 struct LongRunning {
   std::function<void()> work;
   std::function<Answer()> finish;
+  // When set, called on the UI thread a few times a second while `work` runs, to report progress.
+  std::function<void()> progress = {};
 };
 
 using Outcome = std::variant<Answer, LongRunning>;

@@ -5,6 +5,7 @@
 
 #include "core/host.h"
 #include "core/result.h"
+#include "core/version.h"  // the web site's address and host name for the Help menu
 
 namespace penwick {
 
@@ -45,9 +46,6 @@ struct MenuBar {
 
   bool operator==(const MenuBar&) const = default;
 };
-
-inline constexpr const char* kWebsiteAddress = "https://penwick.dev";
-inline constexpr const char* kWebsiteHost = "penwick.dev";
 
 // The menu bar built from the recent files and the details flag.
 MenuBar build_menu_model(const std::vector<std::string>& recent, bool show_frontmatter);

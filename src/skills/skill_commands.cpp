@@ -44,6 +44,23 @@ Outcome check_listed_skills() {
                      [checked] { return Answer(std::move(*checked)); }};
 }
 
+// A scan that tells every page how far its walk has come ("skills-scan-progress") while it runs.
+Outcome scan_with_progress(const std::string& scope, const std::optional<std::string>& folder, AppContext& context) {
+  ScanTiming timing;
+  if (context.scan_time_limit) timing.limit = *context.scan_time_limit;
+  auto progress = std::make_shared<ScanProgress>();
+  Outcome outcome = scan_skills_in(scope, folder, timing, progress);
+  if (auto* running = std::get_if<LongRunning>(&outcome)) {
+    running->progress = [progress, &host = context.host] {
+      Json payload = Json::object();
+      payload["folders"] = progress->folders.load(std::memory_order_relaxed);
+      payload["found"] = progress->found.load(std::memory_order_relaxed);
+      (void)host.emit("skills-scan-progress", payload);
+    };
+  }
+  return outcome;
+}
+
 }  // namespace
 
 std::vector<CommandDef> skills_commands() {
@@ -58,7 +75,9 @@ std::vector<CommandDef> skills_commands() {
        }},
       {"scan_skills_in",
        {{"scope", ArgKind::string}, {"folder", ArgKind::optional_string}},
-       [](Args& args, AppContext&) -> Outcome { return scan_skills_in(args.string(0), args.optional_string(1)); }},
+       [](Args& args, AppContext& context) -> Outcome {
+         return scan_with_progress(args.string(0), args.optional_string(1), context);
+       }},
       {"install_skill",
        {{"dir", ArgKind::string}, {"name", ArgKind::string}},
        [](Args& args, AppContext&) -> Outcome { return null_or_error(install_skill(args.string(0), args.string(1))); }},
