@@ -14,7 +14,8 @@ if (!nodeModulesArg || !outArg) {
   console.error("usage: node make-vendor.mjs <node_modules dir> <output vendor dir>");
   process.exit(2);
 }
-const nodeModules = path.resolve(nodeModulesArg);
+// Real path: a linked node_modules (a shared install) must still own the files that it resolves to.
+const nodeModules = fs.realpathSync(path.resolve(nodeModulesArg));
 const outDir = path.resolve(outArg);
 
 const read = (file) => fs.readFileSync(file, "utf8");

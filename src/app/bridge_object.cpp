@@ -1,5 +1,6 @@
 #include "app/bridge_object.h"
 
+#include <QWebEngineFindTextResult>
 #include <QWebEnginePage>
 #include <QWindow>
 
@@ -80,6 +81,24 @@ void BridgeObject::dragBy(int id, int dx, int dy) {
 void BridgeObject::endDrag(int id) {
   if (!from_own_page(id)) return;
   answer_null(id);
+}
+
+// The webview's own find-in-page: not case-sensitive, forwards, wrapping, continuing after the page's
+// selection or else after the last match; it highlights the matches and takes the focus from the page.
+// An empty text ends the search and its highlights.
+void BridgeObject::findText(int id, const QString& text) {
+  if (!from_own_page(id)) return;
+  if (text.isEmpty()) {
+    m_page.findText(QString());
+    answer_null(id);
+    return;
+  }
+  QPointer<BridgeObject> self(this);
+  m_page.findText(text, {}, [self, id](const QWebEngineFindTextResult& result) {
+    if (!self) return;
+    const Json found = {{"matches", result.numberOfMatches()}, {"active", result.activeMatch()}};
+    Q_EMIT self->answered(id, QString::fromStdString(answer_envelope(found)));
+  });
 }
 
 }  // namespace penwick::app

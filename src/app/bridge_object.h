@@ -33,6 +33,7 @@ class BridgeObject : public QObject {
   void startDrag(int id);
   void dragBy(int id, int dx, int dy);
   void endDrag(int id);
+  void findText(int id, const QString& text);
 
  Q_SIGNALS:
   void answered(int id, const QString& envelope);
