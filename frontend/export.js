@@ -21,7 +21,14 @@ const PDF_SCALE = 2;
 const PDF_RENDER_OPTIONS = Object.freeze({
   margin: PDF_MARGIN,
   image: { type: "jpeg", quality: 0.98 },
-  html2canvas: { scale: PDF_SCALE, useCORS: true },
+  // The rasteriser logs every step to the console unless told not to, and copies the whole page
+  // before each drawing: the editor beside the container need not be copied.
+  html2canvas: {
+    scale: PDF_SCALE,
+    useCORS: true,
+    logging: false,
+    ignoreElements: (element) => element.id === "app-root",
+  },
   jsPDF: { unit: "mm", format: "a4", orientation: "portrait" },
   // Only explicit break markers, and the document has none: the spacers decide the pages.
   pagebreak: { mode: ["legacy"] },
