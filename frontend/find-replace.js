@@ -63,7 +63,7 @@ async function pageFind(query) {
 async function windowFindDoc(query) {
   const findValue = frFind.value;
   const replaceValue = frReplace.value;
-  const focused = frDialog.contains(document.activeElement) ? document.activeElement : null;
+  const focused = frFocusInPanel();
   frFind.value = "";
   frReplace.value = "";
   try {
@@ -73,9 +73,17 @@ async function windowFindDoc(query) {
   } finally {
     frFind.value = findValue;
     frReplace.value = replaceValue;
-    // The webview's search takes the focus from the page; the person goes on where they were.
-    if (focused && !frDialog.hidden && document.activeElement !== focused) focused.focus();
+    frRefocus(focused);
   }
+}
+
+function frFocusInPanel() {
+  return frDialog.contains(document.activeElement) ? document.activeElement : null;
+}
+
+// The webview's search takes the focus from the page; the person goes on where they were.
+function frRefocus(element) {
+  if (element && !frDialog.hidden && document.activeElement !== element) element.focus();
 }
 
 function frEndPageFind() {
@@ -127,6 +135,7 @@ function frReplaceOne() {
     const query = frFind.value;
     if (query === "") return;
     const replacement = frReplace.value;
+    const focused = frFocusInPanel();
     const source = editor.getMarkdown();
     const pattern = frTolerantRegex(query);
     pattern.lastIndex = Math.min(frIndex, source.length);
@@ -149,6 +158,7 @@ function frReplaceOne() {
     } catch {
       // Showing where the replacement went is a courtesy; the text is replaced either way.
     }
+    frRefocus(focused);
   });
 }
 

@@ -1,6 +1,5 @@
 #include "app/bridge_object.h"
 
-#include <QWebEngineFindTextResult>
 #include <QWebEnginePage>
 #include <QWindow>
 
@@ -13,7 +12,7 @@
 namespace penwick::app {
 
 BridgeObject::BridgeObject(Shell& shell, AppWindow& window, QWebEnginePage& page)
-    : QObject(&page), m_shell(shell), m_window(window), m_page(page) {}
+    : QObject(&page), m_shell(shell), m_window(window), m_page(page), m_find(page) {}
 
 bool BridgeObject::from_own_page(int id) {
   if (is_asset_url(m_page.url())) return true;
@@ -83,21 +82,11 @@ void BridgeObject::endDrag(int id) {
   answer_null(id);
 }
 
-// The webview's own find-in-page: not case-sensitive, forwards, wrapping, continuing after the page's
-// selection or else after the last match; it highlights the matches and takes the focus from the page.
-// An empty text ends the search and its highlights.
 void BridgeObject::findText(int id, const QString& text) {
   if (!from_own_page(id)) return;
-  if (text.isEmpty()) {
-    m_page.findText(QString());
-    answer_null(id);
-    return;
-  }
   QPointer<BridgeObject> self(this);
-  m_page.findText(text, {}, [self, id](const QWebEngineFindTextResult& result) {
-    if (!self) return;
-    const Json found = {{"matches", result.numberOfMatches()}, {"active", result.activeMatch()}};
-    Q_EMIT self->answered(id, QString::fromStdString(answer_envelope(found)));
+  m_find.find(text, [self, id](const Json& value) {
+    if (self) Q_EMIT self->answered(id, QString::fromStdString(answer_envelope(value)));
   });
 }
 

@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QString>
 
+#include "app/find_in_page.h"
+
 class QWebEnginePage;
 
 namespace penwick::app {
@@ -50,6 +52,7 @@ class BridgeObject : public QObject {
   QWebEnginePage& m_page;
   QSet<QString> m_listening;
   QPoint m_drag_origin;
+  FindInPage m_find;
 };
 
 }  // namespace penwick::app
