@@ -41,7 +41,7 @@ async function pagesOf(page, markdown) {
   return page.evaluate((markdown) => {
     editor.setMarkdown(markdown, false);
     const container = buildPdfContainer();
-    return layOutPdfContainer(container) / PDF_PAGE_H;
+    return layOutPdfContainer(container).height / PDF_PAGE_H;
   }, markdown);
 }
 
@@ -63,9 +63,9 @@ async function documentOfPages(page, pages) {
 async function phasedExport({ path, missing }) {
   const marks = [performance.now()];
   const container = buildPdfContainer();
-  const height = layOutPdfContainer(container);
+  const layout = layOutPdfContainer(container);
   marks.push(performance.now());
-  const bytes = await renderPdf(container, height);
+  const bytes = await renderPdf(container, layout);
   marks.push(performance.now());
   const data = Array.from(bytes);
   marks.push(performance.now());

@@ -154,15 +154,20 @@ function doPrint() {
 const LAYOUT_PROPERTIES = ["position", "left", "top", "visibility"];
 
 // Lays the container out in the page, invisible, inserts the spacers and takes it out again:
-// the renderer draws a detached element in a container of its own. Answers its height.
+// the renderer draws a detached element in a container of its own. Answers the container's
+// height and where each of its blocks lies, top to bottom.
 function layOutPdfContainer(container) {
   Object.assign(container.style, { position: "absolute", left: "0", top: "0", visibility: "hidden" });
   document.body.appendChild(container);
   paginatePdfContainer(container);
-  const height = container.getBoundingClientRect().height;
+  const origin = container.getBoundingClientRect();
+  const blocks = Array.from(container.children, (block) => {
+    const box = block.getBoundingClientRect();
+    return { top: box.top - origin.top, bottom: box.bottom - origin.top };
+  });
   container.remove();
   for (const property of LAYOUT_PROPERTIES) container.style.removeProperty(property);
-  return height;
+  return { height: origin.height, blocks };
 }
 
 // The passes of the drawing: where each starts in the container and how tall it is. A pass's
@@ -177,15 +182,42 @@ function pdfPasses(height) {
   return passes;
 }
 
-// Draws the laid-out container onto A4 pages; answers the PDF's bytes.
-async function renderPdf(container, height) {
-  const passes = pdfPasses(height);
+// Blocks this far outside a pass are left out of its drawing; glyphs may reach a little past their box.
+const PDF_PASS_REACH = 16;
+
+// In the rasteriser's copy of the page, hides the blocks that lie wholly outside a pass: it then
+// neither measures nor draws them, and hidden blocks keep their place, so the others keep theirs.
+function hideBlocksOutside(pass, blocks) {
+  return (copy) => {
+    const container = copy.querySelector(".html2pdf__container > .markdown-body");
+    if (!container) return;
+    // The rasteriser adds its own elements for the container's ::before and ::after.
+    const children = Array.from(container.children).filter((child) => child.tagName !== "HTML2CANVASPSEUDOELEMENT");
+    if (children.length !== blocks.length) return;
+    children.forEach((child, index) => {
+      const { top, bottom } = blocks[index];
+      if (bottom < pass.y - PDF_PASS_REACH || top > pass.y + pass.height + PDF_PASS_REACH) {
+        child.style.setProperty("visibility", "hidden", "important");
+      }
+    });
+  };
+}
+
+// Draws the laid-out container onto A4 pages; answers the PDF's bytes. The html2canvas options'
+// `y` replaces the drawn element's own top, which the renderer's container puts at 0.
+async function renderPdf(container, layout) {
+  const passes = pdfPasses(layout.height);
   let worker = html2pdf().set(PDF_RENDER_OPTIONS).from(container);
   passes.forEach((pass, index) => {
     if (index > 0) worker = worker.get("pdf").then((pdf) => void pdf.addPage());
     worker = worker
       .set({
-        html2canvas: { ...PDF_RENDER_OPTIONS.html2canvas, y: pass.y, height: pass.height },
+        html2canvas: {
+          ...PDF_RENDER_OPTIONS.html2canvas,
+          y: pass.y,
+          height: pass.height,
+          onclone: hideBlocksOutside(pass, layout.blocks),
+        },
         // Link areas go in once, with the last pass, when every page exists.
         enableLinks: index === passes.length - 1,
       })
@@ -205,8 +237,8 @@ async function exportPdfTo(path) {
   let container = null;
   try {
     container = buildPdfContainer();
-    const height = layOutPdfContainer(container);
-    const bytes = await renderPdf(container, height);
+    const layout = layOutPdfContainer(container);
+    const bytes = await renderPdf(container, layout);
     await writePdf(path, bytes);
   } catch (error) {
     console.error("PDF export failed", error);

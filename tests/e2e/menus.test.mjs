@@ -8,7 +8,8 @@ import { promisify } from 'node:util';
 import fs from 'node:fs/promises';
 import path from 'node:path';
 import YAML from 'yaml';
-import { launchPenwick, editorPage, waitFor, sleep, repoRoot, corpusDir } from './harness.mjs';
+import { waitFor, sleep, repoRoot, corpusDir } from './harness.mjs';
+import { startFocused as start } from './desktop.mjs';
 
 const execFileAsync = promisify(execFile);
 const shots = path.join(repoRoot, 'tests/e2e/artifacts');
@@ -27,27 +28,6 @@ function splitDocument(text) {
   const match = /^\uFEFF?---\r?\n([\s\S]*?)^---\r?\n/m.exec(text);
   assert.ok(match, `no frontmatter block in:\n${text.slice(0, 200)}`);
   return { data: YAML.parse(match[1]), body: text.slice(match[0].length).replace(/^(\r?\n)+/, '') };
-}
-
-// Starts the program and waits for the main window to hold the focus after the splash.
-async function start(options = {}) {
-  const app = await launchPenwick(options);
-  try {
-    const page = await editorPage(app);
-    const main = await waitFor(
-      async () => {
-        for (const id of await app.windowsNamed(` ${DASH} Penwick$`)) {
-          if ((await app.xdotool('getwindowfocus')) === id) return id;
-        }
-        return null;
-      },
-      { message: 'the focused main window' },
-    );
-    return { app, page, main };
-  } catch (error) {
-    await app.close();
-    throw error;
-  }
 }
 
 async function geometry(app, id) {
