@@ -10,7 +10,7 @@ packages=(
   libqt6opengl6-dev libgl-dev libglx-dev libvulkan-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core fonts-noto-color-emoji
-  dbus-x11 findutils
+  dbus-x11 findutils poppler-utils
 )
 
 missing=()
