@@ -257,6 +257,10 @@ const MENU_ACTIONS = new Map([
   ["open", doOpen],
   ["save", doSave],
   ["save_as", doSaveAs],
+  ["save_pdf", doExportPdf],
+  ["print", doPrint],
+  ["find", () => openFindReplace(false)],
+  ["replace", () => openFindReplace(true)],
 ]);
 
 function onMenu(event) {
@@ -347,6 +351,7 @@ function buildEditor() {
 
 function start() {
   buildEditor();
+  wireFindReplace();
   document.addEventListener("click", onLinkClick, true);
   document.addEventListener("auxclick", onLinkClick, true);
   if (canListen) {

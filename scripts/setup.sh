@@ -10,7 +10,7 @@ packages=(
   libqt6opengl6-dev libgl-dev libglx-dev libvulkan-dev
   nlohmann-json3-dev libyaml-cpp-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core fonts-noto-color-emoji
-  dbus-x11 findutils librsvg2-bin desktop-file-utils
+  dbus-x11 findutils librsvg2-bin desktop-file-utils poppler-utils
 )
 
 missing=()

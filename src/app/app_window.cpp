@@ -10,6 +10,7 @@
 #include "app/asset_scheme.h"
 #include "app/bridge_object.h"
 #include "app/menu_installer.h"
+#include "app/page_printer.h"
 #include "app/shell.h"
 #include "app/web_page.h"
 
@@ -31,6 +32,7 @@ AppWindow::AppWindow(Shell& shell, const WindowDefinition& definition)
   m_view->setPage(m_page);
   m_view->setContextMenuPolicy(Qt::NoContextMenu);
   setCentralWidget(m_view);
+  new PagePrinter(*m_view, this);
 
   m_channel = new QWebChannel(m_page);
   m_bridge = new BridgeObject(shell, *this, *m_page);
