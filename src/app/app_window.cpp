@@ -37,6 +37,10 @@ AppWindow::AppWindow(Shell& shell, const WindowDefinition& definition)
   m_channel->registerObject("penwickHost", m_bridge);
   m_page->setWebChannel(m_channel);
   connect(m_page, &QWebEnginePage::loadStarted, m_bridge, &BridgeObject::forget_listeners);
+  connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] { Q_EMIT page_lost(this); });
+  connect(m_page, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+    if (!url.isEmpty() && !is_asset_url(url)) Q_EMIT page_lost(this);
+  });
 
   if (definition.resizable) {
     resize(definition.size);
@@ -53,7 +57,7 @@ AppWindow::AppWindow(Shell& shell, const WindowDefinition& definition)
   }
 
   // The page starts loading at once, also while the window is still hidden.
-  m_page->load(asset_url(definition.page));
+  m_page->load_own_page(asset_url(definition.page));
 }
 
 void AppWindow::install_menu(const MenuBar& bar) {
@@ -67,6 +71,8 @@ void AppWindow::show_and_focus() {
   raise();
   activateWindow();
 }
+
+void AppWindow::reload_page() { m_page->load_own_page(asset_url(m_definition.page)); }
 
 void AppWindow::closeEvent(QCloseEvent* event) {
   event->accept();

@@ -34,8 +34,13 @@ class AppWindow : public QMainWindow {
   void install_menu(const MenuBar& bar);
   void show_and_focus();
 
+  // Loads the window's own page afresh, after the one it showed was lost.
+  void reload_page();
+
  Q_SIGNALS:
   void closed(AppWindow* window);
+  // The page stopped showing: its renderer ended, or its main frame left the program's assets.
+  void page_lost(AppWindow* window);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

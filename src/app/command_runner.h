@@ -24,7 +24,8 @@ class CommandRunner : public QObject {
   CommandRunner(AppContext context, QObject* parent = nullptr);
   ~CommandRunner() override;
 
-  void enqueue(QString command, QByteArray args_json, Reply reply);
+  // `caller` is the label of the window whose page made the call.
+  void enqueue(QString command, QByteArray args_json, Reply reply, QString caller = {});
   bool busy() const { return m_busy; }
 
  Q_SIGNALS:
@@ -35,6 +36,7 @@ class CommandRunner : public QObject {
     QString command;
     QByteArray args_json;
     Reply reply;
+    QString caller;
   };
 
   void run_next();

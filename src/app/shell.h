@@ -11,6 +11,7 @@
 #include "app/command_runner.h"
 #include "app/window_definitions.h"
 #include "core/host.h"
+#include "drafts/draft.h"
 #include "files/pending_file.h"
 #include "menu/menu_model.h"
 
@@ -62,9 +63,11 @@ class Shell : public QObject, public Host {
  private:
   void hand_over();
   void forget_window(AppWindow* window);
+  void reload_lost_page(AppWindow* window);
 
   PendingFile& m_pending;
   QWebEngineProfile* m_profile;
+  DraftStore m_drafts;
   AppContext m_context;
   CommandRunner* m_runner;
   std::map<QString, QPointer<AppWindow>> m_windows;
