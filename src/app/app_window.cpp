@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QWebChannel>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
 #include "app/asset_scheme.h"
@@ -28,6 +29,7 @@ AppWindow::AppWindow(Shell& shell, const WindowDefinition& definition)
 
   m_view = new QWebEngineView(this);
   m_page = new WebPage(shell.profile(), [&shell](const QUrl& url) { shell.open_external_url(url); }, m_view);
+  m_page->scripts().insert(shell.bridge_script());
   m_view->setPage(m_page);
   m_view->setContextMenuPolicy(Qt::NoContextMenu);
   setCentralWidget(m_view);
@@ -38,6 +40,7 @@ AppWindow::AppWindow(Shell& shell, const WindowDefinition& definition)
   m_page->setWebChannel(m_channel);
   connect(m_page, &QWebEnginePage::loadStarted, m_bridge, &BridgeObject::forget_listeners);
   connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] { Q_EMIT page_lost(this); });
+  connect(m_page, &QWebEnginePage::loadFinished, this, &AppWindow::check_reloaded_page);
   connect(m_page, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
     if (!url.isEmpty() && !is_asset_url(url)) Q_EMIT page_lost(this);
   });
@@ -72,7 +75,25 @@ void AppWindow::show_and_focus() {
   activateWindow();
 }
 
-void AppWindow::reload_page() { m_page->load_own_page(asset_url(m_definition.page)); }
+void AppWindow::reload_page() {
+  m_reloads_left = kReloadAttempts;
+  m_page->load_own_page(asset_url(m_definition.page));
+}
+
+// A page reloaded after a crash sometimes starts without the bridge script (the renderer that
+// replaced the crashed one did not get it); it is loaded again until HostBridge is there.
+void AppWindow::check_reloaded_page(bool loaded) {
+  if (m_reloads_left <= 0 || !loaded) return;
+  QPointer<AppWindow> self(this);
+  m_page->runJavaScript("typeof window.HostBridge", 0, [self](const QVariant& type) {
+    if (!self) return;
+    if (type.toString() == "object" || --self->m_reloads_left <= 0) {
+      self->m_reloads_left = 0;
+      return;
+    }
+    self->m_page->load_own_page(asset_url(self->m_definition.page));
+  });
+}
 
 void AppWindow::closeEvent(QCloseEvent* event) {
   event->accept();

@@ -46,12 +46,17 @@ class AppWindow : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void check_reloaded_page(bool loaded);
+
+  static constexpr int kReloadAttempts = 3;
+
   Shell& m_shell;
   WindowDefinition m_definition;
   QWebEngineView* m_view;
   WebPage* m_page;
   QWebChannel* m_channel;
   BridgeObject* m_bridge;
+  int m_reloads_left = 0;
 };
 
 }  // namespace penwick::app

@@ -35,7 +35,7 @@ bool is_valid_event_name(std::string_view name) {
 }
 
 // The web channel's client and HostBridge, in every page before its own scripts run.
-QWebEngineScript bridge_script() {
+QWebEngineScript make_bridge_script() {
   QWebEngineScript script;
   script.setName("penwick-bridge");
   script.setInjectionPoint(QWebEngineScript::DocumentCreation);
@@ -52,9 +52,9 @@ Shell::Shell(PendingFile& pending, QObject* parent)
       m_pending(pending),
       m_profile(new QWebEngineProfile(this)),  // off the record: pages keep nothing on disk
       m_context{*this, pending, &m_drafts},
-      m_runner(new CommandRunner(m_context, this)) {
+      m_runner(new CommandRunner(m_context, this)),
+      m_bridge_script(make_bridge_script()) {
   m_profile->installUrlSchemeHandler(kAssetScheme, new AssetSchemeHandler(this));
-  m_profile->scripts()->insert(bridge_script());
   QWebEngineSettings* settings = m_profile->settings();
   settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
   settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QWebEngineScript>
 
 #include <map>
 #include <vector>
@@ -34,6 +35,9 @@ class Shell : public QObject, public Host {
   Status start();
 
   QWebEngineProfile* profile() const { return m_profile; }
+  // Each page's own copy: a page's scripts reach the renderer that a reload after a crash starts,
+  // where the profile's do not.
+  const QWebEngineScript& bridge_script() const { return m_bridge_script; }
   CommandRunner& runner() { return *m_runner; }
   AppWindow* window(const QString& label) const;
   std::vector<AppWindow*> windows() const;
@@ -70,6 +74,7 @@ class Shell : public QObject, public Host {
   DraftStore m_drafts;
   AppContext m_context;
   CommandRunner* m_runner;
+  QWebEngineScript m_bridge_script;
   std::map<QString, QPointer<AppWindow>> m_windows;
   MenuBar m_menu;
   struct HeldEvent {
