@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QWebChannel>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
 #include "app/asset_scheme.h"
@@ -29,6 +30,7 @@ AppWindow::AppWindow(Shell& shell, const WindowDefinition& definition)
 
   m_view = new QWebEngineView(this);
   m_page = new WebPage(shell.profile(), [&shell](const QUrl& url) { shell.open_external_url(url); }, m_view);
+  m_page->scripts().insert(shell.bridge_script());
   m_view->setPage(m_page);
   m_view->setContextMenuPolicy(Qt::NoContextMenu);
   setCentralWidget(m_view);
@@ -39,9 +41,14 @@ AppWindow::AppWindow(Shell& shell, const WindowDefinition& definition)
   m_channel->registerObject("penwickHost", m_bridge);
   m_page->setWebChannel(m_channel);
   connect(m_page, &QWebEnginePage::loadStarted, m_bridge, &BridgeObject::forget_listeners);
+  connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] { Q_EMIT page_lost(this); });
+  connect(m_page, &QWebEnginePage::loadFinished, this, &AppWindow::check_reloaded_page);
+  connect(m_page, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+    if (!url.isEmpty() && !is_asset_url(url)) Q_EMIT page_lost(this);
+  });
 
   // The page starts loading at once, also while the window is still hidden.
-  m_page->load(asset_url(definition.page));
+  m_page->load_own_page(asset_url(definition.page));
 }
 
 void AppWindow::install_menu(const MenuBar& bar) {
@@ -73,6 +80,26 @@ void AppWindow::show_and_focus() {
   show();
   raise();
   activateWindow();
+}
+
+void AppWindow::reload_page() {
+  m_reloads_left = kReloadAttempts;
+  m_page->load_own_page(asset_url(m_definition.page));
+}
+
+// A page reloaded after a crash sometimes starts without the bridge script (the renderer that
+// replaced the crashed one did not get it); it is loaded again until HostBridge is there.
+void AppWindow::check_reloaded_page(bool loaded) {
+  if (m_reloads_left <= 0 || !loaded) return;
+  QPointer<AppWindow> self(this);
+  m_page->runJavaScript("typeof window.HostBridge", 0, [self](const QVariant& type) {
+    if (!self) return;
+    if (type.toString() == "object" || --self->m_reloads_left <= 0) {
+      self->m_reloads_left = 0;
+      return;
+    }
+    self->m_page->load_own_page(asset_url(self->m_definition.page));
+  });
 }
 
 void AppWindow::closeEvent(QCloseEvent* event) {

@@ -27,9 +27,12 @@ void BridgeObject::answer_null(int id) {
 void BridgeObject::invoke(int id, const QString& command, const QString& args_json) {
   if (!from_own_page(id)) return;
   QPointer<BridgeObject> self(this);
-  m_shell.runner().enqueue(command, args_json.toUtf8(), [self, id](const Answer& answer) {
-    if (self) Q_EMIT self->answered(id, QString::fromStdString(answer_envelope(answer)));
-  });
+  m_shell.runner().enqueue(
+      command, args_json.toUtf8(),
+      [self, id](const Answer& answer) {
+        if (self) Q_EMIT self->answered(id, QString::fromStdString(answer_envelope(answer)));
+      },
+      m_window.label());
 }
 
 void BridgeObject::openDialog(int id, const QString& options_json) {

@@ -15,8 +15,8 @@ CommandRunner::CommandRunner(AppContext context, QObject* parent)
 // The pool is left behind on purpose: quitting must not wait for a scan that is still walking.
 CommandRunner::~CommandRunner() = default;
 
-void CommandRunner::enqueue(QString command, QByteArray args_json, Reply reply) {
-  m_queue.push_back({std::move(command), std::move(args_json), std::move(reply)});
+void CommandRunner::enqueue(QString command, QByteArray args_json, Reply reply, QString caller) {
+  m_queue.push_back({std::move(command), std::move(args_json), std::move(reply), std::move(caller)});
   if (!m_busy) run_next();
 }
 
@@ -29,6 +29,7 @@ void CommandRunner::run_next() {
                             false);
     if (args.is_discarded()) args = Json::object();
     const std::string name = call.command.toStdString();
+    m_context.caller = call.caller.toStdString();
     Outcome outcome = start_command(name, args, m_context);
     if (auto* answer = std::get_if<Answer>(&outcome)) {
       call.reply(*answer);

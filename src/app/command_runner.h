@@ -24,7 +24,8 @@ class CommandRunner : public QObject {
   CommandRunner(AppContext context, QObject* parent = nullptr);
   ~CommandRunner() override;
 
-  void enqueue(QString command, QByteArray args_json, Reply reply);
+  // `caller` is the label of the window whose page made the call.
+  void enqueue(QString command, QByteArray args_json, Reply reply, QString caller = {});
   bool busy() const { return m_busy; }
 
   static constexpr int kProgressMilliseconds = 250;
@@ -37,6 +38,7 @@ class CommandRunner : public QObject {
     QString command;
     QByteArray args_json;
     Reply reply;
+    QString caller;
   };
 
   void run_next();

@@ -53,7 +53,11 @@ MenuBar build_menu_model(const std::vector<std::string>& recent, bool show_front
 // Builds the menu bar and installs it; fails with the shell's error text.
 Status build_menu(Host& host, const std::vector<std::string>& recent, bool show_frontmatter);
 
-// An Open Recent item's label: the path's final component, or the whole path when it has none.
+// The name of a skill's own file, which recent entries and titles show with its folder's name.
+inline constexpr const char* kSkillFileName = "SKILL.md";
+
+// An Open Recent item's label: the path's final component, or the whole path when it has none;
+// a skill's file is shown with its folder ("pdf-tools/SKILL.md").
 std::string recent_label(const std::string& path);
 
 }  // namespace penwick

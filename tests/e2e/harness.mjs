@@ -2,7 +2,7 @@
 // puppeteer-core to its pages through the web engine's DevTools endpoint.
 import { spawn, execFile } from 'node:child_process';
 import { promisify } from 'node:util';
-import { existsSync } from 'node:fs';
+import { existsSync, readdirSync } from 'node:fs';
 import fs from 'node:fs/promises';
 import net from 'node:net';
 import os from 'node:os';
@@ -13,6 +13,13 @@ import puppeteer from 'puppeteer-core';
 const execFileAsync = promisify(execFile);
 export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const corpusDir = path.join(repoRoot, 'tests/fixtures/corpus');
+// Every Markdown file of the corpus, relative to it: each skill's SKILL.md and the tricky files.
+export const corpusFiles = [
+  ...readdirSync(path.join(corpusDir, 'skills'))
+    .filter((dir) => existsSync(path.join(corpusDir, 'skills', dir, 'SKILL.md')))
+    .map((dir) => `skills/${dir}/SKILL.md`),
+  ...readdirSync(path.join(corpusDir, 'tricky')).filter((f) => f.endsWith('.md')).map((f) => `tricky/${f}`),
+].sort();
 const defaultBinary = process.env.PENWICK_BIN || path.join(repoRoot, 'build/penwick');
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));

@@ -155,7 +155,7 @@ test('a skill opened with Ctrl+O, renamed, saved with Ctrl+S and reopened from O
     const openDialog = await waitForDialog(app, /^Open\b/);
     await shot(app, 'open-dialog');
     await answerDialog(app, openDialog, skill);
-    await waitForTitle(ctx, `SKILL.md ${DASH} Penwick`);
+    await waitForTitle(ctx, `claude-api/SKILL.md ${DASH} Penwick`);
     const opened = await fields(page);
     assert.equal(opened.name, 'claude-api');
     // The field is one line: the block description's line breaks show as spaces.
@@ -169,12 +169,12 @@ test('a skill opened with Ctrl+O, renamed, saved with Ctrl+S and reopened from O
     // Typing a new name marks the document dirty.
     await focusField(ctx, 'fm-name');
     await typeText(app, 'claude-api-notes');
-    await waitForTitle(ctx, `${DIRTY}SKILL.md ${DASH} Penwick`);
+    await waitForTitle(ctx, `${DIRTY}claude-api/SKILL.md ${DASH} Penwick`);
     await shot(app, 'renamed-dirty');
 
     // Ctrl+S writes the new name and keeps every other line of the block and the body.
     await app.xdotool('key', 'ctrl+s');
-    await waitForTitle(ctx, `SKILL.md ${DASH} Penwick`);
+    await waitForTitle(ctx, `claude-api/SKILL.md ${DASH} Penwick`);
     const saved = splitDocument(await fs.readFile(skill, 'utf8'));
     assert.deepEqual(saved.data, { ...original.data, name: 'claude-api-notes' });
     assert.deepEqual(Object.keys(saved.data), Object.keys(original.data));
@@ -208,7 +208,7 @@ test('a skill opened with Ctrl+O, renamed, saved with Ctrl+S and reopened from O
     await shot(app, 'open-recent');
     await app.xdotool('key', 'Return');
     await waitFor(async () => (await popups(app)).length === 0, { message: 'the menus to close' });
-    await waitForTitle(ctx, `SKILL.md ${DASH} Penwick`);
+    await waitForTitle(ctx, `claude-api/SKILL.md ${DASH} Penwick`);
     assert.equal((await fields(page)).name, 'claude-api-notes');
     await waitFor(async () => (await app.readSettings()).recent.join('\n') === [skill, tricky].join('\n'), {
       message: 'the reopened file back at the head of recent',
@@ -267,7 +267,7 @@ test('Show Skill Details from the View and the Claude menus: bar, settings and b
   });
   const { app, page } = ctx;
   try {
-    await waitForTitle(ctx, `SKILL.md ${DASH} Penwick`);
+    await waitForTitle(ctx, `brand-guidelines/SKILL.md ${DASH} Penwick`);
     const bar = () =>
       page.evaluate(() => {
         const el = document.getElementById('fm-bar');
@@ -322,7 +322,7 @@ test('Show Skill Details from the View and the Claude menus: bar, settings and b
     }
     // Hiding and showing the bar changed no field and left the document clean.
     assert.equal((await fields(page)).name, 'brand-guidelines');
-    await waitForTitle(ctx, `SKILL.md ${DASH} Penwick`);
+    await waitForTitle(ctx, `brand-guidelines/SKILL.md ${DASH} Penwick`);
   } finally {
     await app.close();
   }
@@ -337,13 +337,13 @@ test('Save As offers the full path and writes where the person points; New then 
   const { app, page } = ctx;
   try {
     const home = app.home;
-    await waitForTitle(ctx, `SKILL.md ${DASH} Penwick`);
+    await waitForTitle(ctx, `frontend-design/SKILL.md ${DASH} Penwick`);
     await waitFor(async () => (await app.readSettings().catch(() => ({}))).recent?.length === 1, { message: 'recent' });
     const recent = (await app.readSettings()).recent;
 
     await focusEditorBody(ctx);
     await typeText(app, ' Extra words.');
-    await waitForTitle(ctx, `${DIRTY}SKILL.md ${DASH} Penwick`);
+    await waitForTitle(ctx, `${DIRTY}frontend-design/SKILL.md ${DASH} Penwick`);
 
     // The dialog starts in the document's folder with its name; keeping both and prefixing the
     // name proves it.
