@@ -14,7 +14,8 @@ if (!nodeModulesArg || !outArg) {
   console.error("usage: node make-vendor.mjs <node_modules dir> <output vendor dir>");
   process.exit(2);
 }
-const nodeModules = path.resolve(nodeModulesArg);
+// Node resolves requires to real paths, so a node_modules reached through a link is taken by its real path too.
+const nodeModules = fs.realpathSync(path.resolve(nodeModulesArg));
 const outDir = path.resolve(outArg);
 
 const read = (file) => fs.readFileSync(file, "utf8");
