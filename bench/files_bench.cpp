@@ -84,8 +84,7 @@ std::string run_call(std::string_view command, const std::string& args_json) {
   static NullHost host;
   static penwick::PendingFile pending;
   penwick::AppContext context{host, pending};
-  const penwick::Json args = penwick::Json::parse(args_json, nullptr, false);
-  return penwick::answer_envelope(penwick::run_command(command, args, context));
+  return penwick::answer_envelope(penwick::run_command_text(command, args_json, context));
 }
 
 void set_bytes(benchmark::State& state, std::int64_t bytes) {

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs everything Penwick needs on Debian 12: the compiler tool chain, Qt 6 with WebEngine,
-# the test tools, and the pinned npm packages that the pages are built from.
+# Installs everything Penwick needs on Debian 12: the compiler tool chain (clang for the fuzz
+# targets' libFuzzer), Qt 6 with WebEngine, the test tools, and the pinned npm packages that the
+# pages are built from.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git clang
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev
   libqt6opengl6-dev libgl-dev libglx-dev libvulkan-dev
   nlohmann-json3-dev libyaml-cpp-dev libgtest-dev libgmock-dev googletest libbenchmark-dev

@@ -27,10 +27,11 @@ void BridgeObject::answer_null(int id) {
 void BridgeObject::invoke(int id, const QString& command, const QString& args_json) {
   if (!from_own_page(id)) return;
   QPointer<BridgeObject> self(this);
+  // The text goes on as it came: decoding it, even to UTF-8, happens off the UI thread.
   m_shell.runner().enqueue(
-      command, args_json.toUtf8(),
-      [self, id](const Answer& answer) {
-        if (self) Q_EMIT self->answered(id, QString::fromStdString(answer_envelope(answer)));
+      command, args_json,
+      [self, id](const QString& envelope) {
+        if (self) Q_EMIT self->answered(id, envelope);
       },
       m_window.label());
 }

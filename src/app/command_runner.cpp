@@ -1,61 +1,219 @@
 #include "app/command_runner.h"
 
+#include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <optional>
 
 namespace penwick::app {
 
-CommandRunner::CommandRunner(AppContext context, QObject* parent)
-    : QObject(parent), m_context(context), m_pool(new QThreadPool) {
-  m_pool->setMaxThreadCount(1);
+struct CommandRunner::Call {
+  QString command;
+  QString args_json;
+  Reply reply;
+  QString caller;
+  Lane lane = Lane::ui;
+  std::optional<PreparedCall> prepared;  // a UI-thread call, decoded and not yet run
+  std::optional<QString> envelope;       // the encoded answer, once there is one
+  std::shared_ptr<LongRunning> long_running;
+  std::optional<std::string> walk_failure;
+};
+
+namespace {
+
+// No failure inside a command may end the program or leave a call unanswered.
+template <class Work>
+Answer guarded(Work&& work) {
+  try {
+    return work();
+  } catch (const std::exception& error) {
+    return fail(std::string("The command could not finish: ") + error.what());
+  }
 }
 
-// The pool is left behind on purpose: quitting must not wait for a scan that is still walking.
-CommandRunner::~CommandRunner() = default;
-
-void CommandRunner::enqueue(QString command, QByteArray args_json, Reply reply, QString caller) {
-  m_queue.push_back({std::move(command), std::move(args_json), std::move(reply), std::move(caller)});
-  if (!m_busy) run_next();
+QString encoded(const Answer& answer) {
+  try {
+    return QString::fromStdString(answer_envelope(answer));
+  } catch (const std::exception& error) {
+    return QString::fromStdString(answer_envelope(fail(std::string("The answer could not be sent: ") + error.what())));
+  }
 }
 
-void CommandRunner::run_next() {
-  while (!m_queue.empty()) {
-    Call call = std::move(m_queue.front());
-    m_queue.pop_front();
+}  // namespace
 
-    Json args = Json::parse(call.args_json.constData(), call.args_json.constData() + call.args_json.size(), nullptr,
-                            false);
-    if (args.is_discarded()) args = Json::object();
-    const std::string name = call.command.toStdString();
-    m_context.caller = call.caller.toStdString();
-    Outcome outcome = start_command(name, args, m_context);
-    if (auto* answer = std::get_if<Answer>(&outcome)) {
-      call.reply(*answer);
-      continue;
-    }
+CommandRunner::CommandRunner(AppContext context, QObject* parent) : CommandRunner(context, command_index(), parent) {}
 
-    m_busy = true;
-    auto long_running = std::make_shared<LongRunning>(std::move(std::get<LongRunning>(outcome)));
-    auto* watcher = new QFutureWatcher<void>(this);
-    auto* ticks = new QTimer(watcher);
-    if (long_running->progress) {
-      connect(ticks, &QTimer::timeout, this, [long_running] { long_running->progress(); });
-      ticks->start(kProgressMilliseconds);
-      long_running->progress();  // at once, so that the counts show from the start
-    }
-    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, ticks, long_running, reply = call.reply] {
-      ticks->stop();  // no progress after the answer
-      watcher->deleteLater();
-      reply(long_running->finish());
-      m_busy = false;
-      run_next();
-    });
-    watcher->setFuture(QtConcurrent::run(m_pool, [long_running] { long_running->work(); }));
+CommandRunner::CommandRunner(AppContext context, const std::vector<CommandDef>& index, QObject* parent)
+    : QObject(parent), m_context(context), m_index(index), m_jobs(new QThreadPool(this)), m_walks(new QThreadPool) {
+  m_jobs->setMaxThreadCount(1);
+  m_jobs->setExpiryTimeout(-1);
+  m_walks->setMaxThreadCount(1);
+  if (QCoreApplication* application = QCoreApplication::instance())
+    connect(application, &QCoreApplication::aboutToQuit, this, &CommandRunner::finish_before_exit);
+}
+
+// A write in progress is waited for; the walk pool is left behind on purpose: quitting must not
+// wait for a scan that is still walking.
+CommandRunner::~CommandRunner() { m_jobs->waitForDone(); }
+
+void CommandRunner::enqueue(QString command, QString args_json, Reply reply, QString caller) {
+  auto call = std::make_shared<Call>();
+  const CommandDef* found = find_command(command.toStdString(), m_index);
+  call->lane = found ? found->lane : Lane::ui;
+  call->command = std::move(command);
+  call->args_json = std::move(args_json);
+  call->reply = std::move(reply);
+  call->caller = std::move(caller);
+  m_queue.push_back(std::move(call));
+  dispatch();
+}
+
+void CommandRunner::dispatch() {
+  if (m_exiting || m_current) return;
+  if (m_walking && m_walk_done) {
+    finish_walk();
     return;
   }
-  Q_EMIT idle();
+  auto next = m_queue.begin();
+  if (m_walking)
+    next = std::find_if(m_queue.begin(), m_queue.end(), [](const CallPtr& c) { return c->lane == Lane::files; });
+  if (next == m_queue.end()) {
+    if (!m_walking) Q_EMIT idle();
+    return;
+  }
+  m_current = *next;
+  m_queue.erase(next);
+  prepare(m_current);
+}
+
+// Off the UI thread: the arguments' text decoded, and a file command carried out and answered.
+void CommandRunner::prepare(const CallPtr& call) {
+  AppContext context = m_context;  // the job thread's own copy
+  context.caller = call->caller.toStdString();
+  m_jobs->start([this, call, context]() mutable {
+    const std::string name = call->command.toStdString();
+    const QByteArray text = std::exchange(call->args_json, QString()).toUtf8();
+    std::optional<Answer> answer;
+    try {
+      Result<PreparedCall> prepared = prepare_call(name, std::string_view(text.constData(), text.size()), m_index);
+      if (!prepared)
+        answer = fail(prepared.error());
+      else if (call->lane == Lane::files)
+        answer = guarded([&] { return finish_inline(run_prepared(*prepared, context)); });
+      else
+        call->prepared = std::move(*prepared);
+    } catch (const std::exception& error) {
+      answer = fail(std::string("The command could not finish: ") + error.what());
+    }
+    if (answer) call->envelope = encoded(*answer);
+    QMetaObject::invokeMethod(
+        this, [this, call] { after_preparing(call); }, Qt::QueuedConnection);
+  });
+}
+
+void CommandRunner::after_preparing(const CallPtr& call) {
+  if (m_exiting) return;
+  if (call->envelope) {
+    deliver(call);
+    return;
+  }
+  PreparedCall prepared = std::move(*std::exchange(call->prepared, std::nullopt));
+  m_context.caller = call->caller.toStdString();
+  std::optional<LongRunning> long_running;
+  Answer result = guarded([&]() -> Answer {
+    Outcome outcome = run_prepared(prepared, m_context);
+    if (auto* answered = std::get_if<Answer>(&outcome)) return std::move(*answered);
+    long_running = std::move(std::get<LongRunning>(outcome));
+    return Json(nullptr);
+  });
+  if (!long_running) {
+    answer(call, std::move(result));
+    return;
+  }
+  call->long_running = std::make_shared<LongRunning>(std::move(*long_running));
+  walk(call);
+}
+
+// The answer is encoded off the UI thread: a whole document can travel in it.
+void CommandRunner::answer(const CallPtr& call, Answer answer) {
+  m_jobs->start([this, call, answer = std::move(answer)] {
+    call->envelope = encoded(answer);
+    QMetaObject::invokeMethod(
+        this, [this, call] { deliver(call); }, Qt::QueuedConnection);
+  });
+}
+
+void CommandRunner::deliver(const CallPtr& call) {
+  if (m_exiting) return;
+  if (call->reply) call->reply(*call->envelope);
+  if (m_current == call) m_current = nullptr;
+  dispatch();
+}
+
+void CommandRunner::walk(const CallPtr& call) {
+  m_walking = call;
+  m_walk_done = false;
+  m_current = nullptr;
+  auto* watcher = new QFutureWatcher<void>(this);
+  auto* ticks = new QTimer(watcher);
+  if (call->long_running->progress) {
+    connect(ticks, &QTimer::timeout, this, [call] { call->long_running->progress(); });
+    ticks->start(kProgressMilliseconds);
+    call->long_running->progress();  // at once, so that the counts show from the start
+  }
+  connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, ticks] {
+    ticks->stop();  // no progress after the answer
+    watcher->deleteLater();
+    m_walk_done = true;
+    dispatch();
+  });
+  watcher->setFuture(QtConcurrent::run(m_walks, [call] {
+    // A walk that fails reports it; finishing would answer as if nothing had been found.
+    try {
+      call->long_running->work();
+    } catch (const std::exception& error) {
+      call->walk_failure = std::string("The scan could not finish: ") + error.what();
+    }
+  }));
+  dispatch();
+}
+
+void CommandRunner::finish_walk() {
+  CallPtr call = std::exchange(m_walking, nullptr);
+  m_walk_done = false;
+  m_current = call;
+  if (call->walk_failure) {
+    answer(call, fail(*call->walk_failure));
+    return;
+  }
+  answer(call, guarded([&] { return call->long_running->finish(); }));
+}
+
+void CommandRunner::finish_before_exit() {
+  if (m_exiting) return;
+  m_exiting = true;
+  m_jobs->waitForDone();
+  std::deque<CallPtr> left = std::exchange(m_queue, {});
+  if (m_current && m_current->prepared) left.push_front(m_current);
+  m_current = nullptr;
+  for (const CallPtr& call : left) {
+    m_context.caller = call->caller.toStdString();
+    (void)guarded([&]() -> Answer {
+      std::optional<PreparedCall> prepared = std::exchange(call->prepared, std::nullopt);
+      if (!prepared) {
+        const QByteArray text = call->args_json.toUtf8();
+        Result<PreparedCall> decoded =
+            prepare_call(call->command.toStdString(), std::string_view(text.constData(), text.size()), m_index);
+        if (!decoded) return fail(decoded.error());
+        prepared = std::move(*decoded);
+      }
+      Outcome outcome = run_prepared(*prepared, m_context);
+      if (auto* answered = std::get_if<Answer>(&outcome)) return std::move(*answered);
+      return fail("No scan starts while the program ends.");
+    });
+  }
 }
 
 }  // namespace penwick::app

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
-
 #include <deque>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "bridge/command_index.h"
 
@@ -13,20 +13,31 @@ class QThreadPool;
 
 namespace penwick::app {
 
-// Carries out page commands one at a time, in the order they arrive. A long command (a scan)
-// works off the UI thread; the calls after it wait until it has answered.
+// Carries out page commands one at a time, in the order they arrive, keeping the UI thread free:
+// the arguments' JSON text is parsed and decoded, file commands run, and answers are encoded off
+// the UI thread; only commands that reach the settings, the windows or the menu run on it. A scan
+// walks off the UI thread too: the calls after it wait until it has answered, except file
+// commands, which go on meanwhile (in their own arrival order). When the event loop ends, every
+// call already received is carried out before the program exits, so no save asked for is lost.
 class CommandRunner : public QObject {
   Q_OBJECT
 
  public:
-  using Reply = std::function<void(const Answer&)>;
+  // Receives the answer envelope {"ok":true,"value":…} or {"ok":false,"error":"…"}.
+  using Reply = std::function<void(const QString& envelope)>;
 
-  CommandRunner(AppContext context, QObject* parent = nullptr);
+  explicit CommandRunner(AppContext context, QObject* parent = nullptr);
+  // With another command index, for tests.
+  CommandRunner(AppContext context, const std::vector<CommandDef>& index, QObject* parent = nullptr);
   ~CommandRunner() override;
 
   // `caller` is the label of the window whose page made the call.
-  void enqueue(QString command, QByteArray args_json, Reply reply, QString caller = {});
-  bool busy() const { return m_busy; }
+  void enqueue(QString command, QString args_json, Reply reply, QString caller = {});
+  bool busy() const { return m_current != nullptr || m_walking != nullptr || !m_queue.empty(); }
+
+  // Carries out, on this thread and without answering, every call received and not yet done.
+  // Runs when the event loop has ended; a scan still walking is not waited for, and no scan starts.
+  void finish_before_exit();
 
   static constexpr int kProgressMilliseconds = 250;
 
@@ -34,19 +45,26 @@ class CommandRunner : public QObject {
   void idle();
 
  private:
-  struct Call {
-    QString command;
-    QByteArray args_json;
-    Reply reply;
-    QString caller;
-  };
+  struct Call;
+  using CallPtr = std::shared_ptr<Call>;
 
-  void run_next();
+  void dispatch();
+  void prepare(const CallPtr& call);
+  void after_preparing(const CallPtr& call);
+  void answer(const CallPtr& call, Answer answer);
+  void deliver(const CallPtr& call);
+  void walk(const CallPtr& call);
+  void finish_walk();
 
   AppContext m_context;
-  std::deque<Call> m_queue;
-  bool m_busy = false;
-  QThreadPool* m_pool;
+  const std::vector<CommandDef>& m_index;
+  std::deque<CallPtr> m_queue;
+  CallPtr m_current;  // the call being carried out
+  CallPtr m_walking;  // a scan whose walk runs; only file commands pass it
+  bool m_walk_done = false;
+  bool m_exiting = false;
+  QThreadPool* m_jobs;   // argument decoding, file commands, answer encoding: one at a time
+  QThreadPool* m_walks;  // a scan's walk
 };
 
 }  // namespace penwick::app

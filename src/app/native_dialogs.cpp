@@ -5,12 +5,25 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include "core/json_text.h"
+
 namespace penwick::app {
 namespace {
 
 Json parse_options(const std::string& text) {
-  Json options = Json::parse(text, nullptr, false);
-  return options.is_object() ? options : Json::object();
+  Result<Json> options = parse_json_text(text);
+  return options && options->is_object() ? std::move(*options) : Json::object();
+}
+
+// A member of the type asked for, or the fallback: a page's options never throw.
+bool flag(const Json& object, const char* key) {
+  const auto found = object.find(key);
+  return found != object.end() && found->is_boolean() && found->get<bool>();
+}
+
+std::string text(const Json& object, const char* key) {
+  const auto found = object.find(key);
+  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
 // "Markdown (*.md *.markdown)" entries joined as Qt's file dialogs expect them.
@@ -20,7 +33,7 @@ QString filter_text(const Json& options) {
   if (found == options.end() || !found->is_array()) return {};
   for (const Json& filter : *found) {
     if (!filter.is_object()) continue;
-    const QString name = QString::fromStdString(filter.value("name", std::string()));
+    const QString name = QString::fromStdString(text(filter, "name"));
     QStringList patterns;
     const auto extensions = filter.find("extensions");
     if (extensions != filter.end() && extensions->is_array()) {
@@ -43,8 +56,8 @@ void remember_folder(const QString& path) {
 
 Json show_open_dialog(QWidget* parent, const std::string& options_json) {
   const Json options = parse_options(options_json);
-  const bool directory = options.value("directory", false);
-  const bool multiple = options.value("multiple", false);
+  const bool directory = flag(options, "directory");
+  const bool multiple = flag(options, "multiple");
   if (directory) {
     const QString folder = QFileDialog::getExistingDirectory(parent, QString(), last_folder);
     if (folder.isEmpty()) return nullptr;
@@ -67,7 +80,7 @@ Json show_open_dialog(QWidget* parent, const std::string& options_json) {
 
 Json show_save_dialog(QWidget* parent, const std::string& options_json) {
   const Json options = parse_options(options_json);
-  const QString default_path = QString::fromStdString(options.value("defaultPath", std::string()));
+  const QString default_path = QString::fromStdString(text(options, "defaultPath"));
   // A bare file name is proposed in the last folder used; a full path starts in its own folder.
   QString proposal = last_folder;
   if (!default_path.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "bridge/command_index.h"
 
 #include "core/json_mismatch.h"
+#include "core/json_text.h"
 #include "drafts/draft_commands.h"
 #include "files/file_commands.h"
 #include "settings/recent_files.h"
@@ -13,9 +14,10 @@ std::string argument_prefix(std::string_view key, std::string_view command) {
   return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: ";
 }
 
-Result<ArgValue> decode_string(const Json& value) {
+Result<ArgValue> decode_string(Json& value) {
   if (!value.is_string()) return fail(invalid_type(value, "a string"));
-  return ArgValue(value.get<std::string>());
+  // Moved, not copied: a document's text can be tens of megabytes.
+  return ArgValue(std::move(value.get_ref<std::string&>()));
 }
 
 Result<ArgValue> decode_byte_list(const Json& value) {
@@ -34,7 +36,7 @@ Result<ArgValue> decode_byte_list(const Json& value) {
 }
 
 // Reads one argument of the given kind; a missing member is reported by the caller.
-Result<ArgValue> decode(ArgKind kind, const Json* member) {
+Result<ArgValue> decode(ArgKind kind, Json* member) {
   switch (kind) {
     case ArgKind::string:
       return decode_string(*member);
@@ -60,6 +62,27 @@ Result<ArgValue> decode(ArgKind kind, const Json* member) {
   return fail("unknown argument kind");
 }
 
+Result<PreparedCall> decode_arguments(const CommandDef& command, Json& args) {
+  Json empty = Json::object();
+  Json& object = args.is_object() ? args : empty;
+  std::vector<ArgValue> values;
+  for (const ArgSpec& wanted : command.args) {
+    const auto member = object.find(wanted.key);
+    Json* value = member == object.end() ? nullptr : &*member;
+    const std::string name(command.name);
+    if (value == nullptr && wanted.kind != ArgKind::optional_string) {
+      return fail(argument_prefix(wanted.key, name) + "command " + name + " missing required key " +
+                  std::string(wanted.key));
+    }
+    Result<ArgValue> decoded = decode(wanted.kind, value);
+    if (!decoded) return fail(argument_prefix(wanted.key, name) + decoded.error());
+    values.push_back(std::move(*decoded));
+  }
+  return PreparedCall{&command, Args(std::move(values))};
+}
+
+std::string not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+
 }  // namespace
 
 const std::vector<CommandDef>& command_index() {
@@ -73,32 +96,37 @@ const std::vector<CommandDef>& command_index() {
   return index;
 }
 
-Outcome start_command(std::string_view name, const Json& args, AppContext& context) {
-  const CommandDef* found = nullptr;
-  for (const CommandDef& command : command_index()) {
-    if (command.name == name) {
-      found = &command;
-      break;
-    }
+const CommandDef* find_command(std::string_view name, const std::vector<CommandDef>& index) {
+  for (const CommandDef& command : index) {
+    if (command.name == name) return &command;
   }
-  if (found == nullptr) return Answer(fail("Command " + std::string(name) + " not found"));
+  return nullptr;
+}
 
-  static const Json empty = Json::object();
-  const Json& object = args.is_object() ? args : empty;
-  std::vector<ArgValue> values;
-  for (const ArgSpec& wanted : found->args) {
-    const auto member = object.find(wanted.key);
-    const Json* value = member == object.end() ? nullptr : &*member;
-    if (value == nullptr && wanted.kind != ArgKind::optional_string) {
-      return Answer(fail(argument_prefix(wanted.key, name) + "command " + std::string(name) +
-                         " missing required key " + std::string(wanted.key)));
-    }
-    Result<ArgValue> decoded = decode(wanted.kind, value);
-    if (!decoded) return Answer(fail(argument_prefix(wanted.key, name) + decoded.error()));
-    values.push_back(std::move(*decoded));
+Result<PreparedCall> prepare_call(std::string_view name, std::string_view args_text,
+                                  const std::vector<CommandDef>& index) {
+  const CommandDef* command = find_command(name, index);
+  if (command == nullptr) return fail(not_found(name));
+  Result<Json> args = parse_json_text(args_text);
+  if (!args) {
+    return fail("invalid args for command `" + std::string(name) +
+                "`: the arguments are not valid JSON: " + args.error());
   }
-  Args decoded(std::move(values));
-  return found->run(decoded, context);
+  return decode_arguments(*command, *args);
+}
+
+Result<PreparedCall> prepare_call(std::string_view name, Json&& args, const std::vector<CommandDef>& index) {
+  const CommandDef* command = find_command(name, index);
+  if (command == nullptr) return fail(not_found(name));
+  return decode_arguments(*command, args);
+}
+
+Outcome run_prepared(PreparedCall& call, AppContext& context) { return call.command->run(call.args, context); }
+
+Outcome start_command(std::string_view name, const Json& args, AppContext& context) {
+  Result<PreparedCall> call = prepare_call(name, Json(args));
+  if (!call) return Answer(fail(call.error()));
+  return run_prepared(*call, context);
 }
 
 Answer null_or_error(const Status& status) {
@@ -106,12 +134,21 @@ Answer null_or_error(const Status& status) {
   return Json(nullptr);
 }
 
-Answer run_command(std::string_view name, const Json& args, AppContext& context) {
-  Outcome outcome = start_command(name, args, context);
+Answer finish_inline(Outcome outcome) {
   if (auto* answer = std::get_if<Answer>(&outcome)) return std::move(*answer);
   auto& long_running = std::get<LongRunning>(outcome);
   long_running.work();
   return long_running.finish();
+}
+
+Answer run_command(std::string_view name, const Json& args, AppContext& context) {
+  return finish_inline(start_command(name, args, context));
+}
+
+Answer run_command_text(std::string_view name, std::string_view args_text, AppContext& context) {
+  Result<PreparedCall> call = prepare_call(name, args_text);
+  if (!call) return fail(call.error());
+  return finish_inline(run_prepared(*call, context));
 }
 
 std::string answer_envelope(const Answer& answer) {

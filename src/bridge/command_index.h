@@ -71,21 +71,54 @@ using Outcome = std::variant<Answer, LongRunning>;
 // The answer of a command that gives nothing back: null, or the failure's text.
 Answer null_or_error(const Status& status);
 
+// Where a command runs. Most commands reach the settings, the windows or the menu, so they run on
+// the UI thread in the order the calls arrive. A `files` command touches nothing but the file it
+// is given and never the host: it runs off the UI thread and need not wait for a scan.
+enum class Lane { ui, files };
+
 struct CommandDef {
   std::string_view name;
   std::vector<ArgSpec> args;
   std::function<Outcome(Args&, AppContext&)> run;
+  Lane lane = Lane::ui;
 };
 
 // Every command the pages may invoke.
 const std::vector<CommandDef>& command_index();
 
-// Finds the command, decodes its arguments and starts it. Unknown names and bad arguments are
-// answered with the bridge's own error texts before any work starts.
+// The command of that exact name, or null.
+const CommandDef* find_command(std::string_view name, const std::vector<CommandDef>& index = command_index());
+
+// A call whose arguments are decoded, ready to run.
+struct PreparedCall {
+  const CommandDef* command;
+  Args args;
+};
+
+// Finds the command and decodes its arguments from the JSON text that the page sent. Unknown
+// names, text that is not JSON (or nests too deeply) and bad arguments are answered with the
+// bridge's own error texts before any work starts. Safe on any thread.
+Result<PreparedCall> prepare_call(std::string_view name, std::string_view args_text,
+                                  const std::vector<CommandDef>& index = command_index());
+
+// As above, from arguments already parsed; a large argument is moved out of `args`.
+Result<PreparedCall> prepare_call(std::string_view name, Json&& args,
+                                  const std::vector<CommandDef>& index = command_index());
+
+// Starts a prepared call: the answer, or the long-running work.
+Outcome run_prepared(PreparedCall& call, AppContext& context);
+
+// The outcome's answer, with any long-running work done on the calling thread.
+Answer finish_inline(Outcome outcome);
+
+// Finds the command, decodes its arguments and starts it.
 Outcome start_command(std::string_view name, const Json& args, AppContext& context);
 
 // As start_command, with any long-running work done inline (for tests and benchmarks).
 Answer run_command(std::string_view name, const Json& args, AppContext& context);
+
+// The same for the arguments' JSON text, as a page sends it.
+Answer run_command_text(std::string_view name, std::string_view args_text, AppContext& context);
 
 // The answer envelope that travels back to the page: {"ok":true,"value":…} or {"ok":false,"error":"…"}.
 std::string answer_envelope(const Answer& answer);

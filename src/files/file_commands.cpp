@@ -1,42 +1,18 @@
 #include "files/file_commands.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 
-#include "core/os_error.h"
 #include "core/text.h"
 #include "files/atomic_write.h"
+#include "files/regular_file.h"
 
 namespace penwick {
 
 Result<std::string> read_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(os_error_text(errno));
-  std::string bytes;
-  // Sized once from the file's length: growing the string step by step touches fresh memory again
-  // and again, which costs far more than the read.
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-    bytes.reserve(static_cast<std::size_t>(info.st_size) + 1);
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return fail(os_error_text(error));
-    }
-    if (count == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(count));
-  }
-  ::close(fd);
-  if (!is_valid_utf8(bytes)) return fail("stream did not contain valid UTF-8");
+  Result<std::string> bytes = read_regular_file(path);
+  if (!bytes) return bytes;
+  if (!is_valid_utf8(*bytes)) return fail("stream did not contain valid UTF-8");
   return bytes;
 }
 
@@ -60,6 +36,58 @@ bool is_external_address(const std::string& url) {
   return scheme == "mailto" && url.size() > colon + 1;
 }
 
+namespace {
+
+std::string lower_ascii(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string percent_decoded(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string without_attachments(const std::string& url) {
+  const std::size_t colon = url.find(':');
+  if (colon == std::string::npos || lower_ascii(url.substr(0, colon)) != "mailto") return url;
+  const std::size_t query = url.find('?');
+  if (query == std::string::npos) return url;
+  std::string kept;
+  std::size_t start = query + 1;
+  while (start <= url.size()) {
+    std::size_t end = url.find('&', start);
+    if (end == std::string::npos) end = url.size();
+    const std::string_view field = std::string_view(url).substr(start, end - start);
+    const std::string name = lower_ascii(percent_decoded(field.substr(0, field.find('='))));
+    // Mail programs attach local files for "attach", "attachment", "attachments" and the like.
+    if (!field.empty() && name.find("attach") == std::string::npos) {
+      kept += kept.empty() ? "" : "&";
+      kept += field;
+    }
+    start = end + 1;
+  }
+  return url.substr(0, query) + (kept.empty() ? "" : "?" + kept);
+}
+
 std::string system_opener() {
 #if defined(_WIN32)
   return "explorer";
@@ -73,7 +101,7 @@ std::string system_opener() {
 void open_external(Host& host, const std::string& url) {
   // Only web and mail addresses leave the program; a page must not make the system run a file.
   if (!is_external_address(url)) return;
-  (void)host.start_detached(system_opener(), {url});
+  (void)host.start_detached(system_opener(), {without_attachments(url)});
 }
 
 std::vector<CommandDef> file_commands() {
@@ -84,13 +112,16 @@ std::vector<CommandDef> file_commands() {
          Result<std::string> text = read_file(args.string(0));
          if (!text) return Answer(fail(text.error()));
          return Answer(Json(std::move(*text)));
-       }},
+       },
+       Lane::files},
       {"write_file",
        {{"path", ArgKind::string}, {"contents", ArgKind::string}},
-       [](Args& args, AppContext&) -> Outcome { return null_or_error(write_file(args.string(0), args.string(1))); }},
+       [](Args& args, AppContext&) -> Outcome { return null_or_error(write_file(args.string(0), args.string(1))); },
+       Lane::files},
       {"write_binary",
        {{"path", ArgKind::string}, {"data", ArgKind::byte_list}},
-       [](Args& args, AppContext&) -> Outcome { return null_or_error(write_binary(args.string(0), args.bytes(1))); }},
+       [](Args& args, AppContext&) -> Outcome { return null_or_error(write_binary(args.string(0), args.bytes(1))); },
+       Lane::files},
       {"take_pending_file",
        {},
        [](Args&, AppContext& context) -> Outcome {

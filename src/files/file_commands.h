@@ -12,7 +12,8 @@
 
 namespace penwick {
 
-// The whole file as text, exactly as stored (a byte order mark included).
+// The whole file as text, exactly as stored (a byte order mark included). Only regular files of up
+// to kMaxReadBytes are read; anything else is refused without waiting on it.
 Result<std::string> read_file(const std::string& path);
 
 // Replaces the file's contents atomically with these bytes; the folder must exist.
@@ -21,11 +22,16 @@ Status write_binary(const std::string& path, const std::vector<std::uint8_t>& da
 
 std::optional<std::string> take_pending_file(PendingFile& pending);
 
-// Hands a web or mail address to the system's opener; anything else is dropped. Never fails.
+// Hands a web or mail address to the system's opener; anything else is dropped, and so are the
+// attachment fields of a mail address. Never fails.
 void open_external(Host& host, const std::string& url);
 
 // Whether open_external passes this address on: http:, https: and mailto: only.
 bool is_external_address(const std::string& url);
+
+// A mailto: address without the fields that would make the mail program attach files ("attach",
+// "attachment" and the like, in any letter case, also percent-encoded); other addresses unchanged.
+std::string without_attachments(const std::string& url);
 
 // The system program that opens addresses and folders with their default handler.
 std::string system_opener();

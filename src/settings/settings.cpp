@@ -1,12 +1,13 @@
 #include "settings/settings.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string_view>
 
 #if defined(_WIN32)
@@ -16,8 +17,10 @@
 #endif
 
 #include "core/json_mismatch.h"
+#include "core/json_text.h"
 #include "core/os_error.h"
 #include "files/atomic_write.h"
+#include "files/regular_file.h"
 
 namespace penwick {
 namespace {
@@ -137,14 +140,26 @@ void append_list(std::string& out, const std::vector<std::string>& list) {
 
 // The file's bytes when it is a regular file that can be read; nothing otherwise.
 std::optional<std::string> read_settings_file(const std::string& path) {
-  std::error_code error;
-  if (!fs::is_regular_file(fs::path(path), error)) return std::nullopt;
-  std::ifstream in(fs::path(path), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return bytes.str();
+  Result<std::string> bytes = read_regular_file(path);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
+}
+
+// Why the file at the path may not be replaced, when it holds bytes that this save would lose:
+// it cannot be read, or it is no regular file (a link to /dev/null would take the save and keep
+// nothing). Bytes that do not load are kept beside it first.
+Status keep_what_cannot_load(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return errno == ENOENT ? ok() : fail(os_error_text(errno));
+  if (S_ISDIR(info.st_mode)) return fail(os_error_text(EISDIR));
+  Result<std::string> old = read_regular_file(path);
+  if (!old) {
+    const std::string reason = old.error().starts_with(path) ? old.error() : path + " cannot be read: " + old.error();
+    return fail("The settings were not saved, so as not to replace what they hold: " + reason);
+  }
+  if (settings_from_text(*old)) return ok();
+  // Never through a link: the backup replaces whatever stands at its name.
+  return write_file_atomically(path + ".bak", *old, WriteOptions{.follow_links = false});
 }
 
 }  // namespace
@@ -195,10 +210,10 @@ Result<Settings> settings_from_text(const std::string& text) {
     }
     return true;
   };
-  const Json value = Json::parse(text, watch_keys, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return fail("invalid JSON");
+  const Result<Json> value = parse_json_text(text, watch_keys);
+  if (!value) return fail(value.error());
   if (repeated) return fail("duplicate field `" + *repeated + "`");
-  return settings_from_json(value);
+  return settings_from_json(*value);
 }
 
 std::string settings_file_text(const Settings& settings) {
@@ -241,10 +256,7 @@ Status save_settings(const Settings& settings) {
   fs::create_directories(fs::path(*path).parent_path(), error);
   if (error) return fail(os_error_text(error));
 
-  // A file that loads as the defaults would be lost for good by this save, so its bytes are kept.
-  if (const std::optional<std::string> old = read_settings_file(*path); old && !settings_from_text(*old)) {
-    if (Status kept = write_file_atomically(*path + ".bak", *old); !kept) return kept;
-  }
+  if (Status kept = keep_what_cannot_load(*path); !kept) return kept;
   return write_file_atomically(*path, settings_file_text(settings));
 }
 

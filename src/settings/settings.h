@@ -29,7 +29,8 @@ Result<std::string> settings_path();
 // describes a mismatch), and an array is read by position.
 Result<Settings> settings_from_json(const Json& value);
 
-// Parses settings text strictly (whitespace around one value only, no repeated member).
+// Parses settings text strictly (whitespace around one value only, no repeated member, no nesting
+// deeper than any settings file has).
 Result<Settings> settings_from_text(const std::string& text);
 
 // The file layout: two-space indentation, one element per line, no final line break.
@@ -42,7 +43,8 @@ Json settings_to_json(const Settings& settings);
 Settings load_settings();
 
 // Writes the whole record atomically. When the file on disk could not be loaded, its old bytes
-// are first kept beside it as settings.json.bak.
+// are first kept beside it as settings.json.bak (replacing a link there, never writing through
+// it). A file that cannot be read, or is no regular file, is not replaced: the save fails.
 Status save_settings(const Settings& settings);
 
 }  // namespace penwick

@@ -24,6 +24,21 @@ std::size_t frontmatter_opening_length(std::string_view text) {
   return 0;
 }
 
+std::optional<FrontmatterBlock> find_frontmatter_block(std::string_view text, bool* opened) {
+  const std::size_t opening = frontmatter_opening_length(text);
+  if (opened != nullptr) *opened = opening != 0;
+  if (opening == 0) return std::nullopt;
+  // The search starts at the opening line's break, so a "---" line right after it closes an empty block.
+  const std::size_t close = text.find("\n---", 3);
+  if (close == std::string_view::npos) return std::nullopt;
+  return FrontmatterBlock{opening, close};
+}
+
+std::optional<std::string_view> top_level_value(std::string_view line, std::string_view key) {
+  if (line.size() <= key.size() || !starts_with(line, key) || line[key.size()] != ':') return std::nullopt;
+  return line.substr(key.size() + 1);
+}
+
 std::string unquote(std::string_view value) {
   value = trim_white_space(value);
   strip_pair(value, '"');
@@ -33,20 +48,17 @@ std::string unquote(std::string_view value) {
 
 Frontmatter read_frontmatter(std::string_view text) {
   Frontmatter result;
-  if (frontmatter_opening_length(text) == 0) return result;
-  // The search starts at the opening line's break, so a "---" line right after it closes an empty block.
-  const std::size_t close = text.find("\n---", 3);
-  if (close == std::string_view::npos) return result;
-  std::string_view block = text.substr(3, close - 3);
+  const std::optional<FrontmatterBlock> found = find_frontmatter_block(text);
+  if (!found || found->end <= found->start) return result;
+  std::string_view block = text.substr(found->start, found->end - found->start);
   while (!block.empty()) {
     const std::size_t end = block.find('\n');
-    std::string_view line = block.substr(0, end);
+    const std::string_view line = block.substr(0, end);
     block = end == std::string_view::npos ? std::string_view() : block.substr(end + 1);
-    line = trim_white_space(line);
-    if (starts_with(line, "name:")) {
-      result.name = unquote(line.substr(5));
-    } else if (starts_with(line, "description:")) {
-      result.description = unquote(line.substr(12));
+    if (const auto name = top_level_value(line, "name")) {
+      result.name = unquote(*name);
+    } else if (const auto description = top_level_value(line, "description")) {
+      result.description = unquote(*description);
     }
   }
   return result;

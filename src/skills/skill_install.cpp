@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/os_error.h"
+#include "files/regular_file.h"
 #include "skills/skills_folder.h"
 
 namespace penwick {
@@ -23,6 +24,7 @@ std::optional<std::string> validate_skill_name(const std::string& name) {
 
 Status install_skill(const std::string& dir, const std::string& name) {
   if (auto problem = validate_skill_name(name)) return fail(*problem);
+  if (Status text = check_path_text(dir); !text) return text;
   std::error_code error;
   if (!fs::is_directory(dir, error)) return fail("Source folder not found.");
 #if defined(_WIN32)

@@ -42,6 +42,15 @@ std::string component_key(const fs::path& path) {
   return key;
 }
 
+// One skill that cannot be read, whatever the reason, is left out; it never costs the others.
+std::optional<SkillRecord> read_listed_skill(const fs::path& skill_md) {
+  try {
+    return read_skill_file(skill_md);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 void sort_skill_list(std::vector<SkillRecord>& records) {
@@ -70,7 +79,7 @@ std::vector<SkillRecord> build_skill_list(const std::vector<std::string>& catalo
   for (const Candidate& candidate : candidates) {
     std::string key = candidate.canonical ? candidate.canonical->native() : component_key(candidate.folder);
     if (taken.count(key) != 0) continue;
-    std::optional<SkillRecord> record = read_skill_file(candidate.folder / "SKILL.md");
+    std::optional<SkillRecord> record = read_listed_skill(candidate.folder / "SKILL.md");
     if (!record) continue;
     mark_installation(*record, candidate.canonical ? installed.find(*candidate.canonical) : nullptr);
     taken.insert(std::move(key));

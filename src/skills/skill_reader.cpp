@@ -4,9 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "core/text.h"
+#include "files/regular_file.h"
 #include "skills/frontmatter.h"
 
 namespace penwick {
@@ -28,32 +27,17 @@ std::int64_t milliseconds_since_epoch(const struct stat& info) {
 }  // namespace
 
 std::optional<SkillFileText> read_skill_text_at(int folder_fd, const char* name, bool follow_links) {
-  // Non-blocking, so that a FIFO named SKILL.md is refused instead of waiting for a writer.
-  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow_links ? 0 : O_NOFOLLOW);
-  const int fd = ::openat(folder_fd, name, flags);
-  if (fd < 0) return std::nullopt;
+  // A named pipe called SKILL.md is refused without waiting for a writer, and a huge file without
+  // reading it: one such skill must never cost the others.
+  Result<int> fd = open_regular_file_at(folder_fd, name, name, follow_links);
+  if (!fd) return std::nullopt;
   SkillFileText file;
   struct stat info {};
-  bool good = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  if (good) {
-    file.modified = milliseconds_since_epoch(info);
-    // One spare byte lets the read that finds the end happen without growing the buffer.
-    file.text.resize(static_cast<std::size_t>(info.st_size) + 1);
-    std::size_t used = 0;
-    for (;;) {
-      if (used == file.text.size()) file.text.resize(used + 4096);
-      const ssize_t count = ::read(fd, file.text.data() + used, file.text.size() - used);
-      if (count < 0 && errno == EINTR) continue;
-      if (count <= 0) {
-        good = count == 0;
-        break;
-      }
-      used += static_cast<std::size_t>(count);
-    }
-    file.text.resize(used);
-  }
-  ::close(fd);
-  if (!good || !is_valid_utf8(file.text)) return std::nullopt;
+  if (::fstat(*fd, &info) == 0) file.modified = milliseconds_since_epoch(info);
+  Result<std::string> text = read_open_file(*fd, name);
+  ::close(*fd);
+  if (!text || !is_valid_utf8(*text)) return std::nullopt;
+  file.text = std::move(*text);
   return file;
 }
 
@@ -69,7 +53,10 @@ std::optional<std::string> skill_folder_name(const fs::path& folder) {
 }
 
 std::optional<SkillRecord> read_skill_file(const fs::path& skill_md) {
-  if (!skill_md.has_parent_path()) return std::nullopt;
+  // A path that is not text could only be shown and stored changed, and then no longer found; one
+  // holding a NUL would name a shorter path to the system.
+  if (!skill_md.has_parent_path() || !is_valid_utf8(skill_md.native()) || !check_path_text(skill_md.native()))
+    return std::nullopt;
   const fs::path folder = skill_md.parent_path();
   std::optional<std::string> folder_name = skill_folder_name(folder);
   if (!folder_name) return std::nullopt;

@@ -6,7 +6,6 @@
 #include "files/file_commands.h"
 #include "skills/frontmatter.h"
 #include "skills/skill_install.h"
-#include "skills/unicode_case.h"
 
 namespace penwick {
 
@@ -15,12 +14,14 @@ Result<std::string> with_skill_name(std::string_view text, const std::string& na
   const bool has_bom = text.substr(0, bom.size()) == bom;
   if (has_bom) text.remove_prefix(bom.size());
 
-  const std::size_t opening = frontmatter_opening_length(text);
-  if (opening == 0) return fail("This file has no frontmatter block to fix.");
-  const std::size_t close = text.find("\n---", opening);
-  if (close == std::string_view::npos) return fail("Frontmatter block is not closed.");
-  std::string_view block = text.substr(opening, close - opening);
-  const std::string_view tail = text.substr(close);
+  // The block exactly as the reader takes it, so the line replaced is the line it reads.
+  bool opened = false;
+  const std::optional<FrontmatterBlock> found = find_frontmatter_block(text, &opened);
+  if (!opened) return fail("This file has no frontmatter block to fix.");
+  if (!found) return fail("Frontmatter block is not closed.");
+  std::string_view block =
+      found->end > found->start ? text.substr(found->start, found->end - found->start) : std::string_view();
+  const std::string_view tail = text.substr(found->end);
 
   std::vector<std::string> lines;
   while (!block.empty()) {
@@ -32,15 +33,14 @@ Result<std::string> with_skill_name(std::string_view text, const std::string& na
     if (end != std::string_view::npos && block.empty()) lines.emplace_back();
   }
 
-  bool replaced = false;
-  for (std::string& line : lines) {
-    const std::string_view rest = trim_start_white_space(line);
-    if (rest.substr(0, 5) != "name:") continue;
-    line = line.substr(0, line.size() - rest.size()) + "name: " + name;
-    replaced = true;
-    break;
-  }
-  if (!replaced) lines.insert(lines.begin(), "name: " + name);
+  // The reader takes the last top-level name line; indented lines belong to other keys.
+  auto read = lines.end();
+  for (auto line = lines.begin(); line != lines.end(); ++line)
+    if (top_level_value(*line, "name")) read = line;
+  if (read != lines.end())
+    *read = "name: " + name;
+  else
+    lines.insert(lines.begin(), "name: " + name);
 
   std::string out = has_bom ? std::string(bom) : std::string();
   out += "---\n";

@@ -14,6 +14,7 @@
 #include <unordered_set>
 
 #include "core/text.h"
+#include "files/regular_file.h"
 #include "settings/settings.h"
 #include "skills/skill_list.h"
 #include "skills/skill_reader.h"
@@ -133,7 +134,8 @@ class Walk {
       if (entry_name == "." || entry_name == "..") continue;
       const unsigned char type = own_type(fd, *entry);
       if (type == DT_DIR) {
-        if (is_never_entered(entry_name)) continue;
+        // Below a name that is not text no skill could be catalogued as found.
+        if (is_never_entered(entry_name) || !is_valid_utf8(entry_name)) continue;
         append_name(entry_name);
         scan_folder(fd, entry->d_name, depth + 1);
         m_path.resize(path_length);
@@ -151,13 +153,18 @@ class Walk {
 
   // Counts the file when it reads as a skill, recording its folder as the catalogue will hold it.
   void read_skill_at(int folder_fd, const char* name, std::string_view entry_name, std::size_t path_length) {
-    if (!read_skill_text_at(folder_fd, name, false)) return;
-    append_name(entry_name);
-    const fs::path folder = fs::path(m_path).parent_path();
-    m_path.resize(path_length);
-    if (!skill_folder_name(folder)) return;
-    m_out.found_dirs.push_back(path_text(folder));
-    if (m_progress) m_progress->found.store(m_out.found_dirs.size(), std::memory_order_relaxed);
+    // One skill that cannot be read, whatever the reason, is passed over; the walk goes on.
+    try {
+      if (!read_skill_text_at(folder_fd, name, false)) return;
+      append_name(entry_name);
+      const fs::path folder = fs::path(m_path).parent_path();
+      m_path.resize(path_length);
+      if (!skill_folder_name(folder)) return;
+      m_out.found_dirs.push_back(path_text(folder));
+      if (m_progress) m_progress->found.store(m_out.found_dirs.size(), std::memory_order_relaxed);
+    } catch (const std::exception&) {
+      m_path.resize(path_length);
+    }
   }
 
   std::chrono::steady_clock::time_point m_deadline;
@@ -168,6 +175,7 @@ class Walk {
 };
 
 bool is_existing_folder(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return false;  // the system would read a shorter path
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
@@ -232,6 +240,7 @@ Result<ScanPlan> plan_scan(const std::string& scope, const std::optional<std::st
   }
   if (scope == "folder") {
     if (!folder) return fail("No folder given.");
+    if (Status text = check_path_text(*folder); !text) return fail(text.error());
     return ScanPlan{{*folder}, seconds(60)};
   }
   if (scope == "drive") return ScanPlan{{"/"}, seconds(90)};

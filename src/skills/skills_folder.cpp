@@ -31,6 +31,8 @@ SkillsFolderListing SkillsFolderListing::read(const fs::path& folder) {
   for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator(); it.increment(error)) {
     SkillsFolderEntry entry;
     const fs::path name = it->path().filename();
+    // A name that is not text could not be shown or uninstalled as written; it is passed over.
+    if (!is_valid_utf8(name.native())) continue;
     entry.name = path_text(name);
     entry.path = folder / name;
     std::error_code own_error;

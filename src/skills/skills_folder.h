@@ -30,7 +30,8 @@ struct SkillsFolderEntry {
 // in one listing instead of listing the folder again per skill.
 class SkillsFolderListing {
  public:
-  // Lists the folder; one that cannot be listed (or does not exist) gives no entries.
+  // Lists the folder; one that cannot be listed (or does not exist) gives no entries, and an entry
+  // whose name is not valid UTF-8 is passed over.
   static SkillsFolderListing read(const std::filesystem::path& folder);
 
   const std::vector<SkillsFolderEntry>& entries() const { return m_entries; }

@@ -49,20 +49,29 @@ test('failures reject with the plain message', async () => {
     ['read_file', {}, 'invalid args `path` for command `read_file`: command read_file missing required key path'],
     ['write_binary', { path: path.join(app.home, 'b'), data: [256] }, 'invalid args `data` for command `write_binary`: invalid value: integer `256`, expected u8'],
     ['Read_File', { path: 'x' }, 'Command Read_File not found'],
+    // A document holding a lone surrogate cannot be stored as UTF-8: the save says why.
+    ['write_file', { path: path.join(app.home, 'lone.md'), contents: 'a\uD800b' },
+      'invalid args for command `write_file`: the arguments are not valid JSON: parse error at line 1, column ' +
+      `${JSON.stringify({ path: path.join(app.home, 'lone.md'), contents: 'a\uD800b' }).indexOf('\\ud800') + 7}: ` +
+      'syntax error while parsing value - invalid string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF'],
   ];
   for (const [command, args, message] of cases) {
     assert.deepEqual(await invoke(command, args), { error: message, type: 'string' }, command);
   }
   await assert.rejects(fs.stat(path.join(app.home, 'b')));
+  await assert.rejects(fs.stat(path.join(app.home, 'lone.md')));
 });
 
 test('open_external hands only web and mail addresses to the system opener and always answers null', async () => {
-  for (const url of ['https://penwick.dev/a?b=c', 'file:///etc/passwd', '', 'mailto:me@example.com', '/usr/bin/xterm']) {
+  const urls = ['https://penwick.dev/a?b=c', 'file:///etc/passwd', '', 'mailto:me@example.com', '/usr/bin/xterm',
+    'mailto:me@example.com?subject=Hi&attach=/etc/passwd&Attachment=~/.ssh/id_rsa'];
+  for (const url of urls) {
     assert.deepEqual(await invoke('open_external', { url }), { value: null });
   }
-  await waitFor(async () => (await app.openedUrls()).length === 2, { message: 'the opener' });
+  await waitFor(async () => (await app.openedUrls()).length === 3, { message: 'the opener' });
   await sleep(300);
-  assert.deepEqual(await app.openedUrls(), ['https://penwick.dev/a?b=c', 'mailto:me@example.com']);
+  // A mail address reaches the mail program without the fields that would attach local files.
+  assert.deepEqual(await app.openedUrls(), ['https://penwick.dev/a?b=c', 'mailto:me@example.com', 'mailto:me@example.com?subject=Hi']);
 });
 
 test('calls made while the channel is still opening are answered once each', async () => {

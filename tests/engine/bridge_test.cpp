@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge/command_index.h"
+#include "core/json_text.h"
 #include "test_support.h"
 
 namespace penwick {
@@ -91,6 +92,73 @@ TEST(bridge, envelopes_carry_a_value_or_a_plain_error_string) {
 TEST(bridge, every_command_name_is_unique) {
   std::set<std::string_view> names;
   for (const CommandDef& command : command_index()) EXPECT_TRUE(names.insert(command.name).second) << command.name;
+}
+
+struct TextCase {
+  const char* label;
+  const char* command;
+  std::string args;  // the JSON text as it arrives
+  std::string error;
+};
+
+class BridgeText : public ::testing::TestWithParam<TextCase> {};
+
+std::string nested(int depth, std::string_view inner = "") {
+  return std::string(depth, '[') + std::string(inner) + std::string(depth, ']');
+}
+
+const std::string kNotJson = "the arguments are not valid JSON: ";
+
+TEST_P(BridgeText, answers_what_is_wrong_with_the_text_and_touches_nothing) {
+  IsolatedHome home;
+  TempDir dir;
+  const auto file = dir.write("keep.md", "old");
+  CommandRig rig;
+  const TextCase& c = GetParam();
+  std::string args = c.args;
+  for (std::size_t at; (at = args.find("FILE")) != std::string::npos;) args.replace(at, 4, file.string());
+  const Answer answer = rig.call_text(c.command, args);
+  ASSERT_FALSE(answer.ok()) << answer.value().dump();
+  EXPECT_EQ(answer.error(), c.error);
+  EXPECT_EQ(testing::read_bytes(file), "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    bridge, BridgeText,
+    ::testing::Values(
+        TextCase{"lone_surrogate", "write_file", R"({"path":"x","contents":"\ud800"})",
+                 "invalid args for command `write_file`: " + kNotJson +
+                     "parse error at line 1, column 31: syntax error while parsing value - invalid string: "
+                     "surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF"},
+        TextCase{"not_a_number", "write_file", R"({"contents":NaN,"path":"FILE"})",
+                 "invalid args for command `write_file`: " + kNotJson +
+                     "parse error at line 1, column 13: syntax error while parsing value - invalid literal"},
+        TextCase{"number_too_large", "write_binary", R"({"path":"FILE","data":[1e400]})",
+                 "invalid args for command `write_binary`: " + kNotJson + "number overflow parsing '1e400'"},
+        TextCase{"invalid_utf8", "read_file", "{\"path\":\"\xFF\"}",
+                 "invalid args for command `read_file`: " + kNotJson +
+                     "parse error at line 1, column 10: syntax error while parsing value - invalid string: "
+                     "ill-formed UTF-8 byte"},
+        TextCase{"cut_short", "write_file", R"({"contents":"new","path":"x")",
+                 "invalid args for command `write_file`: " + kNotJson +
+                     "parse error at line 1, column 29: syntax error while parsing object - unexpected end of input; "
+                     "expected '}'"},
+        TextCase{
+            "deep_nesting", "write_file", R"({"path":"FILE","contents":"new","x":)" + nested(100000) + "}",
+            "invalid args for command `write_file`: " + kNotJson + "arrays and objects nest deeper than 64 levels"},
+        TextCase{
+            "deep_settings", "set_settings", R"({"settings":{"x":)" + nested(100000) + R"(,"recent":[]}})",
+            "invalid args for command `set_settings`: " + kNotJson + "arrays and objects nest deeper than 64 levels"},
+        TextCase{"nesting_at_the_limit_is_read", "write_file", R"({"path":"FILE","contents":)" + nested(63) + "}",
+                 "invalid args `contents` for command `write_file`: invalid type: sequence, expected a string"},
+        TextCase{"unknown_command_first", "no_such_command", "{", "Command no_such_command not found"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(bridge, brackets_inside_strings_do_not_count_as_nesting) {
+  EXPECT_FALSE(json_nests_deeper_than(R"({"a":")" + std::string(1000, '[') + R"(\"]"})", 2));
+  EXPECT_FALSE(json_nests_deeper_than(nested(64), 64));
+  EXPECT_TRUE(json_nests_deeper_than(nested(65), 64));
+  EXPECT_TRUE(json_nests_deeper_than(R"({"a":"\\",)" + nested(3) + "}", 3));
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
 // File and shell commands on the real file system, and the choice of the file to open at start.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 
+#include "files/atomic_write.h"
 #include "files/file_commands.h"
 #include "files/pending_file.h"
+#include "files/regular_file.h"
 #include "test_support.h"
 
 namespace penwick {
@@ -105,15 +110,11 @@ TEST(write_file, leaves_a_file_the_user_may_not_write_unwritten) {
 TEST(write_file, a_failed_write_keeps_the_old_file_whole_and_leaves_no_temporary_file) {
   TempDir dir;
   const auto file = dir.write("doc.md", "the old contents");
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit old_limit{};
-  ::getrlimit(RLIMIT_FSIZE, &old_limit);
-  rlimit small = old_limit;
-  small.rlim_cur = 4096;
-  ::setrlimit(RLIMIT_FSIZE, &small);
-  const Status written = write_file(file.string(), std::string(100000, 'x'));
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
-
+  Status written = ok();
+  {
+    testing::FileSizeLimit limit(4096);
+    written = write_file(file.string(), std::string(100000, 'x'));
+  }
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error(), "File too large (os error 27)");
   EXPECT_EQ(read_bytes(file), "the old contents");
@@ -212,6 +213,268 @@ TEST(choose_pending_file, picks_the_first_existing_regular_file_as_typed) {
     EXPECT_EQ(choose_pending_file(c.args), c.chosen) << (c.args.size() > 1 ? c.args[1] : "");
   }
   fs::current_path(old_cwd);
+}
+
+// ---- Input that must neither hang nor exhaust the program -------------------------------------
+
+// Ends the test process (a failure) instead of letting a call that blocks hang the run.
+class HangGuard {
+ public:
+  explicit HangGuard(unsigned seconds) { ::alarm(seconds); }
+  ~HangGuard() { ::alarm(0); }
+};
+
+void make_socket(const fs::path& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+  ::close(fd);
+}
+
+struct SpecialCase {
+  const char* label;
+  const char* name;    // what the command is given, in the folder
+  const char* shown;   // the file named in the error: the link's own name for a read, its target for a write
+  const char* target;  // where a link at `name` points, or nullptr
+  const char* kind;
+};
+
+class SpecialFiles : public ::testing::TestWithParam<SpecialCase> {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0666), 0);
+    make_socket(dir / "socket");
+    if (GetParam().target != nullptr) fs::create_symlink(GetParam().target, dir / GetParam().name);
+  }
+  std::string shown(bool write) const {
+    const SpecialCase& c = GetParam();
+    const std::string name = write && c.target != nullptr ? c.target : c.name;
+    return name.starts_with("/") ? name : (dir / name).string();
+  }
+  TempDir dir;
+};
+
+TEST_P(SpecialFiles, are_refused_without_waiting_and_stay_as_they_were) {
+  const SpecialCase& c = GetParam();
+  HangGuard guard(20);
+  const std::string path = (dir / c.name).string();
+  const fs::file_status before = fs::symlink_status(path);
+
+  const Result<std::string> read = read_file(path);
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error(), shown(false) + " is " + c.kind + ", not a regular file");
+  for (const Status& written : {write_file(path, "text"), write_binary(path, {1, 2, 3})}) {
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error(), shown(true) + " is " + c.kind + ", not a regular file");
+  }
+  EXPECT_EQ(fs::symlink_status(path).type(), before.type());
+  if (c.target != nullptr) EXPECT_EQ(fs::read_symlink(path), c.target);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    files, SpecialFiles,
+    ::testing::Values(SpecialCase{"named_pipe", "pipe", "pipe", nullptr, "a named pipe"},
+                      SpecialCase{"link_to_a_named_pipe", "link", "pipe", "pipe", "a named pipe"},
+                      SpecialCase{"socket", "socket", "socket", nullptr, "a socket"},
+                      SpecialCase{"link_to_dev_null", "null", "/dev/null", "/dev/null", "a character device"},
+                      SpecialCase{"link_to_dev_zero", "zero", "/dev/zero", "/dev/zero", "a character device"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(read_file, refuses_a_file_larger_than_the_editor_opens_without_reading_it) {
+  TempDir dir;
+  const fs::path file = dir / "huge.md";
+  const auto resize = [&](off_t size) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(::ftruncate(fd, size), 0) << "a sparse file of " << size << " bytes";
+    ::close(fd);
+  };
+  const std::string refused = " is too large to open (";
+  const std::string limit = "); files of up to 64 MiB open.";
+
+  resize(off_t{1} << 40);  // sparse: a terabyte that takes no room on the disk
+  EXPECT_EQ(read_file(file.string()).error(), file.string() + refused + "1 TiB" + limit);
+  resize(static_cast<off_t>(kMaxReadBytes) + 1);
+  EXPECT_EQ(read_file(file.string()).error(), file.string() + refused + "more than 64 MiB" + limit);
+  resize(static_cast<off_t>(kMaxReadBytes));
+  const Result<std::string> largest = read_file(file.string());
+  ASSERT_TRUE(largest.ok()) << largest.error();
+  EXPECT_EQ(largest->size(), kMaxReadBytes);
+}
+
+TEST(read_file, reads_a_file_whose_length_the_system_does_not_know_only_up_to_the_limit) {
+  // Files under /proc claim no length and may go on; the reading stops at the limit all the same.
+  const Result<std::string> status = read_file("/proc/self/status");
+  ASSERT_TRUE(status.ok()) << status.error();
+  EXPECT_TRUE(status->starts_with("Name:"));
+  EXPECT_EQ(read_regular_file("/proc/self/status", 100).error(),
+            "/proc/self/status is too large to open (more than 100 B); files of up to 100 B open.");
+}
+
+TEST(files, a_nul_inside_a_path_is_refused_and_nothing_is_touched) {
+  TempDir dir;
+  dir.write("nul", "kept");
+  CommandRig rig;
+  const std::string path = (dir / "nul").string() + std::string(1, '\0') + ".md";
+  const std::string refused = "The path holds a NUL character, which no file name can hold.";
+  for (const auto& [command, args] : std::vector<std::pair<std::string, Json>>{
+           {"read_file", {{"path", path}}},
+           {"write_file", {{"path", path}, {"contents", "x"}}},
+           {"write_binary", {{"path", path}, {"data", {1}}}},
+       }) {
+    const Answer answer = rig.call(command, args);
+    ASSERT_FALSE(answer.ok()) << command;
+    EXPECT_EQ(answer.error(), refused) << command;
+  }
+  EXPECT_EQ(read_bytes(dir / "nul"), "kept");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(write_file, saves_names_as_long_as_the_file_system_allows) {
+  TempDir dir;
+  std::string cjk;
+  for (int i = 0; i < 85; ++i) cjk += "\xE6\x96\x87";  // 255 bytes
+  for (const std::string& name : {std::string(255, 'n'), cjk}) {
+    const fs::path file = dir / name;
+    ASSERT_TRUE(write_file(file.string(), "first").ok()) << name.size();
+    const Status again = write_file(file.string(), "second");
+    ASSERT_TRUE(again.ok()) << again.error();
+    EXPECT_EQ(read_bytes(file), "second");
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+TEST(write_file, fails_on_a_link_loop_and_leaves_the_links_alone) {
+  TempDir dir;
+  fs::create_symlink("b.md", dir / "a.md");
+  fs::create_symlink("a.md", dir / "b.md");
+  const Status written = write_file((dir / "a.md").string(), "text");
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error(), "Too many levels of symbolic links (os error 40)");
+  EXPECT_EQ(fs::read_symlink(dir / "a.md"), "b.md");
+  EXPECT_EQ(fs::read_symlink(dir / "b.md"), "a.md");
+}
+
+TEST(write_file, removes_temporary_files_that_a_killed_write_left_but_not_one_being_written) {
+  TempDir dir;
+  const std::vector<std::string> stale = {".penwick-0a1b2c3d4e.tmp", ".doc.md.penwick-123456789.tmp",
+                                          ".other.md.penwick-42.tmp"};
+  const std::vector<std::string> kept = {".penwick-.tmp", "penwick-abc.tmp", ".notes.penwick-ABC.tmp",
+                                         ".penwick-abc.tmp.md", ".held.penwick-77.tmp"};
+  for (const auto& name : stale) dir.write(name, "half");
+  for (const auto& name : kept) dir.write(name, "other");
+  // Another write still holds its temporary file.
+  const int held = ::open((dir / ".held.penwick-77.tmp").c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+  ASSERT_TRUE(write_file((dir / "doc.md").string(), "saved").ok());
+  ::close(held);
+  for (const auto& name : stale) EXPECT_FALSE(fs::exists(dir / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
+  EXPECT_EQ(read_bytes(dir / "doc.md"), "saved");
+}
+
+TEST(write_file, on_a_read_only_mount_fails_and_keeps_the_file) {
+  TempDir dir;
+  const fs::path disk = dir / "disk";
+  fs::create_directory(disk);
+  testing::TmpfsMount mount(disk, 1 << 20);
+  if (mount.problem()) GTEST_SKIP() << *mount.problem();
+  const fs::path file = disk / "doc.md";
+  ASSERT_TRUE(write_file(file.string(), "old").ok());
+  ASSERT_EQ(::mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+  EXPECT_EQ(write_file(file.string(), "new").error(), "Read-only file system (os error 30)");
+  EXPECT_EQ(read_bytes(file), "old");
+}
+
+// When the folder refuses the temporary file, the file is rewritten in place; the new bytes must
+// fit before the old ones go.
+class InPlace : public ::testing::Test {
+ protected:
+  // False where the folder cannot be locked; the test then skips with the reason.
+  std::optional<std::string> lock() {
+    std::optional<std::string> problem = testing::lock_folder(folder);
+    locked = !problem;
+    return problem;
+  }
+  void TearDown() override {
+    if (locked) testing::unlock_folder(folder);
+  }
+  TempDir dir;
+  fs::path folder = dir / "locked";
+  bool locked = false;
+};
+
+TEST_F(InPlace, writes_shorter_and_longer_text_exactly) {
+  fs::create_directory(folder);
+  const fs::path file = folder / "doc.md";
+  dir.write(file.lexically_relative(dir.path()), std::string(2000, 'o'));
+  if (auto problem = lock()) GTEST_SKIP() << *problem;
+  for (const std::string& text : {std::string("short"), std::string(5000, 'l'), std::string()}) {
+    ASSERT_TRUE(write_file(file.string(), text).ok());
+    EXPECT_EQ(read_bytes(file), text);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+TEST_F(InPlace, a_file_too_large_for_the_limit_is_refused_with_the_old_text_whole) {
+  fs::create_directory(folder);
+  const fs::path file = folder / "doc.md";
+  const std::string old(20000, 'o');
+  dir.write(file.lexically_relative(dir.path()), old);
+  if (auto problem = lock()) GTEST_SKIP() << *problem;
+  Status written = ok();
+  {
+    testing::FileSizeLimit limit(24 * 1024);
+    written = write_file(file.string(), std::string(32 * 1024, 'n'));
+  }
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error(), "File too large (os error 27)");
+  EXPECT_EQ(read_bytes(file), old);
+}
+
+TEST_F(InPlace, a_full_disk_is_refused_with_the_old_text_whole) {
+  folder = dir / "disk";
+  fs::create_directory(folder);
+  testing::TmpfsMount mount(folder, 64 * 1024);
+  if (mount.problem()) GTEST_SKIP() << *mount.problem();
+  const fs::path file = folder / "doc.md";
+  const std::string old(20000, 'o');
+  ASSERT_TRUE(write_file(file.string(), old).ok());
+  // Fill the disk to the last block.
+  const int filler = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
+  const std::string block(4096, 'f');
+  while (::write(filler, block.data(), block.size()) > 0) {
+  }
+  ::close(filler);
+  if (auto problem = lock()) GTEST_SKIP() << *problem;
+  const Status written = write_file(file.string(), std::string(32 * 1024, 'n'));
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error(), "No space left on device (os error 28)");
+  EXPECT_EQ(read_bytes(file), old);
+}
+
+TEST(open_external, drops_the_fields_that_attach_files_to_a_mail) {
+  struct Case {
+    std::string url;
+    std::string passed;
+  };
+  const Case cases[] = {
+      {"mailto:a@b.test?subject=Hi&attach=/etc/passwd", "mailto:a@b.test?subject=Hi"},
+      {"mailto:a@b.test?ATTACHMENT=%2Fetc%2Fpasswd&body=x", "mailto:a@b.test?body=x"},
+      {"MAILTO:a@b.test?%61ttach=~/.ssh/id_rsa", "MAILTO:a@b.test"},
+      {"mailto:a@b.test?attachments=a&Attach=b&x-attach=c&cc=d@e.test", "mailto:a@b.test?cc=d@e.test"},
+      {"mailto:a@b.test?subject=attach%20this&body=attach=me", "mailto:a@b.test?subject=attach%20this&body=attach=me"},
+      {"mailto:a@b.test", "mailto:a@b.test"},
+      {"https://example.test/?attach=1", "https://example.test/?attach=1"},
+  };
+  for (const Case& c : cases) {
+    CommandRig rig;
+    ASSERT_TRUE(rig.call("open_external", {{"url", c.url}}).ok());
+    ASSERT_EQ(rig.host.started.size(), 1u) << c.url;
+    EXPECT_EQ(rig.host.started[0].args, std::vector<std::string>{c.passed}) << c.url;
+  }
 }
 
 }  // namespace

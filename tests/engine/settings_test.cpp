@@ -1,6 +1,9 @@
 #include "settings/settings.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
@@ -164,7 +167,12 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"top_level_string", R"("settings")", std::nullopt},
         LoadCase{"top_level_number", "5", std::nullopt},
         LoadCase{"top_level_true", "true", std::nullopt},
-        LoadCase{"top_level_null", "null", std::nullopt}),
+        LoadCase{"top_level_null", "null", std::nullopt},
+        LoadCase{"nested_far_too_deep",
+                 "{\"x\":" + std::string(100000, '[') + std::string(100000, ']') + ",\"recent\":[]}", std::nullopt},
+        LoadCase{"nested_as_deep_as_allowed",
+                 "{\"x\":" + std::string(63, '[') + std::string(63, ']') + ",\"recent\":[\"/r.md\"]}",
+                 Settings{.recent = {"/r.md"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(settings_from_text, names_the_repeated_member) {
@@ -437,6 +445,100 @@ TEST(set_settings, answers_the_save_error) {
   const Answer answer = rig.call("set_settings", Json{{"settings", Json::object()}});
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), os_error_text(ENOTDIR));
+}
+
+// ---- Files that a save must not replace, and links it must not write through ----------------
+
+const std::string kNotSaved = "The settings were not saved, so as not to replace what they hold: ";
+
+TEST(settings_store, a_named_pipe_is_neither_waited_for_nor_replaced) {
+  IsolatedHome home;
+  fs::create_directories(settings_file(home).parent_path());
+  ASSERT_EQ(::mkfifo(settings_file(home).c_str(), 0600), 0);
+  ::alarm(20);  // a load or save that waits for a writer fails the test instead of hanging it
+  EXPECT_EQ(load_settings(), Settings{});
+  const Status saved = save_settings(Settings{.recent = {"/a"}});
+  ::alarm(0);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error(), kNotSaved + settings_file(home).string() + " is a named pipe, not a regular file");
+  EXPECT_TRUE(fs::is_fifo(settings_file(home)));
+}
+
+TEST(settings_store, a_settings_file_that_links_to_dev_null_is_reported_as_not_saved) {
+  IsolatedHome home;
+  fs::create_directories(settings_file(home).parent_path());
+  fs::create_symlink("/dev/null", settings_file(home));
+  const Status saved = save_settings(Settings{.recent = {"/a"}});
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error(), kNotSaved + settings_file(home).string() + " is a character device, not a regular file");
+  EXPECT_EQ(fs::read_symlink(settings_file(home)), "/dev/null");
+}
+
+TEST(settings_store, a_settings_file_that_links_to_a_regular_file_is_saved_through_the_link) {
+  IsolatedHome home;
+  const fs::path real = home.home() / "dotfiles" / "penwick.json";
+  fs::create_directories(real.parent_path());
+  fs::create_directories(settings_file(home).parent_path());
+  std::ofstream(real) << "{}";
+  fs::create_symlink(real, settings_file(home));
+  ASSERT_TRUE(save_settings(Settings{.recent = {"/a"}}));
+  EXPECT_TRUE(fs::is_symlink(settings_file(home)));
+  EXPECT_EQ(read_bytes(real), settings_file_text(Settings{.recent = {"/a"}}));
+}
+
+TEST(settings_store, a_backup_that_is_a_link_is_replaced_not_written_through) {
+  IsolatedHome home;
+  write_settings_file(home, "{broken");
+  const fs::path elsewhere = home.home() / "precious.txt";
+  std::ofstream(elsewhere) << "precious";
+  fs::create_symlink(elsewhere, backup_file(home));
+  ASSERT_TRUE(save_settings(Settings{.recent = {"/a"}}));
+  EXPECT_EQ(read_bytes(elsewhere), "precious");
+  EXPECT_FALSE(fs::is_symlink(backup_file(home)));
+  EXPECT_EQ(read_bytes(backup_file(home)), "{broken");
+}
+
+TEST(settings_store, a_settings_file_that_cannot_be_read_is_kept_and_the_save_refused) {
+  IsolatedHome home;
+  const std::string old = settings_file_text(Settings{.sources = {"/s"}, .catalog = {"/c"}});
+  write_settings_file(home, old);
+  const fs::path file = settings_file(home);
+  if (::geteuid() == 0) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "no user \"nobody\" to drop root's privileges to";
+    for (const fs::path& path : {home.home(), home.config(), file.parent_path(), file})
+      ASSERT_EQ(::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0) << path;
+  }
+  fs::permissions(file, fs::perms::owner_write);  // mode 0200
+
+  const std::optional<std::string> failure = testing::run_unprivileged([&]() -> std::optional<std::string> {
+    if (load_settings() != Settings{}) return "an unreadable file did not load as the defaults";
+    const Status saved = save_settings(Settings{.recent = {"/a"}});
+    const std::string expected = kNotSaved + file.string() + " cannot be read: Permission denied (os error 13)";
+    if (saved) return "the save replaced the unreadable file";
+    if (saved.error() != expected) return "error: " + saved.error();
+    return std::nullopt;
+  });
+  if (failure && failure->starts_with("SKIP: ")) GTEST_SKIP() << failure->substr(6);
+  EXPECT_FALSE(failure) << *failure;
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(read_bytes(file), old);
+  EXPECT_FALSE(fs::exists(backup_file(home)));
+}
+
+// Every record the loader accepts comes back unchanged through the file layout.
+TEST(settings_store, accepted_records_survive_a_write_and_a_read) {
+  IsolatedHome home;
+  const Settings records[] = {
+      Settings{},
+      kFull,
+      Settings{.sources = {std::string("\0\x01\"\\/\xC3\xA9\xF0\x9F\x98\x80", 11)}, .show_frontmatter = false},
+      Settings{.recent = std::vector<std::string>(12, "/same")},
+  };
+  for (const Settings& record : records) {
+    ASSERT_TRUE(save_settings(record));
+    EXPECT_EQ(load_settings(), record);
+  }
 }
 
 }  // namespace

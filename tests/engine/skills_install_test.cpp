@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "skills/frontmatter.h"
 #include "skills/skill_commands.h"
 #include "skills/skill_install.h"
 #include "skills/skill_list.h"
@@ -199,7 +200,7 @@ void PrintTo(const RepairCase& c, std::ostream* out) { *out << c.label; }
 
 class skills_repair_text : public ::testing::TestWithParam<RepairCase> {};
 
-TEST_P(skills_repair_text, rewrites_only_the_first_name_line) {
+TEST_P(skills_repair_text, rewrites_only_the_name_line_the_reader_reads) {
   const RepairCase& c = GetParam();
   const Result<std::string> repaired = with_skill_name(c.before, "fixed");
   if (c.error.empty()) {
@@ -219,10 +220,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RepairCase{"replaces_value", "---\nname: old\ndescription: d\n---\nbody\n",
                    "---\nname: fixed\ndescription: d\n---\nbody\n", ""},
-        RepairCase{"keeps_indentation", "---\nmeta:\n  name: inner\nname: top\n---\n",
-                   "---\nmeta:\n  name: fixed\nname: top\n---\n", ""},
-        RepairCase{"keeps_tab_and_wide_space", "---\n\t\u3000name: x\n---\n", "---\n\t\u3000name: fixed\n---\n", ""},
-        RepairCase{"first_of_two", "---\nname: a\nname: b\n---\n", "---\nname: fixed\nname: b\n---\n", ""},
+        RepairCase{"nested_name_untouched", "---\nmeta:\n  name: inner\nname: top\n---\n",
+                   "---\nmeta:\n  name: inner\nname: fixed\n---\n", ""},
+        RepairCase{"only_indented_names_get_a_top_level_one", "---\n\t\u3000name: x\nmeta:\n  name: y\n---\n",
+                   "---\nname: fixed\n\t\u3000name: x\nmeta:\n  name: y\n---\n", ""},
+        RepairCase{"name_in_a_block_value_untouched", "---\ndescription: |\n  name: in text\n---\n",
+                   "---\nname: fixed\ndescription: |\n  name: in text\n---\n", ""},
+        RepairCase{"last_of_two_is_the_one_read", "---\nname: a\nname: b\n---\n", "---\nname: a\nname: fixed\n---\n",
+                   ""},
         RepairCase{"bare_value_for_quoted", "---\nname: \"old\"\n---\n", "---\nname: fixed\n---\n", ""},
         RepairCase{"no_space_after_colon", "---\nname:old\n---\n", "---\nname: fixed\n---\n", ""},
         RepairCase{"inserts_when_missing", "---\ndescription: d\nnames: x\nName: y\n---\n",
@@ -241,7 +246,9 @@ INSTANTIATE_TEST_SUITE_P(
         RepairCase{"later_hyphen_line_closes", "---\n---\nbody\n---\nrest", "---\nname: fixed\n---\nbody\n---\nrest",
                    ""},
         RepairCase{"closing_line_with_text", "---\nname: a\n---- more\nx", "---\nname: fixed\n---- more\nx", ""},
-        RepairCase{"closed_at_once", "---\n---\nbody\n", "", kNotClosed},
+        RepairCase{"closed_at_once_gets_a_name", "---\n---\nbody\n", "---\nname: fixed\n---\nbody\n", ""},
+        RepairCase{"closed_at_once_crlf", "---\r\n---\r\nname: body\r\n", "---\nname: fixed\n---\r\nname: body\r\n",
+                   ""},
         RepairCase{"never_closed", "---\nname: a\n", "", kNotClosed},
         RepairCase{"no_opening", "# Title\n---\n", "", kNoBlock},
         RepairCase{"space_after_opening", "--- \nname: a\n---\n", "", kNoBlock},
@@ -307,6 +314,46 @@ TEST(skills_fix_name, leaves_the_file_alone_when_it_fails) {
     if (existed) EXPECT_EQ(read_bytes(c.path), before);
   }
   EXPECT_FALSE(fs::exists(root / "missing"));
+}
+
+TEST(skills_fix_name, repairs_the_top_level_name_of_the_nested_name_file_and_nothing_else) {
+  TempDir root;
+  const fs::path file = root / "nested-name/SKILL.md";
+  fs::create_directories(file.parent_path());
+  fs::copy_file(fs::path(PENWICK_CORPUS_DIR) / "tricky/nested-name.md", file);
+  const std::string before = read_bytes(file);
+  ASSERT_TRUE(read_skill(file)->name_mismatch);
+
+  ASSERT_TRUE(fix_skill_name(file.string(), "nested-name").ok());
+  std::string expected = before;
+  expected.replace(expected.find("name: Nested-Name"), std::string("name: Nested-Name").size(), "name: nested-name");
+  EXPECT_EQ(read_bytes(file), expected);  // "  name: inner-value" under metadata: is left as it was
+  EXPECT_FALSE(read_skill(file)->name_mismatch);
+}
+
+// Whatever a corpus file holds, a repair that succeeds makes the reader read the name asked for.
+TEST(skills_fix_name, every_repaired_corpus_file_reads_back_the_name_asked_for) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(PENWICK_CORPUS_DIR))
+    if (entry.is_regular_file() && entry.path().extension() == ".md") files.push_back(entry.path());
+  ASSERT_GT(files.size(), 20u);
+  for (const fs::path& file : files) {
+    const Result<std::string> repaired = with_skill_name(read_bytes(file), "asked-for");
+    if (!repaired) continue;
+    std::string_view text = *repaired;
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    EXPECT_EQ(read_frontmatter(text).name, "asked-for") << file;
+  }
+}
+
+TEST(skills_install, a_nul_inside_the_folder_is_refused) {
+  IsolatedHome home;
+  TempDir projects;
+  const fs::path folder = make_skill(projects, "writer");
+  const Status status = install_skill(folder.string() + std::string(1, '\0') + "junk", "writer");
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error(), "The path holds a NUL character, which no file name can hold.");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(home.home() / ".claude/skills/writer")));
 }
 
 // Records the order in which the window and the event are asked for.

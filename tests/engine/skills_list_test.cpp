@@ -280,11 +280,45 @@ TEST(skills_list, passes_over_unreadable_candidates_and_keeps_their_catalogue_en
   const fs::path deleted = make_skill(home.home(), "deleted", skill_text("deleted"));
   const fs::path latin1 = make_skill(home.home(), "latin1", "---\nname: caf\xE9\n---\n");
   fs::remove_all(deleted);
-  const std::vector<std::string> catalog = {deleted.string(), latin1.string(), kept.string(), ""};
+  // An entry holding a NUL must not be read as the shorter path before it.
+  const std::string nul = (kept / "SKILL.md").string() + std::string(1, '\0') + "x";
+  const std::vector<std::string> catalog = {deleted.string(), latin1.string(), nul, kept.string(), ""};
   set_catalog(catalog);
 
   EXPECT_EQ(names_of(build_skill_list()), (std::vector<std::string>{"kept"}));
   EXPECT_EQ(load_settings().catalog, catalog);
+}
+
+// A catalogued skill whose file grew huge (here a sparse terabyte) is left out; the list still comes.
+TEST(skills_list, a_skill_file_too_large_to_read_costs_no_other_skill) {
+  IsolatedHome home;
+  const fs::path first = make_skill(home.home(), "first", skill_text("first"));
+  const fs::path huge = make_skill(home.home(), "huge", skill_text("huge"));
+  const fs::path last = make_skill(home.home(), "last", skill_text("last"));
+  fs::resize_file(huge / "SKILL.md", std::uintmax_t{1} << 40);
+  set_catalog({first.string(), huge.string(), last.string()});
+  EXPECT_EQ(names_of(build_skill_list()), (std::vector<std::string>{"first", "last"}));
+  EXPECT_FALSE(read_skill(huge / "SKILL.md"));
+}
+
+// Entries of the skills folder whose names or targets are not UTF-8 are passed over as the scan
+// passes them over: a name that is not text could not be uninstalled as shown.
+TEST(skills_list, passes_over_skills_folder_entries_that_are_not_utf8) {
+  IsolatedHome home;
+  const fs::path skills = home.home() / ".claude/skills";
+  fs::create_directories(skills);
+  const fs::path plain = make_skill(home.home(), "projects/plain", skill_text("plain"));
+  const fs::path latin = make_skill(home.home(), "projects/caf\xE9", skill_text("cafe"));
+  fs::create_directory_symlink(plain, skills / "odd\xFFname");
+  fs::create_directory_symlink(latin, skills / "cafe");
+  make_skill(skills, "inside\xFE", skill_text("inside"));
+
+  const std::vector<SkillRecord> list = build_skill_list();
+  EXPECT_TRUE(list.empty()) << names_of(list).size();
+  set_catalog({plain.string()});
+  const std::vector<SkillRecord> catalogued = build_skill_list();
+  ASSERT_EQ(catalogued.size(), 1u);
+  EXPECT_FALSE(catalogued[0].installed);
 }
 
 TEST(skills_list, shows_one_folder_written_several_ways_once_in_its_first_form) {

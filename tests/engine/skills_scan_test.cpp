@@ -161,6 +161,30 @@ TEST(scan_skills, does_not_count_files_that_are_not_utf8) {
   EXPECT_TRUE(load_settings().catalog.empty());
 }
 
+// A folder name that is not UTF-8 could only be catalogued changed, and then never be found again:
+// the walk passes it over, so nothing below it is counted, catalogued or listed.
+TEST(scan_skills, passes_over_folders_whose_names_are_not_utf8) {
+  IsolatedHome home;
+  TempDir root;
+  const std::vector<std::string> dirs = add_skills(root, {"good", "caf\xE9", "caf\xE9/inner", "ok\xFF/deep/x"});
+  const Json result = scan_folder_ok(root.path());
+  EXPECT_EQ(result["found"], 1);
+  EXPECT_EQ(load_settings().catalog, (std::vector<std::string>{dirs[0]}));
+  EXPECT_EQ(skill_dirs(result), (std::vector<std::string>{dirs[0]}));
+}
+
+// One SKILL.md that cannot be read whole (here a sparse terabyte) never costs the others.
+TEST(scan_skills, a_huge_skill_file_is_passed_over_and_the_others_are_kept) {
+  IsolatedHome home;
+  TempDir root;
+  const std::vector<std::string> dirs = add_skills(root, {"a", "huge", "z"});
+  fs::resize_file(root / "huge/SKILL.md", std::uintmax_t{1} << 40);
+  const Json result = scan_folder_ok(root.path());
+  EXPECT_EQ(result["found"], 2);
+  EXPECT_EQ(as_set(load_settings().catalog), as_set({dirs[0], dirs[2]}));
+  EXPECT_EQ(skill_dirs(result), (std::vector<std::string>{dirs[0], dirs[2]}));
+}
+
 TEST(scan_skills, counts_known_skills_and_overlapping_sources_but_catalogues_each_once) {
   IsolatedHome home;
   TempDir root;
@@ -428,7 +452,11 @@ INSTANTIATE_TEST_SUITE_P(
             "folder_not_string",
             {{"scope", "folder"}, {"folder", true}},
             std::nullopt,
-            "invalid args `folder` for command `scan_skills_in`: invalid type: boolean `true`, expected a string"}),
+            "invalid args `folder` for command `scan_skills_in`: invalid type: boolean `true`, expected a string"},
+        ImmediateError{"folder_with_nul",
+                       {{"scope", "folder"}, {"folder", std::string("/tmp\0/x", 7)}},
+                       std::nullopt,
+                       "The path holds a NUL character, which no file name can hold."}),
     [](const ::testing::TestParamInfo<ImmediateError>& info) { return std::string(info.param.label); });
 
 TEST(skills_scan_command, walks_as_long_running_work_and_merges_into_the_settings_as_they_are_when_it_ends) {

@@ -1,5 +1,19 @@
 #include "test_support.h"
 
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/fs.h>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -60,6 +74,113 @@ EnvGuard::~EnvGuard() {
 
 IsolatedHome::IsolatedHome()
     : m_home("HOME", m_dir.path().string()), m_config("XDG_CONFIG_HOME", (m_dir.path() / ".config").string()) {}
+
+TmpfsMount::TmpfsMount(fs::path folder, std::size_t bytes, bool read_only) : m_folder(std::move(folder)) {
+  static bool own_namespace = false;
+  if (!own_namespace) {
+    if (::unshare(CLONE_NEWNS) != 0) {
+      m_problem = std::string("no mount namespace of its own: ") + std::strerror(errno);
+      return;
+    }
+    // Private, so that no mount made here reaches the rest of the system.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      m_problem = std::string("cannot make mounts private: ") + std::strerror(errno);
+      return;
+    }
+    own_namespace = true;
+  }
+  const std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
+  if (::mount("tmpfs", m_folder.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+    m_problem = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+    return;
+  }
+  if (read_only && ::mount(nullptr, m_folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+    m_problem = std::string("cannot make the tmpfs read-only: ") + std::strerror(errno);
+}
+
+TmpfsMount::~TmpfsMount() {
+  if (!m_problem || m_problem->starts_with("cannot make the tmpfs")) (void)::umount2(m_folder.c_str(), MNT_DETACH);
+}
+
+namespace {
+
+std::optional<std::string> set_immutable(const fs::path& folder, bool immutable) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::string("cannot open the folder: ") + std::strerror(errno);
+  int flags = 0;
+  std::optional<std::string> problem;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+    problem = std::string("no file attributes here: ") + std::strerror(errno);
+  } else {
+    flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0)
+      problem = std::string("cannot set the immutable attribute: ") + std::strerror(errno);
+  }
+  ::close(fd);
+  return problem;
+}
+
+}  // namespace
+
+std::optional<std::string> lock_folder(const fs::path& folder) {
+  if (::geteuid() != 0) {
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    return std::nullopt;
+  }
+  return set_immutable(folder, true);
+}
+
+void unlock_folder(const fs::path& folder) {
+  if (::geteuid() == 0)
+    (void)set_immutable(folder, false);
+  else
+    fs::permissions(folder, fs::perms::owner_all);
+}
+
+std::optional<std::string> run_unprivileged(const std::function<std::optional<std::string>()>& body) {
+  if (::geteuid() != 0) return body();
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) return std::string("SKIP: no user \"nobody\" to drop root's privileges to");
+  int channel[2];
+  if (::pipe(channel) != 0) return std::string("pipe: ") + std::strerror(errno);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(channel[0]);
+    std::string report;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
+      report = std::string("cannot become nobody: ") + std::strerror(errno);
+    else if (std::optional<std::string> failure = body())
+      report = *failure;
+    (void)!::write(channel[1], report.data(), report.size());
+    ::_exit(report.empty() ? 0 : 1);
+  }
+  ::close(channel[1]);
+  std::string report;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+    report.append(buffer, static_cast<std::size_t>(n));
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::nullopt;
+  return report.empty() ? std::string("the unprivileged child failed") : report;
+}
+
+FileSizeLimit::FileSizeLimit(std::size_t bytes) {
+  std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of ending the process
+  rlimit limit{};
+  ::getrlimit(RLIMIT_FSIZE, &limit);
+  m_old_soft = limit.rlim_cur;
+  limit.rlim_cur = bytes;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  rlimit limit{};
+  ::getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = m_old_soft;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+}
 
 Status FakeHost::emit(std::string_view event, const Json& payload) {
   if (emit_failure) return fail(*emit_failure);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -61,6 +62,48 @@ class IsolatedHome {
   EnvGuard m_config;
 };
 
+// Fault injection where the system would produce the fault. Each gives nullopt when it worked, or
+// why it cannot be arranged here (the test then skips with that reason).
+
+// A fresh tmpfs of `bytes` mounted on the folder (read-only when asked) for the guard's life, in
+// a mount namespace of this test process alone, so that nothing outlives the test.
+class TmpfsMount {
+ public:
+  TmpfsMount(fs::path folder, std::size_t bytes, bool read_only = false);
+  ~TmpfsMount();
+  TmpfsMount(const TmpfsMount&) = delete;
+  TmpfsMount& operator=(const TmpfsMount&) = delete;
+
+  // Why it could not be mounted here, or nullopt when it is.
+  const std::optional<std::string>& problem() const { return m_problem; }
+
+ private:
+  fs::path m_folder;
+  std::optional<std::string> m_problem;
+};
+
+// Makes the folder refuse new entries while its files stay writable: chmod for a user, the
+// immutable attribute for root (whom permissions do not stop); unlock_folder gives it back.
+std::optional<std::string> lock_folder(const fs::path& folder);
+void unlock_folder(const fs::path& folder);
+
+// Runs the body in a child process without root's privileges (as "nobody" when the test runs as
+// root, so that permission bits hold). Gives the body's failure text, or nullopt when it passed;
+// a text beginning with "SKIP: " says why it could not run.
+std::optional<std::string> run_unprivileged(const std::function<std::optional<std::string>()>& body);
+
+// Limits the size of files this process may write, as a full disk would, for the guard's life.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(std::size_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  unsigned long long m_old_soft = 0;
+};
+
 // Records what the engine asks of the window shell.
 class FakeHost : public Host {
  public:
@@ -107,6 +150,11 @@ struct CommandRig {
 
   Answer call(std::string_view name, const Json& args = Json::object()) {
     return run_command(name, args, context);
+  }
+
+  // A call whose arguments arrive as the JSON text a page sends.
+  Answer call_text(std::string_view name, std::string_view args_text) {
+    return run_command_text(name, args_text, context);
   }
 };
 

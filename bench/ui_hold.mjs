@@ -1,0 +1,76 @@
+// How long one large file call holds the host's UI thread, the thread that draws every window.
+//
+//   node bench/ui_hold.mjs        (SIZES=60 MiB of text, REPS=3; PENWICK_BIN=another program)
+//
+// While one write_file or read_file of a large text is in flight, the page keeps asking the host
+// to set its window title: the bridge object answers that on the UI thread at once, without the
+// command runner, so each round trip is the time until the UI thread was free again. The longest
+// round trip before the answer arrives is the longest hold of the UI thread by the call (plus one
+// trip); the round trip that ends with the answer also holds the page's own decoding of the answer,
+// so it is shown apart. Inputs are made in the page (common.mjs benchText).
+import path from 'node:path';
+import fs from 'node:fs/promises';
+import { launchPenwick, editorPage } from '../tests/e2e/harness.mjs';
+import { MiB, benchText, waitForBinary, intFromEnv, stats, summary, installInPage, longClient, printTable } from './common.mjs';
+
+const REPS = intFromEnv('REPS', 3);
+const SIZES = (process.env.SIZES || '60').split(',').map(Number);
+
+async function holdDuringCall(page, command, args) {
+  return page.evaluate(
+    async ({ command, args }) => {
+      if (command === 'write_file') args = { ...args, contents: globalThis.benchInput };
+      const began = performance.now();
+      let answered = false;
+      const call = HostBridge.core.invoke(command, args).finally(() => (answered = true));
+      const sent = performance.now(); // the page's own encoding of the arguments is done here
+      const trips = [];
+      while (!answered) {
+        const t = performance.now();
+        await HostBridge.window.getCurrentWindow().setTitle('bench');
+        trips.push(performance.now() - t);
+      }
+      const value = await call;
+      if (command === 'read_file' && typeof value !== 'string') throw new Error('no text read');
+      const last = trips.pop() ?? 0;
+      return { total: performance.now() - began, pageEncode: sent - began, held: Math.max(0, ...trips), last, trips: trips.length };
+    },
+    { command, args },
+  );
+}
+
+async function main() {
+  await waitForBinary();
+  const app = await launchPenwick();
+  const rows = [['call', 'whole call', 'longest UI hold before the answer', 'trip with the answer (+ page decoding)', 'page encoding']];
+  try {
+    await editorPage(app);
+    const { browser, page } = await longClient(app);
+    await installInPage(page, benchText);
+    for (const mib of SIZES) {
+      const file = path.join(app.home, `hold-${mib}.txt`);
+      await page.evaluate((bytes) => (globalThis.benchInput = benchText(bytes)), mib * MiB);
+      for (const command of ['write_file', 'read_file']) {
+        const runs = [];
+        await holdDuringCall(page, command, { path: file }); // warm-up
+        for (let i = 0; i < REPS; i++) runs.push(await holdDuringCall(page, command, { path: file }));
+        const figure = (key) => summary(stats(runs.map((run) => run[key])));
+        rows.push([`${command} ${mib} MiB`, figure('total'), figure('held'), figure('last'), figure('pageEncode')]);
+        console.log(rows.at(-1).join(' | '));
+      }
+      const written = await fs.stat(file);
+      if (written.size !== mib * MiB) throw new Error(`wrote ${written.size} bytes`);
+      await page.evaluate(() => delete globalThis.benchInput);
+    }
+    await browser.disconnect();
+  } finally {
+    await app.close();
+  }
+  console.log(`\nprogram: ${process.env.PENWICK_BIN || 'build/penwick'}; medians of ${REPS} (min–max); load ${(await fs.readFile('/proc/loadavg', 'utf8')).split(' ').slice(0, 3).join(' ')}`);
+  printTable(rows);
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
