@@ -7,8 +7,10 @@
 // catalogue (one in ten installed by a link) and presses Ctrl+Shift+K. The page marks the moment
 // its first list is shown ("skills-listed", right after the first cards are in); the script also
 // notes the first DOM change after which every card is in the list (the page appends the rest a
-// chunk a frame). Page instants are carried to our clock through performance.timeOrigin, as
-// bench/startup.mjs does. The split: list_skills alone, and a render of fresh cards alone.
+// chunk a frame), and the moment the checks of every skill are on the cards ("skills-checked",
+// from check_skills, which the page calls after each list it shows). Page instants are carried to
+// our clock through performance.timeOrigin, as bench/startup.mjs does. The split: list_skills
+// alone, and a render of fresh cards alone.
 //
 // Filter keystrokes are typed as key events into the field; for each, the page notes the input
 // event (capture phase), the end of the page's own handler with the layout it forces, the start of
@@ -87,9 +89,11 @@ async function oneRun(count) {
       { polling: 'mutation', timeout: 120000 },
       count,
     );
+    await page.waitForFunction(() => performance.getEntriesByName('skills-checked').length > 0, { timeout: 120000 });
     const clock = await clockSkew(page);
     const marks = await page.evaluate(() => ({
       listedAt: performance.getEntriesByName('skills-listed')[0].startTime,
+      checkedAt: performance.getEntriesByName('skills-checked')[0].startTime,
       allAt: globalThis.__benchShownAt,
       exact: globalThis.__benchSeenBusy === true,
     }));
@@ -99,6 +103,7 @@ async function oneRun(count) {
       keyToListed: onOurClock(marks.listedAt) - pressed,
       navigationToListed: marks.listedAt,
       keyToAll: onOurClock(marks.allAt) - pressed,
+      keyToChecked: onOurClock(marks.checkedAt) - pressed,
     };
 
     // The two halves apart: the command, then fresh cards built, laid out and painted.
@@ -187,7 +192,8 @@ async function main() {
       runs.push(run);
       console.log(
         `${count} skills, run ${i + 1}: key → list shown ${run.keyToListed.toFixed(0)} ms, every card ` +
-          `${run.keyToAll.toFixed(0)} ms${run.exact ? '' : ' (upper bound: all in at first look)'}; ` +
+          `${run.keyToAll.toFixed(0)} ms${run.exact ? '' : ' (upper bound: all in at first look)'}, checks on the cards ` +
+          `${run.keyToChecked.toFixed(0)} ms; ` +
           `list_skills ${run.listSkills.toFixed(0)} ms; render ${run.renderSync.toFixed(0)} ms ` +
           `(painted ${run.renderPainted.toFixed(0)} ms, all ${run.renderAll.toFixed(0)} ms); ` +
           `keys painted ${run.keys.map((k) => k.painted.toFixed(0)).join(' ')} ms`,
@@ -200,6 +206,7 @@ async function main() {
       ['Ctrl+Shift+K → the list shown (first cards in)', summary(col((r) => r.keyToListed))],
       ['  page navigation → the list shown', summary(col((r) => r.navigationToListed))],
       ['Ctrl+Shift+K → every card in the list', summary(col((r) => r.keyToAll))],
+      ['Ctrl+Shift+K → every card\'s checks filled in', summary(col((r) => r.keyToChecked))],
       ['  list_skills, invoked from the page', summary(col((r) => r.listSkills))],
       ['  render of fresh cards: first cards, laid out', summary(col((r) => r.renderSync))],
       ['  render of fresh cards: to the painted frame', summary(col((r) => r.renderPainted))],

@@ -1,9 +1,11 @@
 // The skills window's list: loading, the filter, the count and one card per skill. The actions
-// behind the cards' buttons and the dialogs live in skills-actions.js.
+// behind the cards' buttons and the dialogs live in skills-actions.js, the checks of each skill in
+// skills-checks.js.
 "use strict";
 
 let skills = []; // as last received from the host, in the host's order
 let filter = ""; // the filter field's value, trimmed
+let problemsOnly = false; // only skills whose checks found problems pass
 
 const listEl = document.getElementById("list");
 const countEl = document.getElementById("count");
@@ -53,6 +55,7 @@ function lowered(skill) {
 }
 
 function matches(skill) {
+  if (problemsOnly && !hasProblems(skill)) return false;
   if (!filter) return true;
   const needle = filter.toLowerCase();
   return lowered(skill).some((value) => value.includes(needle));
@@ -146,6 +149,7 @@ function card(skill) {
   actions.append(...buttons(skill));
   root.append(main, actions);
   skillOfCard.set(root, skill);
+  showChecks(root, skill);
   return root;
 }
 
@@ -204,10 +208,13 @@ function render() {
   appendCards(shown, 0, FIRST_CARDS);
 }
 
-// Takes a list the host answered; a missing one counts as empty.
+// Takes a list the host answered; a missing one counts as empty. The checks fill in afterwards.
 function showSkills(list) {
+  const previous = skills;
   skills = Array.isArray(list) ? list : [];
+  carryChecks(previous, skills);
   render();
+  checkListedSkills();
 }
 
 async function refresh(message) {
