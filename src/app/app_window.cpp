@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
@@ -90,15 +91,24 @@ void AppWindow::reload_page() {
 // A page reloaded after a crash sometimes starts without the bridge script (the renderer that
 // replaced the crashed one did not get it); it is loaded again until HostBridge is there.
 void AppWindow::check_reloaded_page(bool loaded) {
-  if (m_reloads_left <= 0 || !loaded) return;
+  if (m_reloads_left <= 0) return;
   QPointer<AppWindow> self(this);
-  m_page->runJavaScript("typeof window.HostBridge", 0, [self](const QVariant& type) {
+  const auto again = [self] {
+    if (!self || --self->m_reloads_left <= 0) return;
+    QTimer::singleShot(kReloadPauseMilliseconds, self, [self] {
+      if (self) self->m_page->load_own_page(asset_url(self->m_definition.page));
+    });
+  };
+  if (!loaded) {
+    again();
+    return;
+  }
+  m_page->runJavaScript("typeof window.HostBridge", 0, [self, again](const QVariant& type) {
     if (!self) return;
-    if (type.toString() == "object" || --self->m_reloads_left <= 0) {
+    if (type.toString() == "object")
       self->m_reloads_left = 0;
-      return;
-    }
-    self->m_page->load_own_page(asset_url(self->m_definition.page));
+    else
+      again();
   });
 }
 

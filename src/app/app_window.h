@@ -50,7 +50,8 @@ class AppWindow : public QMainWindow {
  private:
   void check_reloaded_page(bool loaded);
 
-  static constexpr int kReloadAttempts = 3;
+  static constexpr int kReloadAttempts = 6;
+  static constexpr int kReloadPauseMilliseconds = 250;
 
   Shell& m_shell;
   WindowDefinition m_definition;
