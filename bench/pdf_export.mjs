@@ -10,7 +10,7 @@
 // exportPdfTo (everything after the save dialog) runs them:
 //  - layout: buildPdfContainer and layOutPdfContainer (attached invisible, spacers, detached);
 //  - render: renderPdf, the drawing passes, the JPEG pages and jsPDF, up to the PDF's bytes;
-//  - to numbers: Array.from of the bytes, the list of integers that write_binary takes;
+//  - to numbers: byteList, the bytes as the list of integers that write_binary takes;
 //  - transfer: write_binary of that list to a file in a folder that does not exist: the arguments
 //    are encoded, cross the web channel and are decoded by the host, and the write then fails at
 //    once; so this is the bridge's share of the call;
@@ -63,11 +63,11 @@ async function documentOfPages(page, pages) {
 async function phasedExport({ path, missing }) {
   const marks = [performance.now()];
   const container = buildPdfContainer();
-  const layout = layOutPdfContainer(container);
+  const placed = layOutPdfContainer(container);
   marks.push(performance.now());
-  const bytes = await renderPdf(container, layout);
+  const bytes = await renderPdf(container, placed);
   marks.push(performance.now());
-  const data = Array.from(bytes);
+  const data = byteList(bytes);
   marks.push(performance.now());
   const failed = await hostInvoke('write_binary', { path: missing, data }).then(() => null, (error) => error);
   if (failed === null) throw new Error('the write into a missing folder succeeded');

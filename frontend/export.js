@@ -228,15 +228,40 @@ async function renderPdf(container, layout) {
   return new Uint8Array(await blob.arrayBuffer());
 }
 
+// The bytes as the list of numbers that write_binary takes. A plain loop: Array.from on a typed
+// array of this size is several times slower.
+function byteList(bytes) {
+  const list = new Array(bytes.length);
+  for (let i = 0; i < bytes.length; i++) list[i] = bytes[i];
+  return list;
+}
+
 function writePdf(path, bytes) {
-  return hostInvoke("write_binary", { path, data: Array.from(bytes) });
+  return hostInvoke("write_binary", { path, data: byteList(bytes) });
+}
+
+let pdfExports = 0;
+
+// A renderer that fails mid-drawing leaves its invisible full-window layer, which would take every
+// click on the page, and its copy of the page in a hidden frame; both hold a copy of the container,
+// marked with its export.
+function removeRendererLayers(exportId) {
+  const ours = (root) => !!root && !!root.querySelector(`[data-pdf-export="${exportId}"]`);
+  for (const layer of document.querySelectorAll(".html2pdf__overlay")) {
+    if (ours(layer)) layer.remove();
+  }
+  for (const frame of document.querySelectorAll("iframe.html2canvas-container")) {
+    if (ours(frame.contentDocument)) frame.remove();
+  }
 }
 
 // Everything after the save dialog. A failure is shown on the page; the container never stays.
 async function exportPdfTo(path) {
+  const exportId = String(++pdfExports);
   let container = null;
   try {
     container = buildPdfContainer();
+    container.dataset.pdfExport = exportId;
     const layout = layOutPdfContainer(container);
     const bytes = await renderPdf(container, layout);
     await writePdf(path, bytes);
@@ -245,6 +270,7 @@ async function exportPdfTo(path) {
     showNotice("The PDF was not saved: " + errorText(error), { kind: "err", key: "pdf-export" });
   } finally {
     if (container && container.isConnected) container.remove();
+    removeRendererLayers(exportId);
   }
 }
 

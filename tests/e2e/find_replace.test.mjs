@@ -13,6 +13,7 @@ const DIRTY_TITLE = `\u25CF ${CLEAN_TITLE}`;
 
 // Chromium paints the active find match orange (#ff9632) and the other matches yellow.
 const isActiveMatch = ([r, g, b]) => r > 230 && g > 120 && g < 180 && b < 90;
+const isOtherMatch = ([r, g, b]) => r > 230 && g > 230 && b < 60;
 
 describe('find and replace', () => {
   let ctx;
@@ -224,6 +225,33 @@ describe('find and replace', () => {
     assert.equal((await panel()).inEditor, true);
     await waitFor(async () => (await activeMatch('closed')) === null, { message: 'the highlight to go' });
     assert.equal(await source(), markdown);
+  });
+
+  it('Find Next starts after the caret that the person placed in the text', async () => {
+    await load('one hello\n\ntwo hello\n\nthree hello\n\nfour hello');
+    await page.evaluate(() => {
+      openFindReplace(false);
+      document.getElementById('fr-find').value = 'hello';
+      editor.focus();
+      // The caret at the start of the second paragraph ("one hello" takes positions 1 to 10).
+      editor.setSelection(12, 12);
+    });
+    await page.click('#fr-next');
+    // The other three matches show yellow once the page has counted them: one lies above the active one.
+    const seen = await waitFor(async () => {
+      const image = await pixels(await app.screenshot(path.join(shots, 'find-after-caret.png')));
+      const active = boxOf(image, isActiveMatch);
+      if (!active) return null;
+      const yellowRows = new Set();
+      for (let y = 0; y < image.height; y++) {
+        for (let x = 0; x < active.left + 200; x++) {
+          if (isOtherMatch(image.at(x, y))) yellowRows.add(y);
+        }
+      }
+      const bandTops = [...yellowRows].filter((y) => !yellowRows.has(y - 1));
+      return bandTops.length === 3 && { active: active.top, bandTops };
+    }, { message: 'the active match and the three others' });
+    assert.equal(seen.bandTops.filter((top) => top < seen.active).length, 1, JSON.stringify(seen));
   });
 
   it('replaces with Enter in the replace field; Escape elsewhere does nothing', async () => {

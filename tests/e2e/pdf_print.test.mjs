@@ -143,6 +143,31 @@ describe('Save as PDF', () => {
     assert.equal((await fs.lstat(broken)).isSymbolicLink(), true);
   });
 
+  it('shows a notice when the drawing fails, and leaves nothing over the page', async () => {
+    consoleLines.length = 0;
+    const outcome = await page.evaluate(async (file) => {
+      // The drawing fails inside the renderer, after it has laid its layer over the page.
+      const real = hideBlocksOutside;
+      window.hideBlocksOutside = () => () => {
+        throw new Error('the drawing broke');
+      };
+      try {
+        await exportPdfTo(file);
+      } finally {
+        window.hideBlocksOutside = real;
+      }
+      const middle = document.elementFromPoint(innerWidth / 2, innerHeight / 2);
+      return {
+        notice: document.querySelector('#notices .notice.err .notice-text')?.textContent ?? null,
+        layers: document.querySelectorAll('.html2pdf__overlay, .html2canvas-container, body > .markdown-body').length,
+        middleInEditor: !!middle?.closest('#editor'),
+      };
+    }, path.join(app.home, 'never.pdf'));
+    assert.deepEqual(outcome, { notice: 'The PDF was not saved: the drawing broke', layers: 0, middleInEditor: true });
+    assert.ok(consoleLines.some((line) => line.startsWith('PDF export failed')), consoleLines.join('\n'));
+    await assert.rejects(fs.stat(path.join(app.home, 'never.pdf')));
+  });
+
   it('puts the name and description above the document as text, never markup', async () => {
     const header = (name, description) =>
       page.evaluate((name, description) => {
