@@ -4,10 +4,11 @@
 //
 // While one write_file or read_file of a large text is in flight, the page keeps asking the host
 // to set its window title: the bridge object answers that on the UI thread at once, without the
-// command runner, so each round trip is the time until the UI thread was free again. The longest
-// round trip before the answer arrives is the longest hold of the UI thread by the call (plus one
-// trip); the round trip that ends with the answer also holds the page's own decoding of the answer,
-// so it is shown apart. Inputs are made in the page (common.mjs benchText).
+// command runner, so each round trip lasts until the UI thread was free again. The longest round
+// trip bounds the longest hold of the UI thread during the call. The trip that ends with a read's
+// answer also holds the page's own decoding of that answer (the web channel's message, then the
+// envelope), which is timed apart in the page on the same text. Inputs are made in the page
+// (common.mjs benchText).
 import path from 'node:path';
 import fs from 'node:fs/promises';
 import { launchPenwick, editorPage } from '../tests/e2e/harness.mjs';
@@ -31,9 +32,16 @@ async function holdDuringCall(page, command, args) {
         trips.push(performance.now() - t);
       }
       const value = await call;
-      if (command === 'read_file' && typeof value !== 'string') throw new Error('no text read');
-      const last = trips.pop() ?? 0;
-      return { total: performance.now() - began, pageEncode: sent - began, held: Math.max(0, ...trips), last, trips: trips.length };
+      let pageDecode = 0;
+      if (command === 'read_file') {
+        if (value.length !== globalThis.benchInput.length) throw new Error('a short read');
+        const envelope = JSON.stringify({ ok: true, value });
+        const message = JSON.stringify({ type: 1, signal: 5, object: 'penwickHost', args: [1, envelope] });
+        const t = performance.now();
+        JSON.parse(JSON.parse(message).args[1]);
+        pageDecode = performance.now() - t;
+      }
+      return { total: performance.now() - began, pageEncode: sent - began, longest: Math.max(0, ...trips), trips: trips.length, pageDecode };
     },
     { command, args },
   );
@@ -42,7 +50,7 @@ async function holdDuringCall(page, command, args) {
 async function main() {
   await waitForBinary();
   const app = await launchPenwick();
-  const rows = [['call', 'whole call', 'longest UI hold before the answer', 'trip with the answer (+ page decoding)', 'page encoding']];
+  const rows = [['call', 'whole call', 'longest round trip to the UI thread', 'round trips', "page's decoding of the answer", "page's encoding"]];
   try {
     await editorPage(app);
     const { browser, page } = await longClient(app);
@@ -55,7 +63,8 @@ async function main() {
         await holdDuringCall(page, command, { path: file }); // warm-up
         for (let i = 0; i < REPS; i++) runs.push(await holdDuringCall(page, command, { path: file }));
         const figure = (key) => summary(stats(runs.map((run) => run[key])));
-        rows.push([`${command} ${mib} MiB`, figure('total'), figure('held'), figure('last'), figure('pageEncode')]);
+        const trips = stats(runs.map((run) => run.trips));
+        rows.push([`${command} ${mib} MiB`, figure('total'), figure('longest'), `${trips.median} (${trips.min}–${trips.max})`, figure('pageDecode'), figure('pageEncode')]);
         console.log(rows.at(-1).join(' | '));
       }
       const written = await fs.stat(file);

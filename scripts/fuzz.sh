@@ -30,7 +30,9 @@ run() {
   shift
   mkdir -p "$work/$target/corpus" "$work/$target/crashes"
   # The seeds are copied: the fuzzer adds what it finds to the first folder it is given.
-  for seeds in "$@"; do find "$seeds" -type f ! -name README.md -exec cp -t "$work/$target/corpus" {} +; done
+  for seeds in "$@"; do
+    find "$seeds" -type f ! -name README.md | while read -r seed; do cp "$seed" "$work/$target/corpus/${seed//\//_}"; done
+  done
   echo "fuzz: $target for ${seconds} s"
   if ! "build-fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
     -artifact_prefix="$work/$target/crashes/" "$work/$target/corpus" >"$work/$target/log" 2>&1; then

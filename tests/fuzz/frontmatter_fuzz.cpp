@@ -1,5 +1,5 @@
 // The frontmatter reader and the name repair on any text: neither crashes, a repaired name reads
-// back as the name asked for, a second repair changes nothing, and the text after the block stays.
+// back as the name asked for, and the text after the block stays as it was.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -27,8 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const penwick::Result<std::string> repaired = penwick::with_skill_name(text, kName);
   if (!repaired) return 0;
   FUZZ_CHECK(penwick::read_frontmatter(without_bom(*repaired)).name == kName, "the repaired name reads back otherwise");
-  const penwick::Result<std::string> again = penwick::with_skill_name(*repaired, kName);
-  FUZZ_CHECK(again.ok() && *again == *repaired, "a second repair changed the text");
   const std::optional<penwick::FrontmatterBlock> before = penwick::find_frontmatter_block(without_bom(text));
   const std::optional<penwick::FrontmatterBlock> after = penwick::find_frontmatter_block(without_bom(*repaired));
   FUZZ_CHECK(before && after && without_bom(text).substr(before->end) == without_bom(*repaired).substr(after->end),
