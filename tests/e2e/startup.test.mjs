@@ -31,7 +31,12 @@ test('the splash shows alone for three seconds, then the main window takes over 
     });
     const shownAfter = Date.now() - app.started;
     assert.ok(shownAfter >= 3000, `main window shown ${shownAfter} ms after launch`);
-    assert.deepEqual(await windowGeometry(app, main), { width: 1100, height: 760 });
+    // The defined size is the page's; the menu bar sits above it inside the window.
+    const mainGeometry = await windowGeometry(app, main);
+    assert.equal(mainGeometry.width, 1100);
+    assert.ok(mainGeometry.height >= 760, `main window ${mainGeometry.height} px high`);
+    const pageSize = await (await app.page('index.html')).evaluate(() => [innerWidth, innerHeight]);
+    assert.deepEqual(pageSize, [1100, 760]);
     assert.deepEqual(await app.windowsNamed('^Penwick$'), []);
     await waitFor(async () => (await app.focusedWindowName()) === 'Untitled — Penwick', { message: 'focus' });
     await editorPage(app);
