@@ -36,7 +36,7 @@ class QuietHost : public Host {
 // The real skills of the corpus, so that every read parses a real-sized file.
 std::vector<std::string> corpus_texts() {
   std::vector<std::string> texts;
-  const fs::path corpus = fs::path(__FILE__).parent_path().parent_path() / "tests/fixtures/corpus/skills";
+  const fs::path corpus = fs::path(PENWICK_SOURCE_DIR) / "tests/fixtures/corpus/skills";
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(corpus, error)) {
     std::ifstream in(entry.path() / "SKILL.md", std::ios::binary);

@@ -49,11 +49,15 @@ std::string tree_root() {
 
 const ScanClock kClock = [] { return std::chrono::steady_clock::now(); };
 
+// Arg 1: the walk keeps a progress record up to date, as it does in the program while a page
+// shows how far a scan has come; arg 0: nobody watches.
 void BM_walk_tree(benchmark::State& state) {
   const std::string root = tree_root();
+  ScanProgress progress;
+  ScanProgress* watched = state.range(0) != 0 ? &progress : nullptr;
   WalkOutcome walk;
   for (auto _ : state) {
-    walk = walk_folders({root}, std::chrono::seconds(60), kClock);
+    walk = walk_folders({root}, std::chrono::seconds(60), kClock, watched);
     benchmark::DoNotOptimize(walk);
   }
   if (walk.missing_folder || walk.stopped_early) state.SkipWithError("the walk did not finish");
@@ -62,7 +66,7 @@ void BM_walk_tree(benchmark::State& state) {
   state.counters["folders_per_second"] = benchmark::Counter(
       static_cast<double>(walk.folders_listed) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_walk_tree)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_walk_tree)->ArgName("progress")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The whole command: the walk, then merging into the catalogue, saving and listing every skill found.
 void BM_scan_command(benchmark::State& state) {

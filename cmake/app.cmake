@@ -85,3 +85,5 @@ if(WIN32)
 endif()
 target_link_libraries(penwick PRIVATE penwick_shell)
 penwick_add_assets(penwick)
+
+include(cmake/install.cmake)

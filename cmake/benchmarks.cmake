@@ -6,4 +6,6 @@ foreach(source ${PENWICK_BENCHMARKS})
   add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE penwick_engine benchmark::benchmark benchmark::benchmark_main)
   set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+  # Absolute, so that a compiler cache that rewrites paths cannot make __FILE__ relative.
+  target_compile_definitions(${name} PRIVATE PENWICK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endforeach()

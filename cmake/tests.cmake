@@ -9,7 +9,13 @@ function(penwick_add_engine_test source)
   target_include_directories(${name} PRIVATE tests/engine)
   target_compile_definitions(${name} PRIVATE PENWICK_CORPUS_DIR="${PENWICK_CORPUS_DIR}")
   set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES LABELS engine)
+  if(CMAKE_CROSSCOMPILING)
+    # One run of the whole program per test under the emulator: starting Wine per case is too slow.
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS engine)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES LABELS engine)
+  endif()
 endfunction()
 
 # The shared skill corpus sits beside the project; tests copy what they need into temporary folders.

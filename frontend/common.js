@@ -114,3 +114,61 @@ function showNotice(text, { kind = "info", actions = [], timeout = 0, key = "" }
   if (timeout > 0) timer = setTimeout(() => handle.dismiss(), timeout);
   return handle;
 }
+
+/* ---------- The running system ---------- */
+
+// "mac", "windows" or "linux", from what the web engine says about the machine; any other
+// desktop counts as "linux".
+function runningSystem() {
+  const text = `${navigator.platform || ""} ${navigator.userAgent || ""}`.toLowerCase();
+  if (text.includes("mac")) return "mac";
+  if (text.includes("win")) return "windows";
+  return "linux";
+}
+
+const MAC_KEY_SIGNS = { CmdOrCtrl: "\u2318", Cmd: "\u2318", Shift: "\u21E7", Alt: "\u2325", Ctrl: "\u2303" };
+
+// A menu accelerator ("CmdOrCtrl+Shift+K") as the menu bar shows it: "⌘⇧K" on a Mac,
+// "Ctrl+Shift+K" elsewhere.
+function acceleratorText(accelerator, system = runningSystem()) {
+  const keys = accelerator.split("+");
+  if (system === "mac") return keys.map((key) => MAC_KEY_SIGNS[key] || key).join("");
+  return keys.map((key) => (key === "CmdOrCtrl" ? "Ctrl" : key)).join("+");
+}
+
+// The system's file manager, named as a person knows it.
+function fileManagerName(system = runningSystem()) {
+  if (system === "mac") return "Finder";
+  if (system === "windows") return "File Explorer";
+  return "the file manager";
+}
+
+/* ---------- Host dialogs and events ---------- */
+
+// The path a folder or file picker answered: plain, or in a `path` field; null when cancelled.
+function dialogPath(answer) {
+  if (typeof answer === "string") return answer || null;
+  if (answer && typeof answer.path === "string") return answer.path || null;
+  return null;
+}
+
+// Shows the system's folder picker; answers the chosen path, or null when the person cancels.
+async function pickFolder() {
+  const bridge = window.HostBridge;
+  if (!bridge || !bridge.dialog || typeof bridge.dialog.open !== "function") throw BRIDGE_UNAVAILABLE;
+  try {
+    return dialogPath(await bridge.dialog.open({ directory: true, multiple: false }));
+  } catch (error) {
+    throw errorText(error);
+  }
+}
+
+// Listens for a host event; without a bridge there are no events and nothing happens.
+function hostListen(name, handler) {
+  const bridge = window.HostBridge;
+  if (!bridge || !bridge.event || typeof bridge.event.listen !== "function") return Promise.resolve(null);
+  return Promise.resolve(bridge.event.listen(name, handler)).catch((error) => {
+    console.error(errorText(error));
+    return null;
+  });
+}

@@ -1,4 +1,6 @@
-// The editor page: one Markdown document, its skill details bar, and the file operations behind the menu.
+// The editor page: the editor and its toolbar, the skill details bar, the title and word count, and
+// the menu wiring. The document operations live in document.js, block preservation in
+// markdown-preserve.js.
 "use strict";
 
 /* ---------- Pure rules (also called directly by the end-to-end tests) ---------- */
@@ -22,8 +24,18 @@ function baseName(path) {
   return path.slice(Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\")) + 1);
 }
 
+// How the title and notices name a document: its base name; a skill's file with its folder's name,
+// since every skill's file has the same name.
+function documentLabel(path) {
+  const name = baseName(path);
+  if (name !== "SKILL.md") return name;
+  const parts = path.split(/[/\\]/).filter((part) => part !== "" && part !== ".");
+  const folder = parts.length >= 2 ? parts[parts.length - 2] : "";
+  return folder && folder !== ".." && !/^[A-Za-z]:$/.test(folder) ? folder + "/" + name : name;
+}
+
 function windowTitle(isDirty, path) {
-  return (isDirty ? "\u25CF " : "") + baseName(path) + " \u2014 " + PRODUCT;
+  return (isDirty ? "\u25CF " : "") + documentLabel(path) + " \u2014 " + PRODUCT;
 }
 
 // A dialog answers a plain path, or a record carrying it in `path`; anything else means no path.
@@ -44,10 +56,15 @@ let editor = null;
 let fmOtherLines = [];
 let hadFrontmatter = false;
 let fmOriginal = { name: null, description: null };
-// The body as last loaded from code, written verbatim while the user has not edited the editor,
-// so that opening and saving a file does not reformat its Markdown.
-let loadedBody = null;
-let bodyEdited = true;
+// The frontmatter block as opened, written back as it was while the fields are unchanged.
+let fmBlock = "";
+// How the file breaks its lines ("\n" or "\r\n"); the editor itself holds the body with "\n".
+let lineBreak = "\n";
+// The body as opened, block by block (markdown-preserve.js), and whether the editor may now differ.
+let bodyKeeper = null;
+let bodyEdited = false;
+// A mode switch fills the other editor from code; that is not an edit.
+let switchingMode = false;
 
 const fmBar = document.getElementById("fm-bar");
 const fmName = document.getElementById("fm-name");
@@ -67,18 +84,9 @@ function updateTitle() {
   }
 }
 
-// The Markdown the page would save: the text as opened until the body is edited, which also spares
-// the editor rebuilding a large document's Markdown.
-function currentMarkdown() {
-  return !bodyEdited && loadedBody !== null ? loadedBody : editor.getMarkdown();
-}
-
 // Above this size rebuilding the Markdown takes long enough to stall typing, so the count waits
 // until the typing pauses.
 const DEFERRED_COUNT_LENGTH = 100000;
-// Bodies beyond these sizes come near what the editor library can load at all.
-const RISKY_BODY_LENGTH = 500000;
-const RISKY_BODY_LINES = 50000;
 let countedLength = 0;
 let countTimer = null;
 
@@ -114,149 +122,15 @@ function applyInitialFmVisibility() {
     .catch(() => {});
 }
 
-function composeContent() {
-  return composeFrontmatter({
-    name: fmName.value,
-    description: fmDesc.value,
-    original: fmOriginal,
-    otherLines: fmOtherLines,
-    hadFrontmatter,
-    body: currentMarkdown(),
-  });
-}
-
-// Replaces the editor's content from code; the change event it raises is not a user edit.
-function loadBody(markdown) {
-  editor.setMarkdown(markdown, false);
-  loadedBody = markdown;
-  bodyEdited = false;
-}
-
-/* ---------- Document operations ---------- */
-
-function doNew() {
-  loadBody("");
-  fmName.value = "";
-  fmDesc.value = "";
-  fmOtherLines = [];
-  hadFrontmatter = false;
-  fmOriginal = { name: null, description: null };
-  updateFmNote();
-  currentPath = null;
-  dirty = false;
-  updateTitle();
-  updateWordCount();
-}
-
-async function openPath(path) {
-  if (!bridge || !path) return;
-  let text;
-  try {
-    text = await bridge.core.invoke("read_file", { path });
-  } catch {
-    return;
-  }
-  if (typeof text !== "string") return;
-  const fm = parseFrontmatter(text);
-  // The body goes in first: when the editor cannot take it, the open document stays as it was.
-  // Rebuilding an edited document's Markdown is slow, so that copy is made only for a body large
-  // enough that the editor may refuse it.
-  const risky = fm.body.length > RISKY_BODY_LENGTH || fm.body.split("\n", RISKY_BODY_LINES + 1).length > RISKY_BODY_LINES;
-  const kept = !bodyEdited && loadedBody !== null ? loadedBody : risky ? editor.getMarkdown() : null;
-  const before = { markdown: kept, loadedBody, bodyEdited, dirty };
-  try {
-    loadBody(fm.body);
-  } catch {
-    try {
-      if (before.markdown !== null) editor.setMarkdown(before.markdown, false);
-    } catch {
-      // The editor keeps whatever it could take.
-    }
-    ({ loadedBody, bodyEdited, dirty } = before);
-    updateTitle();
-    updateWordCount();
-    return;
-  }
-  fmName.value = fm.name;
-  fmDesc.value = fm.description;
-  fmOtherLines = fm.otherLines;
-  hadFrontmatter = fm.hasBlock;
-  fmOriginal = fm.original;
-  updateFmNote();
-  currentPath = path;
-  dirty = false;
-  updateTitle();
-  updateWordCount();
-  try {
-    Promise.resolve(bridge.core.invoke("add_recent", { path })).catch(() => {});
-  } catch {
-    // The recent-files list is a convenience; the file is open either way.
-  }
-}
-
-async function doOpen() {
-  if (!bridge) return;
-  let answer;
-  try {
-    answer = await bridge.dialog.open({
-      multiple: false,
-      filters: [{ name: "Markdown", extensions: ["md", "markdown", "txt"] }],
-    });
-  } catch {
-    return;
-  }
-  const path = pathOf(answer);
-  if (path) await openPath(path);
-}
-
-async function writeTo(path) {
-  const contents = composeContent();
-  try {
-    await bridge.core.invoke("write_file", { path, contents });
-  } catch {
-    return;
-  }
-  currentPath = path;
-  dirty = false;
-  updateTitle();
-}
-
-async function doSaveAs() {
-  if (!bridge) return;
-  let answer;
-  try {
-    answer = await bridge.dialog.save({
-      defaultPath: currentPath || "document.md",
-      filters: [{ name: "Markdown", extensions: ["md", "markdown"] }],
-    });
-  } catch {
-    return;
-  }
-  const path = pathOf(answer);
-  if (path) await writeTo(path);
-}
-
-async function doSave() {
-  if (!bridge) return;
-  if (currentPath) await writeTo(currentPath);
-  else await doSaveAs();
-}
-
-async function loadPendingFile() {
-  if (!bridge) return;
-  try {
-    const path = pathOf(await bridge.core.invoke("take_pending_file"));
-    if (path) await openPath(path);
-  } catch {
-    // No pending file then; the page keeps its initial document.
-  }
-}
-
 const MENU_ACTIONS = new Map([
   ["new", doNew],
   ["open", doOpen],
   ["save", doSave],
   ["save_as", doSaveAs],
+  ["save_pdf", doExportPdf],
+  ["print", doPrint],
+  ["find", () => openFindReplace(false)],
+  ["replace", () => openFindReplace(true)],
 ]);
 
 function onMenu(event) {
@@ -317,6 +191,9 @@ function buildEditor() {
     usageStatistics: false,
     initialValue: INITIAL_MARKDOWN,
     customHTMLSanitizer: sanitizeHTML,
+    // Reference links read as links, and their definitions stay in the file as they are.
+    referenceDefinition: true,
+    modeSwitch: modeSwitchHooks,
     toolbarItems: [
       ["heading", "bold", "italic", "strike"],
       ["hr", "quote"],
@@ -337,16 +214,22 @@ function buildEditor() {
       [uml, { rendererURL: "https://www.plantuml.com/plantuml/png/" }],
     ],
   });
+  bodyKeeper = createBodyKeeper(editor);
+  bodyKeeper.setBaseline(INITIAL_MARKDOWN);
+  forgetUndoHistory();
   editor.on("change", () => {
+    if (switchingMode) return;
     dirty = true;
     bodyEdited = true;
     updateWordCountSoon();
     updateTitle();
+    keepDraftSoon();
   });
 }
 
 function start() {
   buildEditor();
+  wireFindReplace();
   document.addEventListener("click", onLinkClick, true);
   document.addEventListener("auxclick", onLinkClick, true);
   if (canListen) {
@@ -357,6 +240,7 @@ function start() {
   const onFieldInput = () => {
     dirty = true;
     updateTitle();
+    keepDraftSoon();
   };
   fmName.addEventListener("input", onFieldInput);
   fmDesc.addEventListener("input", onFieldInput);

@@ -24,7 +24,7 @@ function splitFrontmatter(text) {
       let after = lineStart + 3;
       if (text[after] === "\r") after++;
       if (text[after] === "\n") after++;
-      return { lines: content === "" ? [] : content.split(/\r?\n/), body: text.slice(after) };
+      return { lines: content === "" ? [] : content.split(/\r?\n/), body: text.slice(after), block: text.slice(0, after) };
     }
     const nl = text.indexOf("\n", lineStart);
     if (nl < 0) return null;
@@ -82,11 +82,17 @@ function shownValue(value) {
   return value.replace(/\n+$/, "").replace(/\n/g, " ");
 }
 
+// How a text breaks its lines: "\r\n" when every line break is CR LF, else "\n".
+function lineBreakOf(text) {
+  return text.includes("\r\n") && !/(^|[^\r])\n/.test(text) ? "\r\n" : "\n";
+}
+
 function parseFrontmatter(text) {
   const split = splitFrontmatter(text);
+  const lineBreak = lineBreakOf(text);
   if (!split) {
     return { name: "", description: "", otherLines: [], body: text, hasBlock: false,
-      original: { name: null, description: null } };
+      original: { name: null, description: null }, block: "", lineBreak };
   }
   const { raw, otherLines } = readFrontmatterLines(split.lines);
   const original = {};
@@ -102,16 +108,19 @@ function parseFrontmatter(text) {
     body: split.body,
     hasBlock: true,
     original,
+    block: split.block,
+    lineBreak,
   };
 }
 
 /* ---------- Frontmatter: scalar values as a YAML reader reads them ---------- */
 
-const DOUBLE_QUOTED_ESCAPES = {
+// Lookups are Maps: they answer only what they hold, whatever a library did to Object.prototype.
+const DOUBLE_QUOTED_ESCAPES = new Map(Object.entries({
   "0": "\0", a: "\x07", b: "\b", t: "\t", "\t": "\t", n: "\n", v: "\v", f: "\f", r: "\r", e: "\x1b",
   " ": " ", '"': '"', "/": "/", "\\": "\\", N: "\x85", _: "\xa0", L: "\u2028", P: "\u2029",
-};
-const HEX_ESCAPE_DIGITS = { x: 2, u: 4, U: 8 };
+}));
+const HEX_ESCAPE_DIGITS = new Map([["x", 2], ["u", 4], ["U", 8]]);
 
 // Reads a quoted scalar that starts at text[0]; line breaks fold as YAML folds them. Null when the
 // scalar is malformed or something other than a comment follows its closing quote.
@@ -134,13 +143,14 @@ function readQuoted(text) {
         while (text[i] === " " || text[i] === "\t") i++;
         continue;
       }
-      if (e in HEX_ESCAPE_DIGITS) {
-        const digits = text.substr(i + 2, HEX_ESCAPE_DIGITS[e]);
-        if (!new RegExp(`^[0-9a-fA-F]{${HEX_ESCAPE_DIGITS[e]}}$`).test(digits)) return null;
+      if (HEX_ESCAPE_DIGITS.has(e)) {
+        const count = HEX_ESCAPE_DIGITS.get(e);
+        const digits = text.substr(i + 2, count);
+        if (!new RegExp(`^[0-9a-fA-F]{${count}}$`).test(digits)) return null;
         out += String.fromCodePoint(parseInt(digits, 16));
         i += 2 + digits.length;
-      } else if (e in DOUBLE_QUOTED_ESCAPES) {
-        out += DOUBLE_QUOTED_ESCAPES[e];
+      } else if (DOUBLE_QUOTED_ESCAPES.has(e)) {
+        out += DOUBLE_QUOTED_ESCAPES.get(e);
         i += 2;
       } else {
         return null;
@@ -264,14 +274,15 @@ function isPlainSafe(value) {
   return true;
 }
 
+const NAMED_ESCAPES = new Map(Object.entries({ "\\": "\\\\", '"': '\\"', "\0": "\\0", "\x07": "\\a",
+  "\b": "\\b", "\t": "\\t", "\n": "\\n", "\v": "\\v", "\f": "\\f", "\r": "\\r", "\x1b": "\\e",
+  "\x85": "\\N", "\u2028": "\\L", "\u2029": "\\P" }));
+
 function doubleQuote(value) {
-  const named = { "\\": "\\\\", '"': '\\"', "\0": "\\0", "\x07": "\\a", "\b": "\\b", "\t": "\\t",
-    "\n": "\\n", "\v": "\\v", "\f": "\\f", "\r": "\\r", "\x1b": "\\e", "\x85": "\\N",
-    "\u2028": "\\L", "\u2029": "\\P" };
   let out = '"';
   for (const ch of value) {
     const code = ch.codePointAt(0);
-    if (ch in named) out += named[ch];
+    if (NAMED_ESCAPES.has(ch)) out += NAMED_ESCAPES.get(ch);
     else if (code < 0x20 || (code >= 0x7f && code < 0xa0) || (code >= 0xd800 && code <= 0xdfff) ||
       code === 0xfeff || code === 0xfffe || code === 0xffff) out += "\\u" + code.toString(16).toUpperCase().padStart(4, "0");
     else out += ch;
@@ -284,12 +295,19 @@ function fmQuote(value) {
   return isPlainSafe(value) ? value : doubleQuote(value);
 }
 
-// The pure core of composing: a value the user left as it was opened goes back as its own lines;
-// a changed one is written trimmed and quoted where a YAML reader needs it.
-function composeFrontmatter({ name, description, original, otherLines, hadFrontmatter, body }) {
+// The pure core of composing. While both fields read as they were opened, the block goes back
+// exactly as it was in the file (`block`: the text before the body). Otherwise a value the user left
+// as it was goes back as its own lines, and a changed one is written trimmed and quoted where a YAML
+// reader needs it. Every line break is `lineBreak`, so that a file with CR LF keeps CR LF throughout.
+function composeFrontmatter({ name, description, original, otherLines, hadFrontmatter, body, block = "",
+  lineBreak = "\n" }) {
+  const breaks = (text) => (lineBreak === "\r\n" ? text.replace(/\r?\n/g, "\r\n") : text);
   const fields = { name, description };
+  const unchanged = FM_KEYS.every((key) =>
+    original && original[key] ? fields[key] === original[key].shown : fields[key].trim() === "");
+  if (hadFrontmatter && block !== "" && unchanged) return breaks(block + body);
   const trimmedEmpty = name.trim() === "" && description.trim() === "";
-  if (!hadFrontmatter && trimmedEmpty && otherLines.length === 0) return body;
+  if (!hadFrontmatter && trimmedEmpty && otherLines.length === 0) return breaks(body);
   let out = "---\n";
   for (const key of FM_KEYS) {
     const before = original && original[key];
@@ -302,7 +320,7 @@ function composeFrontmatter({ name, description, original, otherLines, hadFrontm
   }
   for (const line of otherLines) out += line + "\n";
   // Exactly one empty line parts block and body, however many the opened file had.
-  return out + "---\n\n" + body.replace(/^(?:\r?\n)+/, "");
+  return breaks(out + "---\n\n" + body.replace(/^(?:\r?\n)+/, ""));
 }
 
 function fmNoteText(otherLines) {

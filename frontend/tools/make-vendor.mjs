@@ -14,7 +14,7 @@ if (!nodeModulesArg || !outArg) {
   console.error("usage: node make-vendor.mjs <node_modules dir> <output vendor dir>");
   process.exit(2);
 }
-// Node resolves requires to real paths, so a node_modules reached through a link is taken by its real path too.
+// Resolved files carry real paths, so the folder is compared in its real form too (it may be a link).
 const nodeModules = fs.realpathSync(path.resolve(nodeModulesArg));
 const outDir = path.resolve(outArg);
 
@@ -56,6 +56,213 @@ const WRAPPED = [
   ["@toast-ui/editor-plugin-uml", "dist/toastui-editor-plugin-uml.js",
     "toastui-editor-plugin-uml.js", ["toastui", "Editor", "plugin", "uml"]],
 ];
+
+// Changes to library files, applied as they are read: [module id, reason, exact text, replacement].
+// Each text must occur exactly once in its file, so that a library update that moves it stops the build.
+const PATCHES = [
+  // The mode switch: the page gives the Markdown that the source editor shows (the file's own text
+  // for every block that was not edited) and is told when a switch begins and ends, so that the
+  // content the switch puts into the other editor is not taken for an edit of the person's.
+  ["@toast-ui/editor/dist/toastui-editor.js", "mode switch hooks",
+    String.raw`    ToastUIEditorCore.prototype.changeMode = function (mode, withoutFocus) {
+        if (this.mode === mode) {`,
+    String.raw`    ToastUIEditorCore.prototype.changeMode = function (mode, withoutFocus) {
+        var hooks = this.options.modeSwitch;
+        if (!hooks || this.mode === mode) {
+            return this.switchMode(mode, withoutFocus);
+        }
+        hooks.before(mode);
+        try {
+            return this.switchMode(mode, withoutFocus);
+        }
+        finally {
+            hooks.after(mode);
+        }
+    };
+    ToastUIEditorCore.prototype.switchMode = function (mode, withoutFocus) {
+        if (this.mode === mode) {`],
+  ["@toast-ui/editor/dist/toastui-editor.js", "mode switch source text",
+    String.raw`            this.mdEditor.setMarkdown(this.convertor.toMarkdownText(wwNode), !withoutFocus);`,
+    String.raw`            var hooks = this.options.modeSwitch;
+            this.mdEditor.setMarkdown(hooks ? hooks.markdown(wwNode) : this.convertor.toMarkdownText(wwNode), !withoutFocus);`],
+  // Hard line breaks (backslash or two spaces) have no reading of their own and were dropped with
+  // the words on both sides glued: they become kept source, shown as a line break.
+  ["@toast-ui/editor/dist/toastui-editor.js", "hard line breaks kept",
+    String.raw`    softbreak: function (state, node) {`,
+    String.raw`    linebreak: function (state) {
+        state.addNode(state.schema.nodes.widget, { info: 'source' }, [state.schema.text('\\\n')]);
+    },
+    softbreak: function (state, node) {`],
+  // Inline HTML (other than a line break) was read into marks that keep only some tags and drop
+  // attributes, and an inline comment stopped the whole document from loading: each tag stays as
+  // its own source, never live, written back as it stood.
+  ["@toast-ui/editor/dist/toastui-editor.js", "inline HTML kept as source",
+    String.raw`    htmlInline: function (state, node) {
+        var html = node.literal;
+        var matched = html.match(reHTMLTag);`,
+    String.raw`    htmlInline: function (state, node) {
+        var html = node.literal;
+        if (!isBRTag(node)) {
+            state.addNode(state.schema.nodes.widget, { info: 'source' }, [state.schema.text(html)]);
+            return;
+        }
+        var matched = html.match(reHTMLTag);`],
+  // HTML blocks were flattened into paragraphs (details, summary, divs lost on the next save, and
+  // scripts dropped): every HTML block is shown as its own source text, like a comment, and
+  // written back as it stands.
+  ["@toast-ui/editor/dist/toastui-editor.js", "HTML blocks kept as source",
+    String.raw`        var isHTMLComment = reHTMLComment.test(html);`,
+    String.raw`        var isHTMLComment = true;`],
+  ["@toast-ui/editor/dist/toastui-editor.js", "kept source drawn as text",
+    String.raw`    var node = widgetToDOM(pmNode.attrs.info, pmNode.textContent);`,
+    String.raw`    if (pmNode.attrs.info === 'source') {
+        var lineBreak = /\n$/.test(pmNode.textContent);
+        dom.className = 'tui-widget tui-kept-source' + (lineBreak ? ' tui-kept-break' : '');
+        dom.appendChild(lineBreak ? document.createElement('br') : document.createTextNode(pmNode.textContent));
+        return { dom: dom };
+    }
+    var node = widgetToDOM(pmNode.attrs.info, pmNode.textContent);`],
+  ["@toast-ui/editor/dist/toastui-editor.js", "pasted kept source",
+    String.raw`                            var _a = text.match(/\$\$(widget\d+)/), info = _a[1];`,
+    String.raw`                            var _a = text.match(/\$\$(widget\d+)/), info = _a ? _a[1] : 'source';`],
+  // A link in the text is never live with an address that runs script; it stays in the file.
+  ["@toast-ui/editor/dist/toastui-editor.js", "no live script links",
+    String.raw`                        __assign(__assign({ href: escapeXml(attrs.linkUrl) }, _this.linkAttributes), getCustomAttrs(attrs)),`,
+    String.raw`                        __assign(__assign({ href: /^(javascript|vbscript|data):/i.test(attrs.linkUrl.replace(/[\x00-\x20]+/g, '')) ? null : escapeXml(attrs.linkUrl) }, _this.linkAttributes), getCustomAttrs(attrs)),`],
+  // Options read from a document must never reach Object.prototype ("__proto__.e: 3" once turned
+  // every later lookup of "e" into 3); such keys are dropped, also inside JSON values.
+  ["@toast-ui/editor-plugin-chart/dist/toastui-editor-plugin-chart.js", "chart option values keep off prototypes",
+    String.raw`                        value_1 = JSON.parse(value_1.trim());`,
+    String.raw`                        value_1 = JSON.parse(value_1.trim(), function (key, value) {
+                            return key === '__proto__' || key === 'constructor' || key === 'prototype' ? undefined : value;
+                        });`],
+  ["@toast-ui/editor-plugin-chart/dist/toastui-editor-plugin-chart.js", "chart option keys keep off prototypes",
+    String.raw`                    var keys_1 = createOptionKeys(keyString);
+                    var refOptions_1 = options;`,
+    String.raw`                    var keys_1 = createOptionKeys(keyString);
+                    if (keys_1.some(function (key) { return key === '__proto__' || key === 'constructor' || key === 'prototype'; })) {
+                        return;
+                    }
+                    var refOptions_1 = options;`],
+  // A chart in a block that is not laid out yet measured 0 px wide and was drawn at the minimum
+  // size, where the chart library ran out of memory and took the page down; sizes that are not
+  // numbers did the same. Unmeasured or unusable sizes take the largest allowed size.
+  ["@toast-ui/editor-plugin-chart/dist/toastui-editor-plugin-chart.js", "chart sizes",
+    String.raw`function getAdjustedDimension(size, containerWidth) {
+    return size === 'auto' ? containerWidth : size;
+}`,
+    String.raw`function getAdjustedDimension(size, containerWidth) {
+    var value = size === 'auto' ? containerWidth : Number(size);
+    return isFinite(value) && value > 0 ? value : Infinity;
+}`],
+  // Data that are not finite numbers (an empty cell, "Infinity", 1e308) made the chart library
+  // loop until the page died; such data are refused with the plugin's own message.
+  ["@toast-ui/editor-plugin-chart/dist/toastui-editor-plugin-chart.js", "chart data must be finite",
+    String.raw`                    chartMap[id] = toastuiChart({ el: chartContainer, data: data, options: chartOptions });`,
+    String.raw`                    var finite = data.series.length > 0 && data.series.every(function (series) {
+                        return series.data.length > 0 && series.data.every(function (value) { return isFinite(value) && Math.abs(value) < 1e15; });
+                    });
+                    if (!finite) {
+                        chartContainer.innerHTML = 'invalid chart data';
+                        return;
+                    }
+                    var drawn = toastuiChart({ el: chartContainer, data: data, options: chartOptions });
+                    // A chart that could not lay itself out draws nothing; it says so instead.
+                    if (!chartContainer.querySelector('canvas')) {
+                        try {
+                            drawn.destroy();
+                        }
+                        catch (e) { }
+                        chartContainer.innerHTML = 'invalid chart data';
+                        return;
+                    }
+                    chartMap[id] = drawn;`],
+  // A chart whose removal failed stayed in the plugin's list and made every later chart fail.
+  ["@toast-ui/editor-plugin-chart/dist/toastui-editor-plugin-chart.js", "chart removal never blocks",
+    String.raw`        if (!container) {
+            chartMap[id].destroy();
+            delete chartMap[id];
+        }`,
+    String.raw`        if (!container) {
+            try {
+                chartMap[id].destroy();
+            }
+            catch (e) { }
+            delete chartMap[id];
+        }`],
+  // The chart library builds axis ticks with range(); steps or limits that are not finite, or a
+  // range of very many steps (from scale options or a tiny drawing area), grew an array until the
+  // page died. Such a range is an error, which the chart plugin shows in place of the chart.
+  ["@toast-ui/chart/dist/toastui-chart.js", "chart ranges are bounded",
+    String.raw`  step = step || 1;
+  var arr = [];
+
+  if (stop) {`,
+    String.raw`  step = step || 1;
+  var arr = [];
+
+  if (!isFinite(start) || !isFinite(stop) || !isFinite(step) || Math.abs((stop - start) / step) > 100000) {
+    throw new Error('chart range out of bounds');
+  }
+
+  if (stop) {`],
+  // The chart library's change tracking keeps which observer runs in globals that an exception
+  // left set, after which no chart on the page drew again; they are reset however the work ends.
+  ["@toast-ui/chart/dist/toastui-chart.js", "chart observers survive a failed chart",
+    String.raw`      currentRunningObserver = observer;
+      fn();
+      currentRunningObserver = null;
+      digestObserverCallCue();`,
+    String.raw`      currentRunningObserver = observer;
+      try {
+        fn();
+      } catch (error) {
+        observerCallCue.length = 0;
+        throw error;
+      } finally {
+        currentRunningObserver = null;
+      }
+      digestObserverCallCue();`],
+  ["@toast-ui/chart/dist/toastui-chart.js", "chart observer collection survives a failed chart",
+    String.raw`  currentCollectorObserver = observer;
+  currentCollectorObserver();
+  currentCollectorObserver = null;`,
+    String.raw`  currentCollectorObserver = observer;
+  try {
+    currentCollectorObserver();
+  } finally {
+    currentCollectorObserver = null;
+  }`],
+  ["@toast-ui/chart/dist/toastui-chart.js", "chart invisible work survives a failed chart",
+    String.raw`  doingInvisibleWork = true;
+  fn();
+  doingInvisibleWork = false;`,
+    String.raw`  doingInvisibleWork = true;
+  try {
+    fn();
+  } finally {
+    doingInvisibleWork = false;
+  }`],
+  // Data fetched from an address that a document names: the page fetches nothing.
+  ["@toast-ui/editor-plugin-chart/dist/toastui-editor-plugin-chart.js", "no chart data from addresses",
+    String.raw`    if (isString_default()(url)) {`,
+    String.raw`    if (false) {`],
+];
+
+const appliedPatches = new Set();
+
+function patched(id, code) {
+  for (const [target, reason, find, replacement] of PATCHES) {
+    if (target !== id) continue;
+    const at = code.indexOf(find);
+    if (at < 0 || code.indexOf(find, at + 1) >= 0) {
+      throw new Error(`patch "${reason}" for ${id}: the text must occur exactly once`);
+    }
+    code = code.slice(0, at) + replacement + code.slice(at + find.length);
+    appliedPatches.add(id);
+  }
+  return code;
+}
 
 // Libraries that the page loads as their own scripts; a require of them reads their global instead.
 const EXTERNALS = {
@@ -213,7 +420,7 @@ function collectGraph(entryFile) {
     const file = pending.pop();
     const id = moduleId(file);
     if (modules.has(id)) continue;
-    const code = read(file);
+    const code = patched(id, read(file));
     const map = {};
     for (const request of file.endsWith(".json") ? [] : findRequires(code)) {
       if (request in EXTERNALS) { map[request] = { external: EXTERNALS[request] }; continue; }
@@ -291,7 +498,7 @@ function write(rel, text) {
 }
 
 for (const [pkg, rel, out] of COPIES) {
-  let text = stripSourceMap(read(pkgFile(path.join(pkg, rel))));
+  let text = stripSourceMap(patched(`${pkg}/${rel}`, read(pkgFile(path.join(pkg, rel)))));
   const charset = /^@charset[^\n]*\n/.exec(text)?.[0] ?? "";
   if (!text.startsWith(charset + "/*!")) {
     const info = owningPackage(pkgFile(path.join(pkg, rel)));
@@ -300,3 +507,6 @@ for (const [pkg, rel, out] of COPIES) {
   write(out, text);
 }
 for (const [pkg, rel, out, globalPath] of WRAPPED) write(out, wrap(pkg, rel, globalPath));
+for (const [target, reason] of PATCHES) {
+  if (!appliedPatches.has(target)) throw new Error(`patch "${reason}": no module ${target} was assembled`);
+}

@@ -4,12 +4,15 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTimer>
 #include <QWebChannel>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
 #include "app/asset_scheme.h"
 #include "app/bridge_object.h"
 #include "app/menu_installer.h"
+#include "app/page_printer.h"
 #include "app/shell.h"
 #include "app/web_page.h"
 
@@ -28,32 +31,25 @@ AppWindow::AppWindow(Shell& shell, const WindowDefinition& definition)
 
   m_view = new QWebEngineView(this);
   m_page = new WebPage(shell.profile(), [&shell](const QUrl& url) { shell.open_external_url(url); }, m_view);
+  m_page->scripts().insert(shell.bridge_script());
   m_view->setPage(m_page);
   m_view->setContextMenuPolicy(Qt::NoContextMenu);
   setCentralWidget(m_view);
+  new PagePrinter(*m_view, this);
 
   m_channel = new QWebChannel(m_page);
   m_bridge = new BridgeObject(shell, *this, *m_page);
   m_channel->registerObject("penwickHost", m_bridge);
   m_page->setWebChannel(m_channel);
   connect(m_page, &QWebEnginePage::loadStarted, m_bridge, &BridgeObject::forget_listeners);
-
-  if (definition.resizable) {
-    resize(definition.size);
-    if (definition.minimum_size) setMinimumSize(*definition.minimum_size);
-  } else {
-    setFixedSize(definition.size);
-  }
-  if (definition.centred) {
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-      QRect frame(QPoint(), definition.size);
-      frame.moveCenter(screen->availableGeometry().center());
-      move(frame.topLeft());
-    }
-  }
+  connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] { Q_EMIT page_lost(this); });
+  connect(m_page, &QWebEnginePage::loadFinished, this, &AppWindow::check_reloaded_page);
+  connect(m_page, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+    if (!url.isEmpty() && !is_asset_url(url)) Q_EMIT page_lost(this);
+  });
 
   // The page starts loading at once, also while the window is still hidden.
-  m_page->load(asset_url(definition.page));
+  m_page->load_own_page(asset_url(definition.page));
 }
 
 void AppWindow::install_menu(const MenuBar& bar) {
@@ -62,10 +58,58 @@ void AppWindow::install_menu(const MenuBar& bar) {
   setMenuBar(build_menu_bar(m_shell, bar, this));
 }
 
+void AppWindow::fit_inner_size() {
+  // The definition's sizes are the page's own; the menu bar comes on top of them.
+  const QSize bar(0, menuWidget() != nullptr ? menuWidget()->sizeHint().height() : 0);
+  const QSize outer = m_definition.size + bar;
+  if (m_definition.resizable) {
+    resize(outer);
+    if (m_definition.minimum_size) setMinimumSize(*m_definition.minimum_size + bar);
+  } else {
+    setFixedSize(outer);
+  }
+  if (m_definition.centred) {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      QRect frame(QPoint(), outer);
+      frame.moveCenter(screen->availableGeometry().center());
+      move(frame.topLeft());
+    }
+  }
+}
+
 void AppWindow::show_and_focus() {
   show();
   raise();
   activateWindow();
+}
+
+void AppWindow::reload_page() {
+  m_reloads_left = kReloadAttempts;
+  m_page->load_own_page(asset_url(m_definition.page));
+}
+
+// A page reloaded after a crash sometimes starts without the bridge script (the renderer that
+// replaced the crashed one did not get it); it is loaded again until HostBridge is there.
+void AppWindow::check_reloaded_page(bool loaded) {
+  if (m_reloads_left <= 0) return;
+  QPointer<AppWindow> self(this);
+  const auto again = [self] {
+    if (!self || --self->m_reloads_left <= 0) return;
+    QTimer::singleShot(kReloadPauseMilliseconds, self, [self] {
+      if (self) self->m_page->load_own_page(asset_url(self->m_definition.page));
+    });
+  };
+  if (!loaded) {
+    again();
+    return;
+  }
+  m_page->runJavaScript("typeof window.HostBridge", 0, [self, again](const QVariant& type) {
+    if (!self) return;
+    if (type.toString() == "object")
+      self->m_reloads_left = 0;
+    else
+      again();
+  });
 }
 
 void AppWindow::closeEvent(QCloseEvent* event) {

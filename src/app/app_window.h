@@ -32,21 +32,34 @@ class AppWindow : public QMainWindow {
   QWebEngineView& view() { return *m_view; }
 
   void install_menu(const MenuBar& bar);
+  // Sizes the window so that its page gets the definition's sizes below the menu bar.
+  void fit_inner_size();
   void show_and_focus();
+
+  // Loads the window's own page afresh, after the one it showed was lost.
+  void reload_page();
 
  Q_SIGNALS:
   void closed(AppWindow* window);
+  // The page stopped showing: its renderer ended, or its main frame left the program's assets.
+  void page_lost(AppWindow* window);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void check_reloaded_page(bool loaded);
+
+  static constexpr int kReloadAttempts = 6;
+  static constexpr int kReloadPauseMilliseconds = 250;
+
   Shell& m_shell;
   WindowDefinition m_definition;
   QWebEngineView* m_view;
   WebPage* m_page;
   QWebChannel* m_channel;
   BridgeObject* m_bridge;
+  int m_reloads_left = 0;
 };
 
 }  // namespace penwick::app

@@ -89,6 +89,10 @@
         return call('listen', name).then(() => () => listeners.get(name).delete(handler));
       },
     }),
+    // The webview's find-in-page; answers { matches, active } (the active match counts from 1).
+    page: Object.freeze({
+      findText: (text) => call('findText', String(text)),
+    }),
     window: Object.freeze({
       getCurrentWindow: () =>
         Object.freeze({

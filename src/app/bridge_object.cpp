@@ -12,7 +12,7 @@
 namespace penwick::app {
 
 BridgeObject::BridgeObject(Shell& shell, AppWindow& window, QWebEnginePage& page)
-    : QObject(&page), m_shell(shell), m_window(window), m_page(page) {}
+    : QObject(&page), m_shell(shell), m_window(window), m_page(page), m_find(page) {}
 
 bool BridgeObject::from_own_page(int id) {
   if (is_asset_url(m_page.url())) return true;
@@ -28,9 +28,12 @@ void BridgeObject::invoke(int id, const QString& command, const QString& args_js
   if (!from_own_page(id)) return;
   QPointer<BridgeObject> self(this);
   // The text goes on as it came: decoding it, even to UTF-8, happens off the UI thread.
-  m_shell.runner().enqueue(command, args_json, [self, id](const QString& envelope) {
-    if (self) Q_EMIT self->answered(id, envelope);
-  });
+  m_shell.runner().enqueue(
+      command, args_json,
+      [self, id](const QString& envelope) {
+        if (self) Q_EMIT self->answered(id, envelope);
+      },
+      m_window.label());
 }
 
 void BridgeObject::openDialog(int id, const QString& options_json) {
@@ -81,6 +84,14 @@ void BridgeObject::dragBy(int id, int dx, int dy) {
 void BridgeObject::endDrag(int id) {
   if (!from_own_page(id)) return;
   answer_null(id);
+}
+
+void BridgeObject::findText(int id, const QString& text) {
+  if (!from_own_page(id)) return;
+  QPointer<BridgeObject> self(this);
+  m_find.find(text, [self, id](const Json& value) {
+    if (self) Q_EMIT self->answered(id, QString::fromStdString(answer_envelope(value)));
+  });
 }
 
 }  // namespace penwick::app

@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QString>
 
+#include "app/find_in_page.h"
+
 class QWebEnginePage;
 
 namespace penwick::app {
@@ -33,6 +35,7 @@ class BridgeObject : public QObject {
   void startDrag(int id);
   void dragBy(int id, int dx, int dy);
   void endDrag(int id);
+  void findText(int id, const QString& text);
 
  Q_SIGNALS:
   void answered(int id, const QString& envelope);
@@ -49,6 +52,7 @@ class BridgeObject : public QObject {
   QWebEnginePage& m_page;
   QSet<QString> m_listening;
   QPoint m_drag_origin;
+  FindInPage m_find;
 };
 
 }  // namespace penwick::app

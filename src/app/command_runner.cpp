@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <optional>
 
@@ -12,6 +13,7 @@ struct CommandRunner::Call {
   QString command;
   QString args_json;
   Reply reply;
+  QString caller;
   Lane lane = Lane::ui;
   std::optional<PreparedCall> prepared;  // a UI-thread call, decoded and not yet run
   std::optional<QString> envelope;       // the encoded answer, once there is one
@@ -67,13 +69,14 @@ CommandRunner::CommandRunner(AppContext context, const std::vector<CommandDef>& 
 // wait for a scan that is still walking.
 CommandRunner::~CommandRunner() { m_jobs->waitForDone(); }
 
-void CommandRunner::enqueue(QString command, QString args_json, Reply reply) {
+void CommandRunner::enqueue(QString command, QString args_json, Reply reply, QString caller) {
   auto call = std::make_shared<Call>();
   const CommandDef* found = find_command(command.toStdString(), m_index);
   call->lane = found ? found->lane : Lane::ui;
   call->command = std::move(command);
   call->args_json = std::move(args_json);
   call->reply = std::move(reply);
+  call->caller = std::move(caller);
   m_queue.push_back(std::move(call));
   dispatch();
 }
@@ -125,7 +128,9 @@ void CommandRunner::prepare(CallPtr call) {
     after_preparing(call);
     return;
   }
-  m_jobs->start([this, call] {
+  AppContext context = m_context;  // the job thread's own copy
+  context.caller = call->caller.toStdString();
+  m_jobs->start([this, call, context]() mutable {
     const std::string name = call->command.toStdString();
     const QByteArray text = std::exchange(call->args_json, QString()).toUtf8();
     std::optional<Answer> answer;
@@ -134,7 +139,7 @@ void CommandRunner::prepare(CallPtr call) {
       if (!prepared)
         answer = fail(prepared.error());
       else if (call->lane == Lane::files)
-        answer = guarded([&] { return finish_inline(run_prepared(*prepared, m_context)); });
+        answer = guarded([&] { return finish_inline(run_prepared(*prepared, context)); });
       else
         call->prepared = std::move(*prepared);
     } catch (const std::exception& error) {
@@ -153,6 +158,7 @@ void CommandRunner::after_preparing(CallPtr call) {
     return;
   }
   PreparedCall prepared = std::move(*std::exchange(call->prepared, std::nullopt));
+  m_context.caller = call->caller.toStdString();
   std::optional<LongRunning> long_running;
   Answer result = guarded([&]() -> Answer {
     Outcome outcome = run_prepared(prepared, m_context);
@@ -194,7 +200,14 @@ void CommandRunner::walk(CallPtr call) {
   m_walk_done = false;
   m_current = nullptr;
   auto* watcher = new QFutureWatcher<void>(this);
-  connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher] {
+  auto* ticks = new QTimer(watcher);
+  if (call->long_running->progress) {
+    connect(ticks, &QTimer::timeout, this, [call] { call->long_running->progress(); });
+    ticks->start(kProgressMilliseconds);
+    call->long_running->progress();  // at once, so that the counts show from the start
+  }
+  connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, ticks] {
+    ticks->stop();  // no progress after the answer
     watcher->deleteLater();
     m_walk_done = true;
     dispatch();
@@ -229,6 +242,7 @@ void CommandRunner::finish_before_exit() {
   if (m_current && m_current->prepared) left.push_front(m_current);
   m_current = nullptr;
   for (const CallPtr& call : left) {
+    m_context.caller = call->caller.toStdString();
     (void)guarded([&]() -> Answer {
       std::optional<PreparedCall> prepared = std::exchange(call->prepared, std::nullopt);
       if (!prepared) {

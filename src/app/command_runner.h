@@ -31,12 +31,15 @@ class CommandRunner : public QObject {
   CommandRunner(AppContext context, const std::vector<CommandDef>& index, QObject* parent = nullptr);
   ~CommandRunner() override;
 
-  void enqueue(QString command, QString args_json, Reply reply);
+  // `caller` is the label of the window whose page made the call.
+  void enqueue(QString command, QString args_json, Reply reply, QString caller = {});
   bool busy() const { return m_current != nullptr || m_walking != nullptr || !m_queue.empty(); }
 
   // Carries out, on this thread and without answering, every call received and not yet done.
   // Runs when the event loop has ended; a scan still walking is not waited for, and no scan starts.
   void finish_before_exit();
+
+  static constexpr int kProgressMilliseconds = 250;
 
  Q_SIGNALS:
   void idle();

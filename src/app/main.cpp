@@ -8,6 +8,7 @@
 #include "app/shell.h"
 #include "core/version.h"
 #include "files/pending_file.h"
+#include "settings/settings.h"
 
 int main(int argc, char* argv[]) {
   penwick::PendingFile pending;
@@ -18,9 +19,11 @@ int main(int argc, char* argv[]) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
   QApplication::setApplicationName(penwick::kProductName);
-  QApplication::setApplicationDisplayName(penwick::kProductName);
+  // No display name: Qt would append it to every window title ("Penwick Settings — Penwick").
   QApplication::setApplicationVersion(penwick::kVersion);
   QApplication::setOrganizationDomain("penwick.dev");
+  // Ties the windows to the installed desktop entry (task bar icon and grouping).
+  QGuiApplication::setDesktopFileName(QString::fromUtf8(penwick::kApplicationIdentifier));
   // The shell decides when the program ends: the hidden main window counts as open.
   QApplication::setQuitOnLastWindowClosed(false);
 

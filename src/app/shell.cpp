@@ -8,6 +8,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <chrono>
+#include <optional>
 
 #include "app/app_window.h"
 #include "app/asset_scheme.h"
@@ -35,7 +37,7 @@ bool is_valid_event_name(std::string_view name) {
 }
 
 // The web channel's client and HostBridge, in every page before its own scripts run.
-QWebEngineScript bridge_script() {
+QWebEngineScript make_bridge_script() {
   QWebEngineScript script;
   script.setName("penwick-bridge");
   script.setInjectionPoint(QWebEngineScript::DocumentCreation);
@@ -45,16 +47,24 @@ QWebEngineScript bridge_script() {
   return script;
 }
 
+// End-to-end tests shorten the scans' time limit, so that a scan stops early within seconds.
+std::optional<std::chrono::milliseconds> scan_time_limit_for_tests() {
+  bool given = false;
+  const int milliseconds = qEnvironmentVariableIntValue("PENWICK_TEST_SCAN_LIMIT_MS", &given);
+  if (!given || milliseconds < 0) return std::nullopt;
+  return std::chrono::milliseconds(milliseconds);
+}
+
 }  // namespace
 
 Shell::Shell(PendingFile& pending, QObject* parent)
     : QObject(parent),
       m_pending(pending),
       m_profile(new QWebEngineProfile(this)),  // off the record: pages keep nothing on disk
-      m_context{*this, pending},
-      m_runner(new CommandRunner(m_context, this)) {
+      m_context{*this, pending, &m_drafts, {}, scan_time_limit_for_tests()},
+      m_runner(new CommandRunner(m_context, this)),
+      m_bridge_script(make_bridge_script()) {
   m_profile->installUrlSchemeHandler(kAssetScheme, new AssetSchemeHandler(this));
-  m_profile->scripts()->insert(bridge_script());
   QWebEngineSettings* settings = m_profile->settings();
   settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
   settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
@@ -70,13 +80,14 @@ Shell::~Shell() {
 }
 
 Status Shell::start() {
+  // The menu bar first: each window is sized with the bar it shows on top of its page.
+  const Settings settings = load_settings();
+  Status menu = build_menu(*this, settings.recent, settings.show_frontmatter);
+  if (!menu) return menu;
   for (const WindowDefinition& definition : startup_window_definitions()) {
     if (create_window(definition) == nullptr)
       return fail("cannot create the window " + definition.label.toStdString());
   }
-  const Settings settings = load_settings();
-  Status menu = build_menu(*this, settings.recent, settings.show_frontmatter);
-  if (!menu) return menu;
   QTimer::singleShot(kHandOverMilliseconds, this, &Shell::hand_over);
   return ok();
 }
@@ -91,6 +102,7 @@ AppWindow* Shell::create_window(const WindowDefinition& definition) {
   auto* window = new AppWindow(*this, definition);
   m_windows[definition.label] = window;
   connect(window, &AppWindow::closed, this, &Shell::forget_window);
+  connect(window, &AppWindow::page_lost, this, &Shell::reload_lost_page);
   connect(&window->bridge(), &BridgeObject::listening, this, [this, window](const QString& name) {
     for (auto held = m_held.begin(); held != m_held.end();) {
       if (held->label == window->label() && held->name == name) {
@@ -102,6 +114,7 @@ AppWindow* Shell::create_window(const WindowDefinition& definition) {
     }
   });
   window->install_menu(m_menu);
+  window->fit_inner_size();
   if (definition.visible) {
     if (definition.focus)
       window->show_and_focus();
@@ -117,6 +130,16 @@ void Shell::forget_window(AppWindow* window) {
   std::erase_if(m_held, [&](const HeldEvent& held) { return held.label == label; });
   // The program ends with its last window; the hidden main window counts as open.
   if (m_windows.empty()) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+// A lost page comes back with the unsaved document it last reported (take_draft).
+void Shell::reload_lost_page(AppWindow* window) {
+  QPointer<AppWindow> lost(window);
+  QTimer::singleShot(0, this, [this, lost] {
+    if (!lost || this->window(lost->label()) != lost) return;  // closing, not lost
+    m_drafts.note_lost(lost->label().toStdString());
+    lost->reload_page();
+  });
 }
 
 AppWindow* Shell::window(const QString& label) const {

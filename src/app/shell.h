@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QWebEngineScript>
 
 #include <map>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "app/command_runner.h"
 #include "app/window_definitions.h"
 #include "core/host.h"
+#include "drafts/draft.h"
 #include "files/pending_file.h"
 #include "menu/menu_model.h"
 
@@ -33,6 +35,9 @@ class Shell : public QObject, public Host {
   Status start();
 
   QWebEngineProfile* profile() const { return m_profile; }
+  // Each page's own copy: a page's scripts reach the renderer that a reload after a crash starts,
+  // where the profile's do not.
+  const QWebEngineScript& bridge_script() const { return m_bridge_script; }
   CommandRunner& runner() { return *m_runner; }
   AppWindow* window(const QString& label) const;
   std::vector<AppWindow*> windows() const;
@@ -62,11 +67,14 @@ class Shell : public QObject, public Host {
  private:
   void hand_over();
   void forget_window(AppWindow* window);
+  void reload_lost_page(AppWindow* window);
 
   PendingFile& m_pending;
   QWebEngineProfile* m_profile;
+  DraftStore m_drafts;
   AppContext m_context;
   CommandRunner* m_runner;
+  QWebEngineScript m_bridge_script;
   std::map<QString, QPointer<AppWindow>> m_windows;
   MenuBar m_menu;
   struct HeldEvent {

@@ -32,13 +32,23 @@ class PopupCatcher : public QWebEnginePage {
 WebPage::WebPage(QWebEngineProfile* profile, ExternalOpener open_external, QObject* parent)
     : QWebEnginePage(profile, parent), m_open_external(std::move(open_external)) {}
 
+void WebPage::load_own_page(const QUrl& url) {
+  m_own_load = url;
+  load(url);
+}
+
 bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) {
+  if (!is_main_frame) return is_asset_url(url);
   if (is_asset_url(url)) {
-    // Only the program's own loads; a link or a dropped file never replaces the page.
-    return type == NavigationTypeTyped || type == NavigationTypeReload || type == NavigationTypeOther ||
-           !is_main_frame;
+    // The program's own load, or a reload of the page as it is (the editor gives its document back).
+    if (m_own_load && url == *m_own_load) {
+      m_own_load.reset();
+      return true;
+    }
+    if (type == NavigationTypeReload && url == this->url()) return true;
+    return false;
   }
-  if (type == NavigationTypeLinkClicked && is_main_frame) m_open_external(url);
+  if (type == NavigationTypeLinkClicked) m_open_external(url);
   return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/json_mismatch.h"
 #include "core/json_text.h"
+#include "drafts/draft_commands.h"
 #include "files/file_commands.h"
 #include "settings/recent_files.h"
 #include "skills/skill_commands.h"
@@ -51,6 +52,12 @@ Result<ArgValue> decode(ArgKind kind, Json* member) {
       if (!settings) return fail(settings.error());
       return ArgValue(std::move(*settings));
     }
+    case ArgKind::optional_draft: {
+      if (member->is_null()) return ArgValue(std::optional<Draft>());
+      Result<Draft> draft = draft_from_json(*member);
+      if (!draft) return fail(draft.error());
+      return ArgValue(std::optional<Draft>(std::move(*draft)));
+    }
   }
   return fail("unknown argument kind");
 }
@@ -81,7 +88,7 @@ std::string not_found(std::string_view name) { return "Command " + std::string(n
 const std::vector<CommandDef>& command_index() {
   static const std::vector<CommandDef> index = [] {
     std::vector<CommandDef> all;
-    for (auto* part : {&file_commands, &settings_commands, &skills_commands}) {
+    for (auto* part : {&file_commands, &settings_commands, &skills_commands, &draft_commands}) {
       for (CommandDef& command : part()) all.push_back(std::move(command));
     }
     return all;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "core/host.h"
 #include "core/json.h"
 #include "core/result.h"
+#include "drafts/draft.h"
 #include "files/pending_file.h"
 #include "settings/settings.h"
 
@@ -20,16 +22,21 @@ namespace penwick {
 struct AppContext {
   Host& host;
   PendingFile& pending;
+  DraftStore* drafts = nullptr;  // the shell's unsaved documents; none where nothing keeps them
+  std::string caller;            // the label of the window whose page made the call
+  // Replaces every scan scope's time limit; only tests set it, to see a scan stop early.
+  std::optional<std::chrono::milliseconds> scan_time_limit = std::nullopt;
 };
 
-enum class ArgKind { string, optional_string, byte_list, settings_record };
+enum class ArgKind { string, optional_string, byte_list, settings_record, optional_draft };
 
 struct ArgSpec {
   std::string_view key;
   ArgKind kind;
 };
 
-using ArgValue = std::variant<std::string, std::optional<std::string>, std::vector<std::uint8_t>, Settings>;
+using ArgValue =
+    std::variant<std::string, std::optional<std::string>, std::vector<std::uint8_t>, Settings, std::optional<Draft>>;
 
 // Decoded arguments, in the order of the command's signature.
 class Args {
@@ -41,6 +48,7 @@ class Args {
   }
   std::vector<std::uint8_t>& bytes(std::size_t i) { return std::get<std::vector<std::uint8_t>>(m_values.at(i)); }
   Settings& settings(std::size_t i) { return std::get<Settings>(m_values.at(i)); }
+  std::optional<Draft>& optional_draft(std::size_t i) { return std::get<std::optional<Draft>>(m_values.at(i)); }
 
  private:
   std::vector<ArgValue> m_values;
@@ -54,6 +62,8 @@ using Answer = Result<Json>;
 struct LongRunning {
   std::function<void()> work;
   std::function<Answer()> finish;
+  // When set, called on the UI thread a few times a second while `work` runs, to report progress.
+  std::function<void()> progress = {};
 };
 
 using Outcome = std::variant<Answer, LongRunning>;

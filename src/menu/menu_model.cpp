@@ -94,15 +94,21 @@ MenuItem open_recent_menu(const std::vector<std::string>& recent) {
 std::string recent_label(const std::string& path) {
   // The last component that names something; "." components and repeated separators name nothing.
   std::string_view rest = without_prefix(path);
+  std::string_view folder;
   std::string_view last;
   while (!rest.empty()) {
     std::size_t end = 0;
     while (end < rest.size() && !is_separator(rest[end])) ++end;
     const std::string_view part = rest.substr(0, end);
-    if (!part.empty() && part != ".") last = part;
+    if (!part.empty() && part != ".") {
+      folder = last;
+      last = part;
+    }
     rest.remove_prefix(std::min(end + 1, rest.size()));
   }
   if (last.empty() || last == "..") return path;
+  // Every skill's file has the same name; its folder tells them apart.
+  if (last == kSkillFileName && !folder.empty() && folder != "..") return std::string(folder) + "/" + std::string(last);
   return std::string(last);
 }
 

@@ -1,5 +1,9 @@
 #include "skills/skill_commands.h"
 
+#include <filesystem>
+#include <memory>
+
+#include "skills/skill_checks.h"
 #include "skills/skill_install.h"
 #include "skills/skill_list.h"
 #include "skills/skill_repair.h"
@@ -13,6 +17,52 @@ Status open_in_editor(Host& host, const std::string& path) {
   return host.emit("open-file", Json(path));
 }
 
+namespace {
+
+// The problems of one SKILL.md: of the text given (unsaved, from the editor) or of the file on disk.
+Answer check_skill_answer(const std::string& path, const std::optional<std::string>& contents) {
+  const std::filesystem::path file(path);
+  if (contents) return Answer(Json{{"problems", to_json(check_skill_text(*contents, file.parent_path()))}});
+  Result<std::vector<SkillProblem>> problems = check_skill_file(file);
+  if (!problems) return Answer(fail(problems.error()));
+  return Answer(Json{{"problems", to_json(*problems)}});
+}
+
+// Every listed skill checked off the UI thread: [{"dir","path","problems"}] in the list's order.
+Outcome check_listed_skills() {
+  auto checked = std::make_shared<Json>(Json::array());
+  return LongRunning{[checked] {
+                       for (const SkillRecord& record : build_skill_list()) {
+                         Result<std::vector<SkillProblem>> problems = check_skill_file(record.path);
+                         Json item = Json::object();
+                         item["dir"] = record.dir;
+                         item["path"] = record.path;
+                         item["problems"] = problems ? to_json(*problems) : Json::array();
+                         checked->push_back(std::move(item));
+                       }
+                     },
+                     [checked] { return Answer(std::move(*checked)); }};
+}
+
+// A scan that tells every page how far its walk has come ("skills-scan-progress") while it runs.
+Outcome scan_with_progress(const std::string& scope, const std::optional<std::string>& folder, AppContext& context) {
+  ScanTiming timing;
+  if (context.scan_time_limit) timing.limit = *context.scan_time_limit;
+  auto progress = std::make_shared<ScanProgress>();
+  Outcome outcome = scan_skills_in(scope, folder, timing, progress);
+  if (auto* running = std::get_if<LongRunning>(&outcome)) {
+    running->progress = [progress, &host = context.host] {
+      Json payload = Json::object();
+      payload["folders"] = progress->folders.load(std::memory_order_relaxed);
+      payload["found"] = progress->found.load(std::memory_order_relaxed);
+      (void)host.emit("skills-scan-progress", payload);
+    };
+  }
+  return outcome;
+}
+
+}  // namespace
+
 std::vector<CommandDef> skills_commands() {
   return {
       {"list_skills", {}, [](Args&, AppContext&) -> Outcome { return Answer(to_json(build_skill_list())); }},
@@ -25,7 +75,9 @@ std::vector<CommandDef> skills_commands() {
        }},
       {"scan_skills_in",
        {{"scope", ArgKind::string}, {"folder", ArgKind::optional_string}},
-       [](Args& args, AppContext&) -> Outcome { return scan_skills_in(args.string(0), args.optional_string(1)); }},
+       [](Args& args, AppContext& context) -> Outcome {
+         return scan_with_progress(args.string(0), args.optional_string(1), context);
+       }},
       {"install_skill",
        {{"dir", ArgKind::string}, {"name", ArgKind::string}},
        [](Args& args, AppContext&) -> Outcome { return null_or_error(install_skill(args.string(0), args.string(1))); }},
@@ -45,6 +97,10 @@ std::vector<CommandDef> skills_commands() {
       {"reveal_skills_folder",
        {},
        [](Args&, AppContext& context) -> Outcome { return null_or_error(reveal_skills_folder(context.host)); }},
+      {"check_skill",
+       {{"path", ArgKind::string}, {"contents", ArgKind::optional_string}},
+       [](Args& args, AppContext&) -> Outcome { return check_skill_answer(args.string(0), args.optional_string(1)); }},
+      {"check_skills", {}, [](Args&, AppContext&) -> Outcome { return check_listed_skills(); }},
   };
 }
 

@@ -13,7 +13,7 @@ namespace penwick {
 Status open_in_editor(Host& host, const std::string& path);
 
 // list_skills, forget_skill, scan_skills_in, install_skill, uninstall_skill, fix_skill_name,
-// open_in_editor and reveal_skills_folder.
+// open_in_editor, reveal_skills_folder, and the skill checks check_skill and check_skills.
 std::vector<CommandDef> skills_commands();
 
 }  // namespace penwick

@@ -101,8 +101,8 @@ unsigned char own_type(int folder_fd, const dirent& entry) {
 
 class Walk {
  public:
-  Walk(std::chrono::steady_clock::time_point deadline, const ScanClock& clock, WalkOutcome& out)
-      : m_deadline(deadline), m_clock(clock), m_out(out) {}
+  Walk(std::chrono::steady_clock::time_point deadline, const ScanClock& clock, WalkOutcome& out, ScanProgress* progress)
+      : m_deadline(deadline), m_clock(clock), m_out(out), m_progress(progress) {}
 
   // Searches a folder to search: it may itself be a link, unlike every folder below it.
   void search(const std::string& folder) {
@@ -126,6 +126,8 @@ class Walk {
       return;
     }
     ++m_out.folders_listed;
+    // A plain store of the walk's own count: the walk pays no more than that for being watched.
+    if (m_progress) m_progress->folders.store(m_out.folders_listed, std::memory_order_relaxed);
     const std::size_t path_length = m_path.size();
     while (const dirent* entry = ::readdir(listing)) {
       const std::string_view entry_name = entry->d_name;
@@ -159,6 +161,7 @@ class Walk {
       m_path.resize(path_length);
       if (!skill_folder_name(folder)) return;
       m_out.found_dirs.push_back(path_text(folder));
+      if (m_progress) m_progress->found.store(m_out.found_dirs.size(), std::memory_order_relaxed);
     } catch (const std::exception&) {
       m_path.resize(path_length);
     }
@@ -167,6 +170,7 @@ class Walk {
   std::chrono::steady_clock::time_point m_deadline;
   const ScanClock& m_clock;
   WalkOutcome& m_out;
+  ScanProgress* m_progress;
   std::string m_path;  // the path of the folder being listed, as written from the folder to search
 };
 
@@ -244,9 +248,9 @@ Result<ScanPlan> plan_scan(const std::string& scope, const std::optional<std::st
 }
 
 WalkOutcome walk_folders(const std::vector<std::string>& folders, std::chrono::steady_clock::duration limit,
-                         const ScanClock& clock) {
+                         const ScanClock& clock, ScanProgress* progress) {
   WalkOutcome out;
-  Walk walk(clock() + limit, clock, out);
+  Walk walk(clock() + limit, clock, out, progress);
   for (const std::string& folder : folders) {
     if (!is_existing_folder(folder)) {
       out.missing_folder = folder;
@@ -272,13 +276,14 @@ Result<ScanResult> finish_scan(const WalkOutcome& walk) {
   return ScanResult{build_skill_list(settings.catalog), walk.found_dirs.size(), walk.stopped_early};
 }
 
-Outcome scan_skills_in(const std::string& scope, const std::optional<std::string>& folder, const ScanTiming& timing) {
+Outcome scan_skills_in(const std::string& scope, const std::optional<std::string>& folder, const ScanTiming& timing,
+                       std::shared_ptr<ScanProgress> progress) {
   Result<ScanPlan> plan = plan_scan(scope, folder, load_settings().sources);
   if (!plan) return Answer(fail(plan.error()));
   auto walk = std::make_shared<WalkOutcome>();
   const auto limit = timing.limit.value_or(plan->limit);
-  return LongRunning{[walk, folders = std::move(plan->folders), limit, clock = timing.clock] {
-                       *walk = walk_folders(folders, limit, clock);
+  return LongRunning{[walk, folders = std::move(plan->folders), limit, clock = timing.clock, progress] {
+                       *walk = walk_folders(folders, limit, clock, progress.get());
                      },
                      [walk]() -> Answer {
                        Result<ScanResult> result = finish_scan(*walk);

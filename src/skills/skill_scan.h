@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,11 +52,17 @@ struct WalkOutcome {
   std::optional<std::string> missing_folder;  // the first folder to search that is not a folder
 };
 
+// How far a running walk has come, for a progress display; written by the walk, read from any thread.
+struct ScanProgress {
+  std::atomic<std::uint64_t> folders{0};  // folders listed so far
+  std::atomic<std::uint64_t> found{0};    // SKILL.md files read so far
+};
+
 // Walks the folders depth-first, never following links below them, down to depth 12, passing
 // over hidden, cache, build-output and system folders, until the limit runs out. Touches neither
 // the settings nor the host, so it may run on any thread.
 WalkOutcome walk_folders(const std::vector<std::string>& folders, std::chrono::steady_clock::duration limit,
-                         const ScanClock& clock);
+                         const ScanClock& clock, ScanProgress* progress = nullptr);
 
 // Whether the walk stops at this folder: a system path prefix, or on Linux /proc and /sys themselves.
 bool is_stop_path(std::string_view path);
@@ -66,8 +74,8 @@ void merge_into_catalog(std::vector<std::string>& catalog, const std::vector<std
 Result<ScanResult> finish_scan(const WalkOutcome& walk);
 
 // Argument and scope errors are answered at once; the walk runs as long-running work and the
-// catalogue is merged and saved when it has finished.
+// catalogue is merged and saved when it has finished. The walk keeps `progress` up to date.
 Outcome scan_skills_in(const std::string& scope, const std::optional<std::string>& folder,
-                       const ScanTiming& timing = {});
+                       const ScanTiming& timing = {}, std::shared_ptr<ScanProgress> progress = nullptr);
 
 }  // namespace penwick

@@ -51,7 +51,7 @@ describe('document files', () => {
   it('opens a file handed over as "open-file", fills the bar and heads the recent list', async () => {
     const skill = file('skills/report/SKILL.md');
     await page.evaluate((p) => HostBridge.core.invoke('open_in_editor', { path: p }), skill);
-    await page.waitForFunction(() => document.title === 'SKILL.md \u2014 Penwick');
+    await page.waitForFunction(() => document.title === 'report/SKILL.md \u2014 Penwick');
     const opened = await state();
     assert.equal(opened.name, 'report-writer');
     assert.equal(opened.description, 'Use this when: a "report" is asked for.');
@@ -72,9 +72,9 @@ describe('document files', () => {
       field.value = 'report-writer-2';
       field.dispatchEvent(new Event('input', { bubbles: true }));
     });
-    assert.equal(await page.title(), '\u25CF SKILL.md \u2014 Penwick');
+    assert.equal(await page.title(), '\u25CF report/SKILL.md \u2014 Penwick');
     await page.evaluate(() => onMenu({ payload: 'save' }));
-    await page.waitForFunction(() => document.title === 'SKILL.md \u2014 Penwick');
+    await page.waitForFunction(() => document.title === 'report/SKILL.md \u2014 Penwick');
     assert.equal(await fs.readFile(skill, 'utf8'), SKILL.replace('name: report-writer', 'name: report-writer-2'));
   });
 

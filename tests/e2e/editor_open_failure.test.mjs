@@ -1,5 +1,5 @@
 // A file the editor cannot take (one with more lines than the editor library can splice at once)
-// leaves the open document exactly as it was.
+// leaves the open document exactly as it was, and a notice says why.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -28,6 +28,8 @@ test('a body the editor cannot load changes nothing', async () => {
       page.evaluate((p) => openPath(p).then(() => 'settled', (e) => `threw: ${e}`), path.join(app.home, 'huge.md'));
     assert.equal(await openHuge(), 'settled');
     assert.deepEqual(await state(), before);
+    assert.match(await page.$eval('#notices .notice.err', (el) => el.textContent),
+      /^Could not open \u201Chuge\.md\u201D: it is too large for the editor \(300,00\d lines/);
 
     // An edited document keeps its edits and its dirty marker too.
     await page.evaluate(() => editor.setMarkdown('# Edited\n\nNot saved yet.\n'));

@@ -5,14 +5,8 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import YAML from 'yaml';
-import { launchPenwick, editorPage, corpusDir } from './harness.mjs';
+import { launchPenwick, editorPage, corpusDir, corpusFiles } from './harness.mjs';
 
-const corpusFiles = [
-  ...fs.readdirSync(path.join(corpusDir, 'skills'))
-    .filter((dir) => fs.existsSync(path.join(corpusDir, 'skills', dir, 'SKILL.md')))
-    .map((dir) => `skills/${dir}/SKILL.md`),
-  ...fs.readdirSync(path.join(corpusDir, 'tricky')).filter((f) => f.endsWith('.md')).map((f) => `tricky/${f}`),
-].sort();
 const expectedTricky = JSON.parse(fs.readFileSync(path.join(corpusDir, 'tricky/EXPECTED.json'), 'utf8'));
 
 // The frontmatter as a YAML loader reads it, found independently of the page: null without a block.
@@ -21,6 +15,10 @@ function loadFrontmatter(text) {
   if (!match) return null;
   return YAML.parse(match[1], { uniqueKeys: false }) ?? {};
 }
+
+// How the title names a file: a skill's file together with its folder's name.
+const titleLabel = (rel) =>
+  path.basename(rel) === 'SKILL.md' ? `${path.basename(path.dirname(rel))}/SKILL.md` : path.basename(rel);
 
 // The single-line form that the text field shows for a value.
 const shown = (value) => (value == null ? '' : String(value).replace(/\n+$/, '').replace(/\n/g, ' '));
@@ -69,12 +67,11 @@ describe('frontmatter of every corpus file survives the editor', () => {
       }));
       assert.equal(fields.name, shown(before?.name), 'name field shows the value as YAML reads it');
       assert.equal(fields.description, shown(before?.description), 'description field shows the value as YAML reads it');
-      assert.equal(fields.title, `${path.basename(rel)} \u2014 Penwick`);
+      assert.equal(fields.title, `${titleLabel(rel)} \u2014 Penwick`);
 
       await save();
       const unchanged = fs.readFileSync(file, 'utf8');
-      if (before === null) assert.equal(unchanged, original, 'a file without a valid block is written back byte for byte');
-      else assert.deepEqual(loadFrontmatter(unchanged), before, 'an unchanged save keeps every key');
+      assert.equal(unchanged, original, 'an unchanged file is written back byte for byte');
 
       await typeInto('fm-name', NEW_NAME);
       await save();
@@ -84,7 +81,7 @@ describe('frontmatter of every corpus file survives the editor', () => {
       await save();
       assert.deepEqual(loadFrontmatter(fs.readFileSync(file, 'utf8')),
         { ...before, name: NEW_NAME, description: NEW_DESCRIPTION });
-      assert.equal(await page.evaluate(() => document.title), `${path.basename(rel)} \u2014 Penwick`, 'saved means clean');
+      assert.equal(await page.evaluate(() => document.title), `${titleLabel(rel)} \u2014 Penwick`, 'saved means clean');
     });
   }
 });

@@ -25,27 +25,43 @@ describe('frontmatter rules', () => {
         otherLines: fm.otherLines,
         hadFrontmatter: fm.hasBlock,
         body: fm.body,
+        block: fm.block,
+        lineBreak: fm.lineBreak,
       });
       return { ...fm, note: fmNoteText(fm.otherLines), written };
     }, text, edits);
 
   const cases = [
     {
-      what: 'a double-quoted description shows unquoted and is written back as it was',
+      what: 'a double-quoted description shows unquoted, and an unchanged block is written back as it was',
       text: '---\nname: demo\ndescription: "Say \\"hi\\": then go"\n---\nBody\n',
       name: 'demo', description: 'Say "hi": then go', body: 'Body\n',
-      written: '---\nname: demo\ndescription: "Say \\"hi\\": then go"\n---\n\nBody\n',
+      written: '---\nname: demo\ndescription: "Say \\"hi\\": then go"\n---\nBody\n',
     },
     {
-      what: 'CR LF breaks read like LF and are written as LF',
+      what: 'an unchanged description goes back as it stood when the name changes',
+      text: '---\nname: demo\ndescription: "Say \\"hi\\": then go"\n---\nBody\n', edits: { name: 'demo-2' },
+      written: '---\nname: demo-2\ndescription: "Say \\"hi\\": then go"\n---\n\nBody\n',
+    },
+    {
+      what: 'CR LF breaks read like LF, and an unchanged CR LF file is written back as it was',
       text: '---\r\nname: crlf\r\nlicense: MIT\r\n---\r\nBody\r\n',
       name: 'crlf', description: '', body: 'Body\r\n', note: '+ 1 more key preserved',
-      written: '---\nname: crlf\nlicense: MIT\n---\n\nBody\r\n',
+      written: '---\r\nname: crlf\r\nlicense: MIT\r\n---\r\nBody\r\n',
     },
     {
-      what: 'a byte order mark is consumed with the fence',
+      what: 'a CR LF file with a changed name is written with CR LF throughout',
+      text: '---\r\nname: crlf\r\nlicense: MIT\r\n---\r\nBody\r\nmore\r\n', edits: { name: 'renamed' },
+      written: '---\r\nname: renamed\r\nlicense: MIT\r\n---\r\n\r\nBody\r\nmore\r\n',
+    },
+    {
+      what: 'a byte order mark is consumed with the fence, and kept while nothing changes',
       text: '\uFEFF---\nname: bom\n---\nBody',
-      name: 'bom', body: 'Body', written: '---\nname: bom\n---\n\nBody',
+      name: 'bom', body: 'Body', written: '\uFEFF---\nname: bom\n---\nBody',
+    },
+    {
+      what: 'a byte order mark is not written back with a changed block',
+      text: '\uFEFF---\nname: bom\n---\nBody', edits: { name: 'bom2' }, written: '---\nname: bom2\n---\n\nBody',
     },
     {
       what: 'a space before the fence means no block',
@@ -63,24 +79,27 @@ describe('frontmatter rules', () => {
       written: '---\n---\n\n---\nrule\n',
     },
     {
-      what: 'a thematic break pair is read as a block without its blank lines',
+      what: 'a thematic break pair is read as a block, written back without its blank lines once changed',
       text: '---\nFirst paragraph.\n\nSecond paragraph.\n---\nrest\n', note: '+ 2 more keys preserved',
-      written: '---\nFirst paragraph.\nSecond paragraph.\n---\n\nrest\n',
+      edits: { description: 'added' },
+      written: '---\ndescription: added\nFirst paragraph.\nSecond paragraph.\n---\n\nrest\n',
     },
     {
       what: 'a closing fence of four dashes closes at three; the fourth dash starts the body',
-      text: '---\nname: four\n----\nBody', body: '-\nBody', written: '---\nname: four\n---\n\n-\nBody',
+      text: '---\nname: four\n----\nBody', body: '-\nBody', edits: { name: 'five' },
+      written: '---\nname: five\n---\n\n-\nBody',
     },
     {
       what: 'other keys only: note counts lines, nothing is added for the empty fields',
-      text: '---\nlicense: MIT\nallowed-tools: Read, Grep\n---\nBody', note: '+ 2 more keys preserved',
+      text: '---\ndescription: gone\nlicense: MIT\nallowed-tools: Read, Grep\n---\nBody', note: '+ 2 more keys preserved',
+      edits: { description: '  ' },
       written: '---\nlicense: MIT\nallowed-tools: Read, Grep\n---\n\nBody',
     },
     {
       what: 'a folded description keeps its continuation lines and shows the folded text',
       text: '---\nname: f\ndescription: >\n  one\n  two\nlicense: MIT\n---\nB',
-      description: 'one two', note: '+ 1 more key preserved',
-      written: '---\nname: f\ndescription: >\n  one\n  two\nlicense: MIT\n---\n\nB',
+      description: 'one two', note: '+ 1 more key preserved', edits: { name: 'g' },
+      written: '---\nname: g\ndescription: >\n  one\n  two\nlicense: MIT\n---\n\nB',
     },
     {
       what: 'a changed block description leaves with its continuation lines',
@@ -91,7 +110,8 @@ describe('frontmatter rules', () => {
     {
       what: 'a blank line inside another key\'s block value is kept; blank lines between keys are not',
       text: '---\nname: n\n\nnotes: |\n  a\n\n  b\n\nlicense: MIT\n---\nB', note: '+ 4 more keys preserved',
-      written: '---\nname: n\nnotes: |\n  a\n\n  b\nlicense: MIT\n---\n\nB',
+      edits: { name: 'm' },
+      written: '---\nname: m\nnotes: |\n  a\n\n  b\nlicense: MIT\n---\n\nB',
     },
     {
       what: 'an unchanged skill is written back byte for byte',
@@ -107,13 +127,15 @@ describe('frontmatter rules', () => {
       text: 'Just text\n', edits: { name: 'fresh' }, written: '---\nname: fresh\n---\n\nJust text\n',
     },
     {
-      what: 'of two name lines the last one counts and the first is dropped',
-      text: '---\nname: first\nname: second\n---\nB', name: 'second', written: '---\nname: second\n---\n\nB',
+      what: 'of two name lines the last one counts and the first is dropped once the block changes',
+      text: '---\nname: first\nname: second\n---\nB', name: 'second', edits: { description: 'd' },
+      written: '---\nname: second\ndescription: d\n---\n\nB',
     },
     {
       what: 'a capitalised or indented key is an other line',
       text: '---\nName: Cap\n name: indented\nname: real\n---\nB', name: 'real', note: '+ 2 more keys preserved',
-      written: '---\nname: real\nName: Cap\n name: indented\n---\n\nB',
+      edits: { description: 'd' },
+      written: '---\nname: real\ndescription: d\nName: Cap\n name: indented\n---\n\nB',
     },
     {
       what: 'a changed value is trimmed and written bare when that reads back the same',

@@ -2,7 +2,7 @@
 // puppeteer-core to its pages through the web engine's DevTools endpoint.
 import { spawn, execFile } from 'node:child_process';
 import { promisify } from 'node:util';
-import { existsSync } from 'node:fs';
+import { existsSync, readdirSync } from 'node:fs';
 import fs from 'node:fs/promises';
 import net from 'node:net';
 import os from 'node:os';
@@ -13,7 +13,14 @@ import puppeteer from 'puppeteer-core';
 const execFileAsync = promisify(execFile);
 export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const corpusDir = path.join(repoRoot, 'tests/fixtures/corpus');
-const binary = process.env.PENWICK_BIN || path.join(repoRoot, 'build/penwick');
+// Every Markdown file of the corpus, relative to it: each skill's SKILL.md and the tricky files.
+export const corpusFiles = [
+  ...readdirSync(path.join(corpusDir, 'skills'))
+    .filter((dir) => existsSync(path.join(corpusDir, 'skills', dir, 'SKILL.md')))
+    .map((dir) => `skills/${dir}/SKILL.md`),
+  ...readdirSync(path.join(corpusDir, 'tricky')).filter((f) => f.endsWith('.md')).map((f) => `tricky/${f}`),
+].sort();
+const defaultBinary = process.env.PENWICK_BIN || path.join(repoRoot, 'build/penwick');
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -72,9 +79,10 @@ printf '%s\\n' "$1" >> "$PENWICK_OPENED_LOG"
 /**
  * Launches the program. Options: args (command-line arguments), files ({ relative path: contents }
  * written under the temporary home), settings (an object written as settings.json), env (extra
- * variables), cwd, shellArgs (arguments as shell words, for bytes that are not UTF-8).
+ * variables), cwd, shellArgs (arguments as shell words, for bytes that are not UTF-8), binary (the
+ * program to start instead of the build's).
  */
-export async function launchPenwick({ args = [], files = {}, settings, env = {}, cwd, shellArgs } = {}) {
+export async function launchPenwick({ args = [], files = {}, settings, env = {}, cwd, shellArgs, binary = defaultBinary } = {}) {
   const home = await fs.mkdtemp(path.join(os.tmpdir(), 'penwick-e2e-'));
   const configHome = path.join(home, '.config');
   const configDir = path.join(configHome, 'dev.penwick.editor');

@@ -9,14 +9,24 @@ import fs from 'node:fs/promises';
 import path from 'node:path';
 import YAML from 'yaml';
 import { launchPenwick, editorPage, waitFor, sleep, repoRoot, corpusDir } from './harness.mjs';
+import {
+  clickPage,
+  clickElement,
+  typeText,
+  waitForDialog,
+  visibleWindows,
+  waitForGone,
+  answerDialog,
+  popups,
+  openMenu,
+  openSubmenu,
+  closeMenus,
+} from './native.mjs';
 
 const execFileAsync = promisify(execFile);
 const shots = path.join(repoRoot, 'tests/e2e/artifacts');
 const shot = (app, name) => app.screenshot(path.join(shots, `menus-${name}.png`));
 
-// Without a window manager the main window sits at (0,0) and the bar's titles are where Qt lays them
-// out; these were measured on a screenshot of the running program.
-const MENU_TITLES = { File: { x: 83, y: 8 }, View: { x: 160, y: 8 }, Claude: { x: 209, y: 8 } };
 const DASH = '\u2014';
 const DIRTY = '\u25CF ';
 
@@ -50,13 +60,6 @@ async function start(options = {}) {
   }
 }
 
-async function geometry(app, id) {
-  const text = await app.xdotool('getwindowgeometry', id);
-  const [, x, y] = text.match(/Position: (-?\d+),(-?\d+)/);
-  const [, width, height] = text.match(/Geometry: (\d+)x(\d+)/);
-  return { x: Number(x), y: Number(y), width: Number(width), height: Number(height) };
-}
-
 // The title as the page set it and as the window shows it.
 async function titles({ app, page, main }) {
   return { page: await page.title(), window: await app.xdotool('getwindowname', main) };
@@ -81,23 +84,6 @@ const fields = (page) =>
     markdown: editor.getMarkdown(),
     shown: document.querySelector('.toastui-editor-ww-container .ProseMirror').innerText,
   }));
-
-// Clicks a point of the page, given in the page's own coordinates.
-async function clickPage({ app, page, main }, point) {
-  const window = await geometry(app, main);
-  // The web view fills the window below the menu bar.
-  const top = window.y + window.height - (await page.evaluate(() => innerHeight));
-  await app.xdotool('mousemove', Math.round(window.x + point.x), Math.round(top + point.y), 'click', '1');
-}
-
-// Clicks the middle of a page element.
-async function clickElement(ctx, selector) {
-  const point = await ctx.page.evaluate((selector) => {
-    const rect = document.querySelector(selector).getBoundingClientRect();
-    return { x: rect.left + rect.width / 2, y: rect.top + rect.height / 2 };
-  }, selector);
-  await clickPage(ctx, point);
-}
 
 // Clicks into the last paragraph of text in sight, then puts the caret at the end of the document.
 async function focusEditorBody(ctx) {
@@ -130,87 +116,6 @@ async function focusField(ctx, id) {
       }, id),
     { message: `the text of ${id} selected` },
   );
-}
-
-const typeText = (app, text) => app.xdotool('type', '--delay', '15', text);
-
-// Waits for a dialog of the program to take the focus; answers its window id and title.
-async function waitForDialog(app, pattern) {
-  return waitFor(
-    async () => {
-      const name = await app.focusedWindowName();
-      return pattern.test(name) ? { id: await app.xdotool('getwindowfocus'), name } : null;
-    },
-    { message: `a dialog titled ${pattern} (focus on "${await app.focusedWindowName()}")` },
-  );
-}
-
-// Every mapped window of the display, the root's own children included.
-async function visibleWindows(app) {
-  try {
-    return (await app.xdotool('search', '--onlyvisible', '--name', '')).split('\n').filter(Boolean).sort();
-  } catch {
-    return [];
-  }
-}
-
-async function waitForGone(app, id) {
-  await waitFor(async () => !(await visibleWindows(app)).includes(id), { message: `window ${id} to close` });
-}
-
-// Types a path into the focused file dialog's name field, replacing what it holds, and accepts it.
-async function answerDialog(app, dialog, file) {
-  await app.xdotool('key', 'ctrl+a');
-  await typeText(app, file);
-  await app.xdotool('key', 'Return');
-  await waitForGone(app, dialog.id);
-}
-
-// The open popup menus: the program's windows that carry no title of their own (Qt gives them only
-// the program's name, and only as the window manager's UTF-8 name, which `search --name` ignores).
-async function popups(app) {
-  let ids;
-  try {
-    ids = (await app.xdotool('search', '--onlyvisible', '--class', '^penwick$')).split('\n').filter(Boolean);
-  } catch {
-    return [];
-  }
-  const open = [];
-  for (const id of ids) {
-    const name = await app.xdotool('getwindowname', id).catch(() => null);
-    if (name === 'Penwick') open.push(id);
-  }
-  return open;
-}
-
-// Opens a menu of the bar with a click on its title; answers the popup's geometry.
-async function openMenu(app, title) {
-  const { x, y } = MENU_TITLES[title];
-  await app.xdotool('mousemove', x, y, 'click', '1');
-  const [id] = await waitFor(async () => {
-    const open = await popups(app);
-    return open.length === 1 && open;
-  }, { message: `the ${title} menu` });
-  return { id, ...(await geometry(app, id)) };
-}
-
-// Opens the next submenu level with the keyboard and answers its geometry.
-async function openSubmenu(app, keys) {
-  const before = await popups(app);
-  await app.xdotool('key', ...keys);
-  const id = await waitFor(async () => (await popups(app)).find((p) => !before.includes(p)), {
-    message: 'the submenu',
-  });
-  return { id, ...(await geometry(app, id)) };
-}
-
-async function closeMenus(app) {
-  for (let i = 0; i < 3 && (await popups(app)).length > 0; i++) {
-    await app.xdotool('key', 'Escape');
-    const closed = async () => (await popups(app)).length === 0;
-    await waitFor(closed, { timeout: 2000, message: 'menus closed' }).catch(() => {});
-  }
-  assert.deepEqual(await popups(app), []);
 }
 
 // How many dark pixels a screen area holds in a screenshot: text and ticks are drawn in black,
@@ -247,10 +152,10 @@ test('a skill opened with Ctrl+O, renamed, saved with Ctrl+S and reopened from O
 
     // Ctrl+O brings up the program's open dialog; the path is typed into it.
     await app.xdotool('key', 'ctrl+o');
-    const openDialog = await waitForDialog(app, /^Open\b.*Penwick$/);
+    const openDialog = await waitForDialog(app, /^Open\b/);
     await shot(app, 'open-dialog');
     await answerDialog(app, openDialog, skill);
-    await waitForTitle(ctx, `SKILL.md ${DASH} Penwick`);
+    await waitForTitle(ctx, `claude-api/SKILL.md ${DASH} Penwick`);
     const opened = await fields(page);
     assert.equal(opened.name, 'claude-api');
     // The field is one line: the block description's line breaks show as spaces.
@@ -264,12 +169,12 @@ test('a skill opened with Ctrl+O, renamed, saved with Ctrl+S and reopened from O
     // Typing a new name marks the document dirty.
     await focusField(ctx, 'fm-name');
     await typeText(app, 'claude-api-notes');
-    await waitForTitle(ctx, `${DIRTY}SKILL.md ${DASH} Penwick`);
+    await waitForTitle(ctx, `${DIRTY}claude-api/SKILL.md ${DASH} Penwick`);
     await shot(app, 'renamed-dirty');
 
     // Ctrl+S writes the new name and keeps every other line of the block and the body.
     await app.xdotool('key', 'ctrl+s');
-    await waitForTitle(ctx, `SKILL.md ${DASH} Penwick`);
+    await waitForTitle(ctx, `claude-api/SKILL.md ${DASH} Penwick`);
     const saved = splitDocument(await fs.readFile(skill, 'utf8'));
     assert.deepEqual(saved.data, { ...original.data, name: 'claude-api-notes' });
     assert.deepEqual(Object.keys(saved.data), Object.keys(original.data));
@@ -303,7 +208,7 @@ test('a skill opened with Ctrl+O, renamed, saved with Ctrl+S and reopened from O
     await shot(app, 'open-recent');
     await app.xdotool('key', 'Return');
     await waitFor(async () => (await popups(app)).length === 0, { message: 'the menus to close' });
-    await waitForTitle(ctx, `SKILL.md ${DASH} Penwick`);
+    await waitForTitle(ctx, `claude-api/SKILL.md ${DASH} Penwick`);
     assert.equal((await fields(page)).name, 'claude-api-notes');
     await waitFor(async () => (await app.readSettings()).recent.join('\n') === [skill, tricky].join('\n'), {
       message: 'the reopened file back at the head of recent',
@@ -362,7 +267,7 @@ test('Show Skill Details from the View and the Claude menus: bar, settings and b
   });
   const { app, page } = ctx;
   try {
-    await waitForTitle(ctx, `SKILL.md ${DASH} Penwick`);
+    await waitForTitle(ctx, `brand-guidelines/SKILL.md ${DASH} Penwick`);
     const bar = () =>
       page.evaluate(() => {
         const el = document.getElementById('fm-bar');
@@ -417,7 +322,7 @@ test('Show Skill Details from the View and the Claude menus: bar, settings and b
     }
     // Hiding and showing the bar changed no field and left the document clean.
     assert.equal((await fields(page)).name, 'brand-guidelines');
-    await waitForTitle(ctx, `SKILL.md ${DASH} Penwick`);
+    await waitForTitle(ctx, `brand-guidelines/SKILL.md ${DASH} Penwick`);
   } finally {
     await app.close();
   }
@@ -432,18 +337,18 @@ test('Save As offers the full path and writes where the person points; New then 
   const { app, page } = ctx;
   try {
     const home = app.home;
-    await waitForTitle(ctx, `SKILL.md ${DASH} Penwick`);
+    await waitForTitle(ctx, `frontend-design/SKILL.md ${DASH} Penwick`);
     await waitFor(async () => (await app.readSettings().catch(() => ({}))).recent?.length === 1, { message: 'recent' });
     const recent = (await app.readSettings()).recent;
 
     await focusEditorBody(ctx);
     await typeText(app, ' Extra words.');
-    await waitForTitle(ctx, `${DIRTY}SKILL.md ${DASH} Penwick`);
+    await waitForTitle(ctx, `${DIRTY}frontend-design/SKILL.md ${DASH} Penwick`);
 
     // The dialog starts in the document's folder with its name; keeping both and prefixing the
     // name proves it.
     await app.xdotool('key', 'ctrl+shift+s');
-    const saveDialog = await waitForDialog(app, /^Save As\b.*Penwick$/);
+    const saveDialog = await waitForDialog(app, /^Save As\b/);
     await sleep(300);
     await shot(app, 'save-as-offer');
     await app.xdotool('key', 'Home');

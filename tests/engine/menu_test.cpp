@@ -190,6 +190,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {"/work/plan.md", "/home/plan.md"},
                    with_clear_menu({"command recent::/work/plan.md \"plan.md\"", "command recent::/home/plan.md \"plan.md\""})},
         RecentCase{"bare_root", {"/"}, with_clear_menu({"command recent::/ \"/\""})},
+        RecentCase{"two_skills",
+                   {"/s/pdf/SKILL.md", "/s/docx/SKILL.md"},
+                   with_clear_menu({"command recent::/s/pdf/SKILL.md \"pdf/SKILL.md\"",
+                                    "command recent::/s/docx/SKILL.md \"docx/SKILL.md\""})},
         RecentCase{"path_stored_with_the_prefix",
                    {"recent::/a.md"},
                    with_clear_menu({"command recent::recent::/a.md \"a.md\""})}),
@@ -221,8 +225,15 @@ INSTANTIATE_TEST_SUITE_P(
                       LabelCase{"empty", "", ""},
                       LabelCase{"dots_in_the_name", "/notes/..plan", "..plan"},
                       LabelCase{"non_ascii", "/n\xC3\xA9/\xE6\x97\xA5.md", "\xE6\x97\xA5.md"},
+                      LabelCase{"skill_file_with_its_folder", "/me/skills/pdf-tools/SKILL.md", "pdf-tools/SKILL.md"},
+                      LabelCase{"skill_file_after_a_current_folder", "/skills/pdf/./SKILL.md", "pdf/SKILL.md"},
+                      LabelCase{"skill_file_without_a_folder", "SKILL.md", "SKILL.md"},
+                      LabelCase{"skill_file_at_the_root", "/SKILL.md", "SKILL.md"},
+                      LabelCase{"skill_file_after_a_parent", "/skills/../SKILL.md", "SKILL.md"},
+                      LabelCase{"other_case_is_another_file", "/skills/pdf/skill.md", "skill.md"},
 #if defined(_WIN32)
                       LabelCase{"windows_file", "C:\\notes\\plan.md", "plan.md"},
+                      LabelCase{"windows_skill_file", "C:\\skills\\pdf\\SKILL.md", "pdf/SKILL.md"},
                       LabelCase{"windows_root", "C:\\", "C:\\"},
                       LabelCase{"share_root", "\\\\server\\share\\", "\\\\server\\share\\"}
 #else

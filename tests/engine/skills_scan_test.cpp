@@ -273,6 +273,27 @@ TEST(scan_skills, with_no_time_left_saves_anyway_and_still_checks_every_folder) 
   EXPECT_EQ(missing.error(), "Folder not found: " + (root / "gone").string());
 }
 
+TEST(scan_skills, keeps_its_progress_up_to_date_while_it_walks) {
+  TempDir root;
+  add_skills(root, {"a", "b/c", "d/e/f", "d/e/g"});
+  ScanProgress progress;
+  // The clock is read before each folder is listed: a look at the progress as the walk goes.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> seen;
+  const ScanClock clock = [&] {
+    seen.emplace_back(progress.folders.load(), progress.found.load());
+    return steady_clock::now();
+  };
+  const WalkOutcome walk = walk_folders({root.path().string()}, seconds(60), clock, &progress);
+  EXPECT_EQ(progress.folders.load(), walk.folders_listed);
+  EXPECT_EQ(progress.found.load(), walk.found_dirs.size());
+  EXPECT_EQ(walk.found_dirs.size(), 4u);
+  ASSERT_EQ(seen.size(), walk.folders_listed + 1);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  // Before the last listing every other folder had been counted, and some skills found.
+  EXPECT_EQ(seen.back().first + 1, walk.folders_listed);
+  EXPECT_GT(seen.back().second, 0u);
+}
+
 TEST(scan_skills, stops_at_system_path_prefixes_without_listing_them) {
   const ScanClock clock = [] { return steady_clock::now(); };
   for (const char* folder : {"/dev", "/usr", "/usr/share", "/bin", "/sbin", "/opt", "/proc", "/sys", "/proc/self"}) {

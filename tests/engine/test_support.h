@@ -145,7 +145,8 @@ class FakeHost : public Host {
 struct CommandRig {
   FakeHost host;
   PendingFile pending;
-  AppContext context{host, pending};
+  DraftStore drafts;
+  AppContext context{host, pending, &drafts};
 
   Answer call(std::string_view name, const Json& args = Json::object()) {
     return run_command(name, args, context);

@@ -69,7 +69,11 @@ class ShellTest : public QObject {
     QVERIFY(splash->menuWidget() == nullptr || !splash->menuWidget()->isVisible());
 
     QCOMPARE(main->windowTitle(), QString("Penwick"));
-    QCOMPARE(main->minimumSize(), QSize(640, 420));
+    // The sizes are the page's: the menu bar comes on top of them.
+    const int bar = main->menuWidget()->sizeHint().height();
+    QVERIFY(bar > 0);
+    QCOMPARE(main->size(), QSize(1100, 760 + bar));
+    QCOMPARE(main->minimumSize(), QSize(640, 420 + bar));
     QVERIFY(main->maximumSize().width() > 1100);
     QVERIFY(!(main->windowFlags() & Qt::FramelessWindowHint));
     QVERIFY(!(main->windowFlags() & Qt::WindowStaysOnTopHint));
@@ -129,9 +133,15 @@ class ShellTest : public QObject {
     QVERIFY(shell.start());
     QMenuBar* bar = shell.window("main")->menuBar();
     const QList<QPair<QString, QString>> shortcuts{
-        {"new", "Ctrl+N"},          {"open", "Ctrl+O"},          {"save", "Ctrl+S"},
-        {"save_as", "Ctrl+Shift+S"}, {"save_pdf", "Ctrl+Shift+P"}, {"print", "Ctrl+P"},
-        {"find", "Ctrl+F"},         {"replace", "Ctrl+R"},       {"settings", "Ctrl+,"},
+        {"new", "Ctrl+N"},
+        {"open", "Ctrl+O"},
+        {"save", "Ctrl+S"},
+        {"save_as", "Ctrl+Shift+S"},
+        {"save_pdf", "Ctrl+Shift+P"},
+        {"print", "Ctrl+P"},
+        {"find", "Ctrl+F"},
+        {"replace", "Ctrl+R"},
+        {"settings", "Ctrl+,"},
         {"open_skills", "Ctrl+Shift+K"},
     };
     for (const auto& [id, keys] : shortcuts) {
@@ -144,6 +154,56 @@ class ShellTest : public QObject {
     QAction* none = find_action(bar, "recent_none");
     QVERIFY(none && !none->isEnabled());
     QVERIFY(find_action(bar, "toggle_fm")->isCheckable());
+  }
+
+  void secondary_windows_open_once_with_their_definitions_data() {
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QSize>("minimum");  // invalid: fixed at `size`
+    QTest::newRow("about") << "about"
+                           << "About Penwick" << QSize(380, 480) << QSize();
+    QTest::newRow("settings") << "settings"
+                              << "Penwick Settings" << QSize(720, 560) << QSize(560, 420);
+    QTest::newRow("skills") << "skills"
+                            << "Organize Claude Skills" << QSize(880, 640) << QSize(680, 460);
+  }
+
+  void secondary_windows_open_once_with_their_definitions() {
+    QFETCH(QString, label);
+    QFETCH(QString, title);
+    QFETCH(QSize, size);
+    QFETCH(QSize, minimum);
+    Shell shell(m_pending);
+    QVERIFY(shell.start());
+
+    shell.open_or_focus_window(label.toStdString());
+    QPointer<AppWindow> window = shell.window(label);
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QVERIFY(window->parent() == nullptr);  // its own top-level window
+    QCOMPARE(window->windowTitle(), title);
+    QCOMPARE(menu_titles(window->menuBar()).size(), qsizetype(6));
+    QTRY_COMPARE(window->view().size(), size);
+    QCOMPARE(window->page().requestedUrl(), asset_url(label + ".html"));
+
+    window->resize(100, 100);
+    if (minimum.isValid()) {
+      QTRY_COMPARE(window->view().size(), minimum);
+    } else {
+      QCOMPARE(window->minimumSize(), window->maximumSize());
+      QCOMPARE(window->view().size(), size);
+    }
+
+    // Asked again, the same window; closed and asked again, a new one.
+    shell.open_or_focus_window(label.toStdString());
+    QCOMPARE(shell.window(label), window.data());
+    QCOMPARE(shell.windows().size(), size_t(3));
+    window->close();
+    QTRY_VERIFY(window.isNull());
+    QCOMPARE(shell.window(label), nullptr);
+    shell.open_or_focus_window(label.toStdString());
+    QVERIFY(shell.window(label) != nullptr);
   }
 
   void unknown_windows_and_missing_pages_open_nothing() {

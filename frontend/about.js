@@ -1,0 +1,17 @@
+// The About window: fills in the build's version and date; the site link asks the host to open it.
+"use strict";
+
+(function () {
+  const build = window.__BUILD__ || { version: "0.0.1", date: "unknown" };
+  document.getElementById("version").textContent = build.version;
+  document.getElementById("date").textContent = build.date;
+
+  const site = document.getElementById("site");
+  site.textContent = build.website_host || "";
+  // The page never leaves its content: the system browser shows the site.
+  site.addEventListener("click", (event) => {
+    event.preventDefault();
+    if (window.HostBridge && build.website) hostInvoke("open_external", { url: build.website }).catch(() => {});
+  });
+  site.addEventListener("auxclick", (event) => event.preventDefault());
+})();

@@ -1,0 +1,214 @@
+// The editor page's find and replace panel: finding moves through the page's visible text with the
+// webview's find-in-page; replacing works on the Markdown source and puts it back into the editor.
+"use strict";
+
+/* ---------- The tolerant pattern (also called directly by the end-to-end tests) ---------- */
+
+const FR_SPECIAL = new Set([".", "*", "+", "?", "^", "$", "{", "}", "(", ")", "|", "[", "]", "\\"]);
+
+// The editor writes an underscore as "\_" while the person types what the screen shows, so every
+// character may come with a backslash in front of it.
+function frTolerantRegex(text) {
+  let source = "";
+  for (const character of text) {
+    source += "\\\\?" + (FR_SPECIAL.has(character) ? "\\" + character : character);
+  }
+  return new RegExp(source, "gi");
+}
+
+function frReplacedText(count) {
+  return "Replaced " + count + (count === 1 ? " match" : " matches");
+}
+
+/* ---------- State ---------- */
+
+let frIndex = 0;
+
+const frDialog = document.getElementById("fr-dialog");
+const frTabFind = document.getElementById("fr-tab-find");
+const frTabReplace = document.getElementById("fr-tab-replace");
+const frFind = document.getElementById("fr-find");
+const frReplace = document.getElementById("fr-replace");
+const frStatus = document.getElementById("fr-status");
+
+// Searches empty the fields for a moment, so the panel's actions run one at a time, each reading
+// the fields only after the previous one has put them back.
+let frQueue = Promise.resolve();
+
+function frSerial(task) {
+  const run = frQueue.then(task);
+  frQueue = run.catch(() => {});
+  return run;
+}
+
+/* ---------- The guarded webview search ---------- */
+
+// The host's find-in-page walks from match to match and highlights them without moving the focus;
+// the page's own window.find would move the focus into the editor with the match selected, where
+// the next Enter would replace the match. window.find serves only a page without a host.
+async function pageFind(query) {
+  const page = window.HostBridge && window.HostBridge.page;
+  if (!page || typeof page.findText !== "function") {
+    return !!window.find(query, false, false, true, false, false, false);
+  }
+  // The search starts after the page's selection; a caret in the panel's own fields is no place to
+  // start from, so the search goes on after its last match instead.
+  const selection = document.getSelection();
+  if (selection && selection.anchorNode && frDialog.contains(selection.anchorNode)) selection.removeAllRanges();
+  const result = await page.findText(query);
+  return !!result && result.matches > 0;
+}
+
+// Both fields are emptied while the page is searched, so that the query cannot match itself.
+async function windowFindDoc(query) {
+  const findValue = frFind.value;
+  const replaceValue = frReplace.value;
+  const focused = frFocusInPanel();
+  frFind.value = "";
+  frReplace.value = "";
+  try {
+    return await pageFind(query);
+  } catch {
+    return false;
+  } finally {
+    frFind.value = findValue;
+    frReplace.value = replaceValue;
+    frRefocus(focused);
+  }
+}
+
+function frFocusInPanel() {
+  return frDialog.contains(document.activeElement) ? document.activeElement : null;
+}
+
+// The webview's search takes the focus from the page; the person goes on where they were.
+function frRefocus(element) {
+  if (element && !frDialog.hidden && document.activeElement !== element) element.focus();
+}
+
+function frEndPageFind() {
+  const page = window.HostBridge && window.HostBridge.page;
+  if (page && typeof page.findText === "function") Promise.resolve(page.findText("")).catch(() => {});
+}
+
+/* ---------- Operations ---------- */
+
+function openFindReplace(replaceMode) {
+  const replacing = !!replaceMode;
+  frDialog.hidden = false;
+  frDialog.classList.toggle("replace-mode", replacing);
+  frTabFind.classList.toggle("active", !replacing);
+  frTabReplace.classList.toggle("active", replacing);
+  frTabFind.setAttribute("aria-selected", String(!replacing));
+  frTabReplace.setAttribute("aria-selected", String(replacing));
+  setStatusLine(frStatus, "");
+  frIndex = 0;
+  const selected = String(document.getSelection() || "");
+  if (selected !== "" && Array.from(selected).length < 100 && frFind.value.trim() === "") frFind.value = selected;
+  frFind.focus();
+  frFind.select();
+}
+
+function closeFindReplace() {
+  frDialog.hidden = true;
+  frEndPageFind();
+  editor.focus();
+}
+
+function frFindNext() {
+  return frSerial(async () => {
+    const query = frFind.value;
+    if (query === "") return;
+    const found = await windowFindDoc(query);
+    setStatusLine(frStatus, found ? "" : "No matches");
+  });
+}
+
+function frMarkChanged() {
+  dirty = true;
+  updateTitle();
+  updateWordCount();
+}
+
+function frReplaceOne() {
+  return frSerial(async () => {
+    const query = frFind.value;
+    if (query === "") return;
+    const replacement = frReplace.value;
+    const focused = frFocusInPanel();
+    const source = editor.getMarkdown();
+    const pattern = frTolerantRegex(query);
+    pattern.lastIndex = Math.min(frIndex, source.length);
+    let match = pattern.exec(source);
+    if (!match) {
+      pattern.lastIndex = 0;
+      match = pattern.exec(source);
+    }
+    if (!match) {
+      setStatusLine(frStatus, "No matches");
+      return;
+    }
+    editor.setMarkdown(source.slice(0, match.index) + replacement + source.slice(match.index + match[0].length), false);
+    frIndex = match.index + replacement.length;
+    frMarkChanged();
+    setStatusLine(frStatus, "");
+    try {
+      document.getSelection().removeAllRanges();
+      await windowFindDoc(replacement || query);
+    } catch {
+      // Showing where the replacement went is a courtesy; the text is replaced either way.
+    }
+    frRefocus(focused);
+  });
+}
+
+function frReplaceAll() {
+  return frSerial(() => {
+    const query = frFind.value;
+    if (query === "") return;
+    const replacement = frReplace.value;
+    let count = 0;
+    const next = editor.getMarkdown().replace(frTolerantRegex(query), () => {
+      count += 1;
+      return replacement;
+    });
+    if (count === 0) {
+      setStatusLine(frStatus, "No matches");
+      return;
+    }
+    editor.setMarkdown(next, false);
+    frIndex = 0;
+    frMarkChanged();
+    setStatusLine(frStatus, frReplacedText(count));
+  });
+}
+
+/* ---------- Wiring ---------- */
+
+// Enter and Escape act only while their field has the focus; their default action is suppressed.
+function frKeys(onEnter) {
+  return (event) => {
+    if (event.isComposing) return;
+    if (event.key === "Enter") {
+      event.preventDefault();
+      onEnter();
+    } else if (event.key === "Escape") {
+      event.preventDefault();
+      closeFindReplace();
+    }
+  };
+}
+
+function wireFindReplace() {
+  frTabFind.addEventListener("click", () => openFindReplace(false));
+  frTabReplace.addEventListener("click", () => openFindReplace(true));
+  document.getElementById("fr-close").addEventListener("click", closeFindReplace);
+  document.getElementById("fr-next").addEventListener("click", frFindNext);
+  document.getElementById("fr-replace-one").addEventListener("click", frReplaceOne);
+  document.getElementById("fr-replace-all").addEventListener("click", frReplaceAll);
+  frFind.addEventListener("keydown", frKeys(frFindNext));
+  frReplace.addEventListener("keydown", frKeys(frReplaceOne));
+  frFind.addEventListener("input", () => {
+    frIndex = 0;
+  });
+}

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds what the engine's Windows build links, for mingw-w64, from Debian's own sources:
+# GoogleTest (/usr/src/googletest), yaml-cpp (its Debian source package) and nlohmann-json
+# (header-only, Debian's copy). Installs them into the prefix given as the first argument.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+prefix="$(realpath -m "${1:-$root/build-windows/deps}")"
+work="$prefix/.work"
+toolchain="$root/cmake/toolchains/mingw-w64-x86_64.cmake"
+[ -f "$prefix/.complete" ] && exit 0
+rm -rf "$work"
+mkdir -p "$work" "$prefix/include" "$prefix/share/cmake"
+
+cp -r /usr/include/nlohmann "$prefix/include/"
+cp -r /usr/share/cmake/nlohmann_json "$prefix/share/cmake/"
+
+cross=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix"
+  -DBUILD_SHARED_LIBS=OFF)
+
+cmake -S /usr/src/googletest -B "$work/googletest" "${cross[@]}" -DCMAKE_CROSSCOMPILING_EMULATOR= >/dev/null
+cmake --build "$work/googletest" --target install >/dev/null
+
+(cd "$work" && apt-get source -qq yaml-cpp >/dev/null 2>&1)
+yaml_src="$(find "$work" -maxdepth 1 -type d -name 'yaml-cpp-*' | head -n1)"
+[ -n "$yaml_src" ] || { echo "yaml-cpp sources not found (is deb-src enabled?)" >&2; exit 1; }
+cmake -S "$yaml_src" -B "$work/yaml-cpp" "${cross[@]}" -DYAML_CPP_BUILD_TESTS=OFF -DYAML_CPP_BUILD_TOOLS=OFF \
+  -DYAML_CPP_BUILD_CONTRIB=OFF -DYAML_BUILD_SHARED_LIBS=OFF >/dev/null
+cmake --build "$work/yaml-cpp" --target install >/dev/null
+
+rm -rf "$work"
+touch "$prefix/.complete"

@@ -1,0 +1,101 @@
+#include "drafts/draft.h"
+
+#include "core/json_mismatch.h"
+
+namespace penwick {
+namespace {
+
+std::string member_error(std::string_view key, const std::string& what) {
+  return "draft member `" + std::string(key) + "`: " + what;
+}
+
+Result<std::string> string_member(const Json& object, std::string_view key) {
+  const auto found = object.find(key);
+  if (found == object.end()) return fail(member_error(key, "missing"));
+  if (!found->is_string()) return fail(member_error(key, invalid_type(*found, "a string")));
+  return found->get<std::string>();
+}
+
+Result<bool> bool_member(const Json& object, std::string_view key) {
+  const auto found = object.find(key);
+  if (found == object.end()) return fail(member_error(key, "missing"));
+  if (!found->is_boolean()) return fail(member_error(key, invalid_type(*found, "a boolean")));
+  return found->get<bool>();
+}
+
+Result<std::vector<std::string>> lines_member(const Json& object, std::string_view key) {
+  const auto found = object.find(key);
+  if (found == object.end()) return fail(member_error(key, "missing"));
+  if (!found->is_array()) return fail(member_error(key, invalid_type(*found, "a sequence")));
+  std::vector<std::string> lines;
+  for (const Json& line : *found) {
+    if (!line.is_string()) return fail(member_error(key, invalid_type(line, "a string")));
+    lines.push_back(line.get<std::string>());
+  }
+  return lines;
+}
+
+}  // namespace
+
+Result<Draft> draft_from_json(const Json& value) {
+  if (!value.is_object()) return fail("draft: " + invalid_type(value, "a map"));
+  Draft draft;
+  if (const auto path = value.find("path"); path != value.end() && !path->is_null()) {
+    if (!path->is_string()) return fail(member_error("path", invalid_type(*path, "a string")));
+    draft.path = path->get<std::string>();
+  }
+  for (auto [key, target] :
+       {std::pair{"name", &draft.name}, std::pair{"description", &draft.description}, std::pair{"block", &draft.block},
+        std::pair{"line_break", &draft.line_break}, std::pair{"body", &draft.body}}) {
+    Result<std::string> text = string_member(value, key);
+    if (!text) return fail(text.error());
+    *target = std::move(*text);
+  }
+  if (draft.line_break != "\n" && draft.line_break != "\r\n")
+    return fail(member_error("line_break", invalid_value(value.at("line_break"), "\"\\n\" or \"\\r\\n\"")));
+  Result<std::vector<std::string>> lines = lines_member(value, "other_lines");
+  if (!lines) return fail(lines.error());
+  draft.other_lines = std::move(*lines);
+  for (auto [key, target] : {std::pair{"had_frontmatter", &draft.had_frontmatter}, std::pair{"dirty", &draft.dirty}}) {
+    Result<bool> flag = bool_member(value, key);
+    if (!flag) return fail(flag.error());
+    *target = *flag;
+  }
+  return draft;
+}
+
+Json draft_to_json(const Draft& draft) {
+  Json json = Json::object();
+  json["path"] = draft.path ? Json(*draft.path) : Json(nullptr);
+  json["name"] = draft.name;
+  json["description"] = draft.description;
+  json["block"] = draft.block;
+  json["other_lines"] = draft.other_lines;
+  json["had_frontmatter"] = draft.had_frontmatter;
+  json["line_break"] = draft.line_break;
+  json["body"] = draft.body;
+  json["dirty"] = draft.dirty;
+  return json;
+}
+
+void DraftStore::keep(const std::string& page, std::optional<Draft> draft) {
+  if (draft)
+    m_drafts[page] = std::move(*draft);
+  else
+    m_drafts.erase(page);
+}
+
+std::optional<Draft> DraftStore::latest(const std::string& page) const {
+  const auto found = m_drafts.find(page);
+  if (found == m_drafts.end()) return std::nullopt;
+  return found->second;
+}
+
+void DraftStore::note_lost(const std::string& page) { ++m_losses[page]; }
+
+int DraftStore::times_lost(const std::string& page) const {
+  const auto found = m_losses.find(page);
+  return found == m_losses.end() ? 0 : found->second;
+}
+
+}  // namespace penwick

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+#include "core/result.h"
+
+namespace penwick {
+
+// An editor page's unsaved document, as the page last reported it: enough to give the document
+// back to a page that was lost (a renderer crash, a page sent elsewhere) and reloaded.
+struct Draft {
+  std::optional<std::string> path;  // the file it belongs to; none for a new document
+  std::string name;                 // the details bar's fields, as typed
+  std::string description;
+  std::string block;                     // the frontmatter block as opened ("" for none), so
+                                         // that unchanged values go back as they stood
+  std::vector<std::string> other_lines;  // the block's other lines, in file order
+  bool had_frontmatter = false;
+  std::string line_break = "\n";  // "\n" or "\r\n": how the file breaks its lines
+  std::string body;               // the Markdown body as it would be saved
+  bool dirty = false;
+
+  bool operator==(const Draft&) const = default;
+};
+
+// Reads a draft record; every member is required except `path` (absent or null for none). A wrong
+// type or an unknown line break is an error.
+Result<Draft> draft_from_json(const Json& value);
+
+// The record with its members in a fixed order.
+Json draft_to_json(const Draft& draft);
+
+// The latest draft of each page, kept in memory by the window shell for the life of the program.
+class DraftStore {
+ public:
+  // Replaces the page's draft; none forgets it (the page holds nothing unsaved).
+  void keep(const std::string& page, std::optional<Draft> draft);
+
+  // The page's latest draft, which stays kept until the page replaces it.
+  std::optional<Draft> latest(const std::string& page) const;
+
+  // Notes that the page was lost and is being reloaded.
+  void note_lost(const std::string& page);
+
+  // How many times the page was lost in this run.
+  int times_lost(const std::string& page) const;
+
+ private:
+  std::map<std::string, Draft> m_drafts;
+  std::map<std::string, int> m_losses;
+};
+
+}  // namespace penwick

@@ -1,0 +1,72 @@
+// Helpers for end-to-end tests that open, edit and save documents in the real editor page.
+import { Parser, HtmlRenderer } from 'commonmark';
+
+export const openFile = (page, file) => page.evaluate((p) => openPath(p), file);
+export const save = (page) => page.evaluate(() => doSave());
+export const pageState = (page) =>
+  page.evaluate(() => ({ dirty, title: document.title, path: currentPath, wysiwyg: editor.isWysiwygMode() }));
+
+// Switches modes with the editor's own mode switch below the text, as a person does.
+export async function switchMode(page, mode) {
+  const label = mode === 'markdown' ? 'Markdown' : 'WYSIWYG';
+  const tab = await page.waitForSelector(`.toastui-editor-mode-switch .tab-item:not(.active)`);
+  const text = await tab.evaluate((el) => el.textContent.trim());
+  if (text !== label) throw new Error(`the inactive mode tab reads ${text}, not ${label}`);
+  await tab.click();
+  await page.waitForFunction((mode) => editor.mode === mode, {}, mode);
+}
+
+// Puts the caret right after the first occurrence of `after` in the WYSIWYG text (or at the start
+// of the block numbered `block` when `after` is a number) and types `text` with the keyboard.
+export async function typeInWysiwyg(page, after, text) {
+  const placed = await page.evaluate((after) => {
+    const { doc } = editor.wwEditor.view.state;
+    let at = null;
+    if (typeof after === 'number') {
+      let offset = 0;
+      doc.forEach((node, pos, index) => {
+        if (index === after) offset = pos;
+      });
+      doc.child(after).descendants((node, pos) => {
+        if (at === null && node.isTextblock) at = offset + 1 + pos + 1;
+      });
+      if (at === null && doc.child(after).isTextblock) at = offset + 1;
+    } else {
+      doc.descendants((node, pos) => {
+        if (at !== null || !node.isText) return;
+        const index = node.text.indexOf(after);
+        if (index >= 0) at = pos + index + after.length;
+      });
+    }
+    if (at === null) return false;
+    editor.focus();
+    editor.wwEditor.setSelection(at, at);
+    return true;
+  }, after);
+  if (!placed) throw new Error(`no place to type after ${JSON.stringify(after)}`);
+  await page.keyboard.type(text);
+}
+
+// The document as a CommonMark reader sees it. Table delimiter rows are read the same whatever
+// the number of dashes (the reader here knows no tables, so it would compare them as text).
+export function commonmarkHtml(markdown) {
+  const normalized = markdown.replace(/^(\|?[ \t]*:?-+:?[ \t]*)(\|[ \t]*:?-+:?[ \t]*)*\|?[ \t]*$/gm, (row) =>
+    row.replace(/-+/g, '-').replace(/[ \t]+/g, ''));
+  return new HtmlRenderer().render(new Parser().parse(normalized));
+}
+
+// The lines of `after` that differ from `before`: what was taken out and what was put in, between
+// the common first and last lines.
+export function changedLines(before, after) {
+  const a = before.split('\n');
+  const b = after.split('\n');
+  let start = 0;
+  while (start < a.length && start < b.length && a[start] === b[start]) start++;
+  let endA = a.length;
+  let endB = b.length;
+  while (endA > start && endB > start && a[endA - 1] === b[endB - 1]) {
+    endA--;
+    endB--;
+  }
+  return { removed: a.slice(start, endA), added: b.slice(start, endB) };
+}

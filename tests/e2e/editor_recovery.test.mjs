@@ -1,0 +1,96 @@
+// A page that is lost comes back with its document: after its renderer dies, or after a script
+// sends it away, the host reloads it and the unsaved document (path, fields, text, dirty marker)
+// is given back. Navigations of the main frame that the program did not start are refused.
+import { describe, it, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { launchPenwick, editorPage, waitFor, sleep } from './harness.mjs';
+import { openFile, save, pageState, typeInWysiwyg } from './editing.mjs';
+
+const SKILL = '---\nname: keeper\ndescription: Kept across crashes\nlicense: MIT\n---\n\n# Keeper\n\n- a list\n- kept as written\n\nA paragraph to edit.\n\nsnake_case stays as it is.\n';
+
+describe('a lost page gives the document back', () => {
+  let app;
+  let page;
+  const file = () => path.join(app.home, 'skills/keeper/SKILL.md');
+  const marked = () => page.evaluate(() => window.__samePage === true).catch(() => false);
+
+  // Waits until the editor page is a freshly loaded one holding the document again.
+  const reloaded = async () => {
+    await waitFor(async () => {
+      page = await editorPage(app);
+      return !(await marked()) &&
+        (await page.evaluate(() => typeof HostBridge === 'object' && document.title.includes('SKILL.md')));
+    }, { timeout: 40000, message: 'the reloaded editor page with its document' });
+    return page;
+  };
+
+  before(async () => {
+    app = await launchPenwick({ files: { 'skills/keeper/SKILL.md': SKILL } });
+    page = await editorPage(app);
+  });
+  after(async () => app && app.close());
+
+  it('after the renderer dies, the unsaved text, fields and path come back, marked unsaved', async () => {
+    await openFile(page, file());
+    await typeInWysiwyg(page, 'A paragraph', ' with unsaved words');
+    await page.click('#fm-desc', { clickCount: 3 });
+    await page.keyboard.type('Typed before the crash');
+    await sleep(1200); // the page reports its document shortly after each change
+    await page.evaluate(() => (window.__samePage = true));
+    const session = await page.createCDPSession();
+    await session.send('Page.crash').catch(() => {});
+    await reloaded();
+    const state = await pageState(page);
+    assert.equal(state.path, file());
+    assert.equal(state.dirty, true);
+    assert.equal(state.title, '\u25CF keeper/SKILL.md \u2014 Penwick');
+    assert.equal(await page.$eval('#fm-desc', (el) => el.value), 'Typed before the crash');
+    assert.match(await page.evaluate(() => editor.getMarkdown()), /A paragraph with unsaved words/);
+    assert.match(await page.$eval('#notices', (el) => el.textContent), /reloaded/);
+    fs.writeFileSync(file(), SKILL); // unchanged on disk all along
+    await save(page);
+    assert.equal(fs.readFileSync(file(), 'utf8'), SKILL
+      .replace('description: Kept across crashes', 'description: Typed before the crash')
+      .replace('A paragraph to edit.', 'A paragraph with unsaved words to edit.'));
+  });
+
+  it('a script that sends the page to about:blank loses nothing', async () => {
+    await typeInWysiwyg(page, 'A paragraph', ' again');
+    await sleep(1200);
+    await page.evaluate(() => {
+      window.__samePage = true;
+      setTimeout(() => (location.href = 'about:blank'), 10);
+    });
+    await reloaded();
+    assert.equal(page.url(), 'penwick://app/index.html');
+    assert.equal((await pageState(page)).dirty, true);
+    assert.match(await page.evaluate(() => editor.getMarkdown()), /A paragraph again with unsaved words/);
+  });
+
+  it('other navigations of the main frame are refused outright', async () => {
+    await page.evaluate(() => (window.__samePage = true));
+    for (const go of [
+      () => (location.href = 'penwick://app/about.html'),
+      () => location.reload(),
+      () => history.pushState(null, '', '#moved') || (location.hash = '#away'),
+      () => (location.href = 'penwick://app/index.html?other'),
+    ]) {
+      await page.evaluate(go).catch(() => {});
+      await sleep(600);
+      assert.equal(await marked(), true, String(go));
+    }
+  });
+
+  it('lost again, the text comes back in the Markdown editor, which draws no charts', async () => {
+    await sleep(1200);
+    await page.evaluate(() => (window.__samePage = true));
+    const session = await page.createCDPSession();
+    await session.send('Page.crash').catch(() => {});
+    await reloaded();
+    assert.equal(await page.evaluate(() => editor.isMarkdownMode()), true);
+    assert.equal((await pageState(page)).dirty, true);
+    assert.match(await page.evaluate(() => editor.getMarkdown()), /A paragraph again with unsaved words/);
+  });
+});
