@@ -33,6 +33,17 @@ Answer guarded(Work&& work) {
   }
 }
 
+// Texts and lists up to these sizes are decoded or encoded in well under a millisecond.
+constexpr qsizetype kSmallText = 64 * 1024;
+constexpr std::size_t kSmallList = 256;
+
+bool is_large(const Answer& answer) {
+  if (!answer) return answer.error().size() > static_cast<std::size_t>(kSmallText);
+  const Json& value = answer.value();
+  if (value.is_string()) return value.get_ref<const std::string&>().size() > static_cast<std::size_t>(kSmallText);
+  return (value.is_array() || value.is_object()) && value.size() > kSmallList;
+}
+
 QString encoded(const Answer& answer) {
   try {
     return QString::fromStdString(answer_envelope(answer));
@@ -70,7 +81,22 @@ void CommandRunner::enqueue(QString command, QString args_json, Reply reply, QSt
   dispatch();
 }
 
+// One call at a time; a call carried out at once asks for the next from inside, which the loop
+// takes up instead of going deeper.
 void CommandRunner::dispatch() {
+  if (m_dispatching) {
+    m_dispatch_again = true;
+    return;
+  }
+  m_dispatching = true;
+  do {
+    m_dispatch_again = false;
+    start_next();
+  } while (m_dispatch_again);
+  m_dispatching = false;
+}
+
+void CommandRunner::start_next() {
   if (m_exiting || m_current) return;
   if (m_walking && m_walk_done) {
     finish_walk();
@@ -88,8 +114,20 @@ void CommandRunner::dispatch() {
   prepare(m_current);
 }
 
-// Off the UI thread: the arguments' text decoded, and a file command carried out and answered.
-void CommandRunner::prepare(const CallPtr& call) {
+// Off the UI thread: the arguments' text decoded, and a file command carried out and answered. A
+// small call for the UI thread is decoded where it is, sparing it the trips between threads.
+void CommandRunner::prepare(CallPtr call) {
+  if (call->lane == Lane::ui && call->args_json.size() <= kSmallText) {
+    const QByteArray text = std::exchange(call->args_json, QString()).toUtf8();
+    Result<PreparedCall> prepared =
+        prepare_call(call->command.toStdString(), std::string_view(text.constData(), text.size()), m_index);
+    if (prepared)
+      call->prepared = std::move(*prepared);
+    else
+      call->envelope = encoded(fail(prepared.error()));
+    after_preparing(call);
+    return;
+  }
   AppContext context = m_context;  // the job thread's own copy
   context.caller = call->caller.toStdString();
   m_jobs->start([this, call, context]() mutable {
@@ -113,7 +151,7 @@ void CommandRunner::prepare(const CallPtr& call) {
   });
 }
 
-void CommandRunner::after_preparing(const CallPtr& call) {
+void CommandRunner::after_preparing(CallPtr call) {
   if (m_exiting) return;
   if (call->envelope) {
     deliver(call);
@@ -136,8 +174,13 @@ void CommandRunner::after_preparing(const CallPtr& call) {
   walk(call);
 }
 
-// The answer is encoded off the UI thread: a whole document can travel in it.
-void CommandRunner::answer(const CallPtr& call, Answer answer) {
+// A large answer is encoded off the UI thread: a whole document or skill list can travel in it.
+void CommandRunner::answer(CallPtr call, Answer answer) {
+  if (!is_large(answer)) {
+    call->envelope = encoded(answer);
+    deliver(call);
+    return;
+  }
   m_jobs->start([this, call, answer = std::move(answer)] {
     call->envelope = encoded(answer);
     QMetaObject::invokeMethod(
@@ -145,14 +188,14 @@ void CommandRunner::answer(const CallPtr& call, Answer answer) {
   });
 }
 
-void CommandRunner::deliver(const CallPtr& call) {
+void CommandRunner::deliver(CallPtr call) {
   if (m_exiting) return;
   if (call->reply) call->reply(*call->envelope);
   if (m_current == call) m_current = nullptr;
   dispatch();
 }
 
-void CommandRunner::walk(const CallPtr& call) {
+void CommandRunner::walk(CallPtr call) {
   m_walking = call;
   m_walk_done = false;
   m_current = nullptr;

@@ -14,8 +14,8 @@ class QThreadPool;
 namespace penwick::app {
 
 // Carries out page commands one at a time, in the order they arrive, keeping the UI thread free:
-// the arguments' JSON text is parsed and decoded, file commands run, and answers are encoded off
-// the UI thread; only commands that reach the settings, the windows or the menu run on it. A scan
+// file commands run off the UI thread, and so do the decoding of large arguments and the encoding
+// of large answers; only commands that reach the settings, the windows or the menu run on it. A scan
 // walks off the UI thread too: the calls after it wait until it has answered, except file
 // commands, which go on meanwhile (in their own arrival order). When the event loop ends, every
 // call already received is carried out before the program exits, so no save asked for is lost.
@@ -49,11 +49,12 @@ class CommandRunner : public QObject {
   using CallPtr = std::shared_ptr<Call>;
 
   void dispatch();
-  void prepare(const CallPtr& call);
-  void after_preparing(const CallPtr& call);
-  void answer(const CallPtr& call, Answer answer);
-  void deliver(const CallPtr& call);
-  void walk(const CallPtr& call);
+  void start_next();
+  void prepare(CallPtr call);
+  void after_preparing(CallPtr call);
+  void answer(CallPtr call, Answer answer);
+  void deliver(CallPtr call);
+  void walk(CallPtr call);
   void finish_walk();
 
   AppContext m_context;
@@ -63,6 +64,8 @@ class CommandRunner : public QObject {
   CallPtr m_walking;  // a scan whose walk runs; only file commands pass it
   bool m_walk_done = false;
   bool m_exiting = false;
+  bool m_dispatching = false;
+  bool m_dispatch_again = false;
   QThreadPool* m_jobs;   // argument decoding, file commands, answer encoding: one at a time
   QThreadPool* m_walks;  // a scan's walk
 };

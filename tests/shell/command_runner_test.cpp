@@ -111,7 +111,15 @@ class CommandRunnerTest : public QObject {
     runner.enqueue("ui_note", R"({"text":"c"})", recorder("3"));
     runner.enqueue("ui_note", "{", recorder("4"));
     runner.enqueue("nothing", "{}", recorder("5"));
-    QTRY_COMPARE(m_answers.size(), size_t(5));
+    // Large arguments are decoded, and a large answer encoded, off the UI thread; the order holds.
+    const std::string large(200000, 'L');
+    runner.enqueue("ui_note", QString::fromStdString(R"({"text":")" + large + R"("})"), recorder("6"));
+    runner.enqueue("file_note", R"({"text":"d"})", recorder("7"));
+    QTRY_COMPARE(m_answers.size(), size_t(7));
+    const std::string envelope = "6 " + answer_envelope(Json(large));
+    QCOMPARE(m_answers[5], envelope);
+    QCOMPARE(m_answers[6], std::string(R"(7 {"ok":true,"value":"d"})"));
+    m_answers.resize(5);
     QCOMPARE(m_answers,
              (std::vector<std::string>{
                  R"(1 {"ok":true,"value":"a"})",
@@ -122,7 +130,7 @@ class CommandRunnerTest : public QObject {
                  "end of input; expected string literal\"}",
                  R"(5 {"ok":false,"error":"Command nothing not found"})",
              }));
-    QCOMPARE(m_log.snapshot(), (std::vector<std::string>{"ui a", "file b", "ui c"}));
+    QCOMPARE(m_log.snapshot(), (std::vector<std::string>{"ui a", "file b", "ui c", "ui " + large, "file d"}));
     QVERIFY(m_log.wrong_thread.empty());
     QVERIFY(idle.count() > 0);
   }
