@@ -44,6 +44,10 @@ export async function typeInWysiwyg(page, after, text) {
     return true;
   }, after);
   if (!placed) throw new Error(`no place to type after ${JSON.stringify(after)}`);
+  // The editor reads the new selection back from the page on its selectionchange event; a key
+  // that arrives before then can be dropped, as happens when the focus has just left a field.
+  await page.waitForFunction(() => editor.wwEditor.view.hasFocus());
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
   await page.keyboard.type(text);
 }
 
