@@ -17,7 +17,8 @@
 //  - write: write_binary of the same list to the real file, less the transfer.
 // One more run of exportPdfTo itself checks that the phases add up to the real thing. Every PDF
 // written is checked with pdfinfo (A4, page count) and pdfimages (one image per page). Peak memory
-// is the largest sum of PSS over the program's process tree, sampled every 500 ms during the runs.
+// is the largest sum of PSS over the program's process tree, sampled every 500 ms during the runs,
+// overall and while each step runs (drawing; numbers and transfer; write).
 import { execFile } from 'node:child_process';
 import fs from 'node:fs/promises';
 import os from 'node:os';
@@ -59,23 +60,45 @@ async function documentOfPages(page, pages) {
   return { markdown, pages: await pagesOf(page, markdown) };
 }
 
-// One export, phase by phase, in the page; the same steps as exportPdfTo.
-async function phasedExport({ path, missing }) {
-  const marks = [performance.now()];
-  const container = buildPdfContainer();
-  const placed = layOutPdfContainer(container);
-  marks.push(performance.now());
-  const bytes = await renderPdf(container, placed);
-  marks.push(performance.now());
-  const data = byteList(bytes);
-  marks.push(performance.now());
-  const failed = await hostInvoke('write_binary', { path: missing, data }).then(() => null, (error) => error);
-  if (failed === null) throw new Error('the write into a missing folder succeeded');
-  marks.push(performance.now());
-  await hostInvoke('write_binary', { path, data });
-  marks.push(performance.now());
-  const [layout, render, toNumbers, transfer, written] = marks.slice(1).map((mark, i) => mark - marks[i]);
-  return { layout, render, toNumbers, transfer, write: written - transfer, total: layout + render + toNumbers + written, bytes: bytes.length };
+// One export, phase by phase, in the page; the same steps as exportPdfTo. Each step is its own
+// call from this process, so that the memory sampled meanwhile belongs to that step.
+const STEPS = {
+  async draw() {
+    const marks = [performance.now()];
+    const container = buildPdfContainer();
+    const placed = layOutPdfContainer(container);
+    marks.push(performance.now());
+    globalThis.benchBytes = await renderPdf(container, placed);
+    marks.push(performance.now());
+    return { layout: marks[1] - marks[0], render: marks[2] - marks[1], bytes: globalThis.benchBytes.length };
+  },
+  async transfer({ missing }) {
+    const marks = [performance.now()];
+    globalThis.benchData = byteList(globalThis.benchBytes);
+    marks.push(performance.now());
+    const failed = await hostInvoke('write_binary', { path: missing, data: globalThis.benchData }).then(() => null, (e) => e);
+    if (failed === null) throw new Error('the write into a missing folder succeeded');
+    marks.push(performance.now());
+    return { toNumbers: marks[1] - marks[0], transfer: marks[2] - marks[1] };
+  },
+  async write({ path }) {
+    const start = performance.now();
+    await hostInvoke('write_binary', { path, data: globalThis.benchData });
+    const written = performance.now() - start;
+    globalThis.benchBytes = globalThis.benchData = null;
+    return { written };
+  },
+};
+
+async function phasedExport(page, watch, memory, args) {
+  const figures = {};
+  for (const [name, step] of Object.entries(STEPS)) {
+    memory.phase = name;
+    Object.assign(figures, await watch.guard(page.evaluate(`(${step.toString().replace(/^async \w+/, 'async function')})(${JSON.stringify(args)})`)));
+  }
+  memory.phase = null;
+  const { layout, render, toNumbers, transfer, written, bytes } = figures;
+  return { layout, render, toNumbers, transfer, write: written - transfer, total: layout + render + toNumbers + written, bytes };
 }
 
 async function checkPdf(file, pages) {
@@ -92,17 +115,26 @@ async function checkPdf(file, pages) {
   }
 }
 
+// The largest sum of PSS over the process tree, in MiB, overall and for each phase named in `phase`.
 async function peakMemory(app) {
-  let peak = 0;
+  const peaks = { all: 0 };
   let stopped = false;
+  const memory = { phase: null, peaks };
   const loop = (async () => {
     while (!stopped) {
       const rows = await treeMemory(app.proc.pid).catch(() => []);
-      peak = Math.max(peak, rows.reduce((sum, row) => sum + row.pss, 0));
+      const total = rows.reduce((sum, row) => sum + row.pss, 0) / 1024;
+      peaks.all = Math.max(peaks.all, total);
+      if (memory.phase) peaks[memory.phase] = Math.max(peaks[memory.phase] ?? 0, total);
       await new Promise((resolve) => setTimeout(resolve, 500));
     }
   })();
-  return { stop: async () => { stopped = true; await loop; return peak / 1024; } };
+  memory.stop = async () => {
+    stopped = true;
+    await loop;
+    return peaks;
+  };
+  return memory;
 }
 
 async function measure(pagesAsked) {
@@ -118,16 +150,13 @@ async function measure(pagesAsked) {
     row.sourceBytes = Buffer.byteLength(doc.markdown);
     row.layoutPages = Math.ceil(doc.pages);
     const idle = (await treeMemory(app.proc.pid)).reduce((sum, p) => sum + p.pss, 0) / 1024;
-    await page.evaluate(`globalThis.benchExport = ${phasedExport.toString()}; undefined`);
     const folder = await fs.mkdtemp(path.join(os.tmpdir(), 'penwick-pdf-bench-'));
     const runs = [];
     const memory = await peakMemory(app);
     try {
       for (let i = 0; i < REPS; i++) {
         const file = path.join(folder, `run-${i}.pdf`);
-        const figures = await watch.guard(
-          page.evaluate((args) => globalThis.benchExport(args), { path: file, missing: path.join(folder, 'missing', 'x.pdf') }),
-        );
+        const figures = await phasedExport(page, watch, memory, { path: file, missing: path.join(folder, 'missing', 'x.pdf') });
         await checkPdf(file, row.layoutPages);
         runs.push(figures);
         console.log(`${pagesAsked} pages: run ${i + 1}: ${Object.entries(figures).map(([k, v]) => `${k} ${fmt(v)}`).join(', ')}`);
@@ -141,7 +170,7 @@ async function measure(pagesAsked) {
       await checkPdf(whole, row.layoutPages);
       row.whole = wholeMs;
     } finally {
-      row.peak = await memory.stop();
+      row.peaks = await memory.stop();
       await fs.rm(folder, { recursive: true, force: true });
     }
     row.idle = idle;
@@ -167,7 +196,7 @@ async function main() {
   console.log('');
   printTable([
     ['pages', 'Markdown', 'PDF', 'total', 'layout', 'render', 'to numbers', 'transfer', 'write', 'shares: render / numbers + transfer / write',
-      'exportPdfTo once', 'PSS idle → peak'],
+      'exportPdfTo once', 'PSS idle → peak', 'peak while drawing / transferring / writing'],
     ...rows.filter((r) => !r.failure).map((r) => [
       r.layoutPages,
       `${(r.sourceBytes / 1024).toFixed(0)} KiB`,
@@ -180,7 +209,8 @@ async function main() {
       ms(r.write),
       `${share(r, 'render')} / ${((100 * (r.toNumbers.median + r.transfer.median)) / r.total.median).toFixed(0)} % / ${share(r, 'write')}`,
       `${fmt(r.whole)} ms`,
-      `${r.idle.toFixed(0)} → ${r.peak.toFixed(0)} MiB`,
+      `${r.idle.toFixed(0)} → ${r.peaks.all.toFixed(0)} MiB`,
+      ['draw', 'transfer', 'write'].map((phase) => (r.peaks[phase] ?? 0).toFixed(0)).join(' / ') + ' MiB',
     ]),
   ]);
   for (const r of rows.filter((r) => r.failure)) console.log(`${r.pagesAsked} pages: not measured: ${r.failure}`);

@@ -43,9 +43,9 @@ function frSerial(task) {
 
 /* ---------- The guarded webview search ---------- */
 
-// The host's find-in-page walks from match to match and highlights them without moving the focus;
-// the page's own window.find would move the focus into the editor with the match selected, where
-// the next Enter would replace the match. window.find serves only a page without a host.
+// The host's find-in-page walks from match to match and highlights them, and the panel keeps the
+// focus; the page's own window.find would move the focus into the editor with the match selected,
+// where the next Enter would replace the match. window.find serves only a page without a host.
 async function pageFind(query) {
   const page = window.HostBridge && window.HostBridge.page;
   if (!page || typeof page.findText !== "function") {
