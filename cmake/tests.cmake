@@ -1,12 +1,17 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# The fixtures and fakes every engine test shares, compiled once.
+add_library(penwick_test_support STATIC tests/engine/test_support.cpp)
+target_link_libraries(penwick_test_support PUBLIC penwick_engine GTest::gtest GTest::gmock)
+target_include_directories(penwick_test_support PUBLIC tests/engine)
+set_target_properties(penwick_test_support PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+
 # One GoogleTest executable per engine area: tests/engine/<area>_test.cpp.
 function(penwick_add_engine_test source)
   get_filename_component(name ${source} NAME_WE)
-  add_executable(${name} ${source} tests/engine/test_support.cpp)
-  target_link_libraries(${name} PRIVATE penwick_engine GTest::gtest GTest::gmock GTest::gtest_main)
-  target_include_directories(${name} PRIVATE tests/engine)
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE penwick_test_support GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE PENWICK_CORPUS_DIR="${PENWICK_CORPUS_DIR}")
   set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
   if(CMAKE_CROSSCOMPILING)

@@ -13,6 +13,9 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core fonts-noto-color-emoji
   dbus-x11 findutils librsvg2-bin desktop-file-utils poppler-utils
 )
+# The engine's Windows build and its tests under Wine (scripts/windows-test.sh).
+[ "${PENWICK_SKIP_WINDOWS:-0}" = "1" ] ||
+  packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 dpkg-dev googletest)
 
 missing=()
 for p in "${packages[@]}"; do

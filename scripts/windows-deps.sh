@@ -8,6 +8,16 @@ prefix="$(realpath -m "${1:-$root/build-windows/deps}")"
 work="$prefix/.work"
 toolchain="$root/cmake/toolchains/mingw-w64-x86_64.cmake"
 [ -f "$prefix/.complete" ] && exit 0
+
+# `apt-get source` needs Debian's source index; a fresh machine lists binary packages only.
+if ! apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -qx Sources; then
+  sudo_cmd=""
+  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  . /etc/os-release
+  printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+    "$VERSION_CODENAME" | $sudo_cmd tee /etc/apt/sources.list.d/penwick-debian-src.sources >/dev/null
+  $sudo_cmd apt-get update -qq
+fi
 rm -rf "$work"
 mkdir -p "$work" "$prefix/include" "$prefix/share/cmake"
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/path.h"
+
 namespace penwick {
 namespace {
 
@@ -70,6 +72,6 @@ std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
-std::string path_text(const std::filesystem::path& path) { return utf8_lossy(path.native()); }
+std::string path_text(const std::filesystem::path& path) { return platform::path_text(path); }
 
 }  // namespace penwick

@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "files/atomic_write.h"
 #include "files/regular_file.h"
+#include "platform/environment.h"
 
 namespace penwick {
 
@@ -88,15 +89,7 @@ std::string without_attachments(const std::string& url) {
   return url.substr(0, query) + (kept.empty() ? "" : "?" + kept);
 }
 
-std::string system_opener() {
-#if defined(_WIN32)
-  return "explorer";
-#elif defined(__APPLE__)
-  return "open";
-#else
-  return "xdg-open";
-#endif
-}
+std::string system_opener() { return platform::system_opener(); }
 
 void open_external(Host& host, const std::string& url) {
   // Only web and mail addresses leave the program; a page must not make the system run a file.

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/text.h"
+#include "platform/path.h"
 
 namespace penwick {
 
@@ -11,7 +12,7 @@ std::optional<std::string> choose_pending_file(const std::vector<std::string>& a
     const std::string& argument = arguments[i];
     if (argument.empty() || !is_valid_utf8(argument)) continue;
     std::error_code error;
-    if (std::filesystem::is_regular_file(std::filesystem::path(argument), error)) return argument;
+    if (std::filesystem::is_regular_file(platform::native_path(argument), error)) return argument;
   }
   return std::nullopt;
 }

@@ -1,26 +1,18 @@
 #include "settings/settings.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string_view>
 
-#if defined(_WIN32)
-#include <windows.h>
-// Kept after windows.h, which it needs.
-#include <shlobj.h>
-#endif
-
 #include "core/json_mismatch.h"
 #include "core/json_text.h"
-#include "core/os_error.h"
 #include "files/atomic_write.h"
 #include "files/regular_file.h"
+#include "platform/environment.h"
+#include "platform/files.h"
+#include "platform/path.h"
 
 namespace penwick {
 namespace {
@@ -28,44 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::array<std::string_view, 4> kMemberNames = {"sources", "recent", "show_frontmatter", "catalog"};
-
-std::optional<std::string> environment(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0') return std::nullopt;
-  return std::string(value);
-}
-
-// The per-user configuration folder, when the platform names one.
-std::optional<fs::path> configuration_folder() {
-#if defined(_WIN32)
-  PWSTR folder = nullptr;
-  const HRESULT found = SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &folder);
-  std::optional<fs::path> result;
-  if (found == S_OK && folder != nullptr) result = fs::path(folder);
-  CoTaskMemFree(folder);
-  return result;
-#elif defined(__APPLE__)
-  const std::optional<std::string> home = environment("HOME");
-  if (!home) return std::nullopt;
-  return fs::path(*home) / "Library" / "Application Support";
-#else
-  // A relative XDG_CONFIG_HOME is to be ignored, as the base directory rules say.
-  if (const std::optional<std::string> config = environment("XDG_CONFIG_HOME"); config && fs::path(*config).is_absolute())
-    return fs::path(*config);
-  const std::optional<std::string> home = environment("HOME");
-  if (!home) return std::nullopt;
-  return fs::path(*home) / ".config";
-#endif
-}
-
-std::string path_string(const fs::path& path) {
-#if defined(_WIN32)
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-#else
-  return path.native();
-#endif
-}
 
 Result<std::vector<std::string>> string_list(const Json& value) {
   if (!value.is_array()) return fail(invalid_type(value, "a sequence"));
@@ -104,13 +58,27 @@ void append_quoted(std::string& out, std::string_view text) {
   out += '"';
   for (const char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           out += "\\u00";
@@ -149,9 +117,9 @@ std::optional<std::string> read_settings_file(const std::string& path) {
 // it cannot be read, or it is no regular file (a link to /dev/null would take the save and keep
 // nothing). Bytes that do not load are kept beside it first.
 Status keep_what_cannot_load(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return errno == ENOENT ? ok() : fail(os_error_text(errno));
-  if (S_ISDIR(info.st_mode)) return fail(os_error_text(EISDIR));
+  const Result<bool> exists = platform::file_exists(path);
+  if (!exists) return fail(exists.error());
+  if (!*exists) return ok();
   Result<std::string> old = read_regular_file(path);
   if (!old) {
     const std::string reason = old.error().starts_with(path) ? old.error() : path + " cannot be read: " + old.error();
@@ -165,9 +133,9 @@ Status keep_what_cannot_load(const std::string& path) {
 }  // namespace
 
 Result<std::string> settings_path() {
-  const std::optional<fs::path> folder = configuration_folder();
+  const std::optional<fs::path> folder = platform::configuration_folder();
   if (!folder) return fail("unknown path");
-  return path_string(*folder / kApplicationIdentifier / "settings.json");
+  return platform::native_text(*folder / kApplicationIdentifier / "settings.json");
 }
 
 Result<Settings> settings_from_json(const Json& value) {
@@ -252,9 +220,7 @@ Status save_settings(const Settings& settings) {
   const Result<std::string> path = settings_path();
   if (!path) return fail(path.error());
 
-  std::error_code error;
-  fs::create_directories(fs::path(*path).parent_path(), error);
-  if (error) return fail(os_error_text(error));
+  if (Status created = platform::create_folders(platform::native_path(*path).parent_path()); !created) return created;
 
   if (Status kept = keep_what_cannot_load(*path); !kept) return kept;
   return write_file_atomically(*path, settings_file_text(settings));

@@ -1,6 +1,5 @@
 #include "skills/skill_checks.h"
 
-#include <fcntl.h>
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <set>
 #include <system_error>
 
+#include "core/text.h"
 #include "skills/frontmatter.h"
 #include "skills/skill_reader.h"
 
@@ -332,8 +332,8 @@ std::vector<SkillProblem> check_skill_text(std::string_view text, const std::fil
 }
 
 Result<std::vector<SkillProblem>> check_skill_file(const std::filesystem::path& skill_md) {
-  const std::optional<SkillFileText> file = read_skill_text_at(AT_FDCWD, skill_md.c_str(), true);
-  if (!file) return fail("Could not read " + skill_md.string() + " as UTF-8 text.");
+  const std::optional<SkillFileText> file = read_skill_text(skill_md);
+  if (!file) return fail("Could not read " + path_text(skill_md) + " as UTF-8 text.");
   return check_skill_text(file->text, skill_md.parent_path());
 }
 

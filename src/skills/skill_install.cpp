@@ -5,6 +5,8 @@
 
 #include "core/os_error.h"
 #include "files/regular_file.h"
+#include "platform/files.h"
+#include "platform/path.h"
 #include "skills/skills_folder.h"
 
 namespace penwick {
@@ -25,43 +27,32 @@ std::optional<std::string> validate_skill_name(const std::string& name) {
 Status install_skill(const std::string& dir, const std::string& name) {
   if (auto problem = validate_skill_name(name)) return fail(*problem);
   if (Status text = check_path_text(dir); !text) return text;
-  std::error_code error;
-  if (!fs::is_directory(dir, error)) return fail("Source folder not found.");
-#if defined(_WIN32)
-  return fail("Installing skills via symlink is supported on macOS/Linux only.");
-#else
+  const fs::path source_folder = platform::native_path(dir);
+  if (!platform::is_folder(source_folder)) return fail("Source folder not found.");
   const fs::path folder = skills_dir();
-  fs::create_directories(folder, error);
-  if (error) return fail(os_error_text(error));
+  if (Status created = platform::create_folders(folder); !created) return created;
 
   const fs::path target = folder / name;
-  const fs::file_status existing = fs::symlink_status(target, error);
-  if (!error && fs::exists(existing)) {
-    if (!fs::is_symlink(existing)) {
-      return fail("'" + name + "' already exists in ~/.claude/skills and is not a symlink \u2014 not overwriting.");
-    }
-    fs::remove(target, error);
-    if (error) return fail(os_error_text(error));
+  const platform::OwnType existing = platform::own_type(target);
+  if (existing == platform::OwnType::other)
+    return fail("'" + name + "' already exists in ~/.claude/skills and is not a symlink \u2014 not overwriting.");
+  if (existing == platform::OwnType::link) {
+    if (Status removed = platform::remove_link(target); !removed) return removed;
   }
   // An absolute target keeps the link valid whatever the current folder was when `dir` was written.
-  const fs::path source = fs::absolute(dir, error);
+  std::error_code error;
+  const fs::path source = fs::absolute(source_folder, error);
   if (error) return fail(os_error_text(error));
-  fs::create_directory_symlink(source, target, error);
-  if (error) return fail(os_error_text(error));
-  return ok();
-#endif
+  return platform::make_folder_link(source, target);
 }
 
 Status uninstall_skill(const std::string& name) {
   if (auto problem = validate_skill_name(name)) return fail(*problem);
   const fs::path target = skills_dir() / name;
-  std::error_code error;
-  const fs::file_status existing = fs::symlink_status(target, error);
-  if (error || !fs::exists(existing)) return ok();
-  if (!fs::is_symlink(existing)) return fail("Not a symlink \u2014 refusing to remove.");
-  fs::remove(target, error);
-  if (error) return fail(os_error_text(error));
-  return ok();
+  const platform::OwnType existing = platform::own_type(target);
+  if (existing == platform::OwnType::missing) return ok();
+  if (existing != platform::OwnType::link) return fail("Not a symlink \u2014 refusing to remove.");
+  return platform::remove_link(target);
 }
 
 }  // namespace penwick

@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "platform/path.h"
 #include "settings/settings.h"
 #include "skills/skill_reader.h"
 #include "skills/skills_folder.h"
@@ -22,20 +23,16 @@ struct Candidate {
   std::optional<fs::path> canonical;
 };
 
-std::optional<fs::path> canonical_or_none(const fs::path& path) {
-  std::error_code error;
-  fs::path canonical = fs::canonical(path, error);
-  if (error) return std::nullopt;
-  return canonical;
-}
+std::optional<fs::path> canonical_or_none(const fs::path& path) { return platform::canonical(path); }
 
 // A path compared component by component: "a//b/" and "a/./b" are the same path as "a/b".
-std::string component_key(const fs::path& path) {
-  std::string key;
+fs::path::string_type component_key(const fs::path& path) {
+  fs::path::string_type key;
   bool first = true;
   for (const fs::path& part : path) {
     if (!first && (part.empty() || part == ".")) continue;
-    if (!first && !key.empty() && key.back() != '/') key.push_back('/');
+    if (!first && !key.empty() && key.back() != fs::path::preferred_separator)
+      key.push_back(fs::path::preferred_separator);
     key += part.native();
     first = false;
   }
@@ -67,7 +64,10 @@ std::vector<SkillRecord> build_skill_list(const std::vector<std::string>& catalo
 
   std::vector<Candidate> candidates;
   candidates.reserve(catalog.size() + installed.entries().size());
-  for (const std::string& entry : catalog) candidates.push_back({fs::path(entry), canonical_or_none(entry)});
+  for (const std::string& entry : catalog) {
+    const fs::path folder = platform::native_path(entry);
+    candidates.push_back({folder, canonical_or_none(folder)});
+  }
   for (const SkillsFolderEntry& entry : installed.entries()) {
     const fs::path folder = entry.canonical.value_or(entry.path);
     std::error_code error;
@@ -75,9 +75,9 @@ std::vector<SkillRecord> build_skill_list(const std::vector<std::string>& catalo
   }
 
   std::vector<SkillRecord> records;
-  std::unordered_set<std::string> taken;
+  std::unordered_set<fs::path::string_type> taken;
   for (const Candidate& candidate : candidates) {
-    std::string key = candidate.canonical ? candidate.canonical->native() : component_key(candidate.folder);
+    fs::path::string_type key = candidate.canonical ? candidate.canonical->native() : component_key(candidate.folder);
     if (taken.count(key) != 0) continue;
     std::optional<SkillRecord> record = read_listed_skill(candidate.folder / "SKILL.md");
     if (!record) continue;

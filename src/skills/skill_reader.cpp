@@ -1,44 +1,23 @@
 #include "skills/skill_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "core/text.h"
 #include "files/regular_file.h"
+#include "platform/path.h"
 #include "skills/frontmatter.h"
 
 namespace penwick {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::int64_t milliseconds_since_epoch(const struct stat& info) {
-#if defined(__APPLE__)
-  const struct timespec& time = info.st_mtimespec;
-#else
-  const struct timespec& time = info.st_mtim;
-#endif
-  if (time.tv_sec < 0) return 0;
-  return static_cast<std::int64_t>(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
+std::optional<SkillFileText> skill_text(Result<platform::FileRead> file) {
+  if (!file || !is_valid_utf8(file->bytes)) return std::nullopt;
+  return SkillFileText{std::move(file->bytes), file->modified};
 }
 
-}  // namespace
-
-std::optional<SkillFileText> read_skill_text_at(int folder_fd, const char* name, bool follow_links) {
+std::optional<SkillFileText> read_skill_text(const fs::path& skill_md) {
   // A named pipe called SKILL.md is refused without waiting for a writer, and a huge file without
   // reading it: one such skill must never cost the others.
-  Result<int> fd = open_regular_file_at(folder_fd, name, name, follow_links);
-  if (!fd) return std::nullopt;
-  SkillFileText file;
-  struct stat info {};
-  if (::fstat(*fd, &info) == 0) file.modified = milliseconds_since_epoch(info);
-  Result<std::string> text = read_open_file(*fd, name);
-  ::close(*fd);
-  if (!text || !is_valid_utf8(*text)) return std::nullopt;
-  file.text = std::move(*text);
-  return file;
+  return skill_text(platform::read_regular_file(path_text(skill_md), kMaxReadBytes));
 }
 
 std::optional<std::string> skill_folder_name(const fs::path& folder) {
@@ -55,12 +34,12 @@ std::optional<std::string> skill_folder_name(const fs::path& folder) {
 std::optional<SkillRecord> read_skill_file(const fs::path& skill_md) {
   // A path that is not text could only be shown and stored changed, and then no longer found; one
   // holding a NUL would name a shorter path to the system.
-  if (!skill_md.has_parent_path() || !is_valid_utf8(skill_md.native()) || !check_path_text(skill_md.native()))
+  if (!skill_md.has_parent_path() || !platform::is_text(skill_md) || !check_path_text(path_text(skill_md)))
     return std::nullopt;
   const fs::path folder = skill_md.parent_path();
   std::optional<std::string> folder_name = skill_folder_name(folder);
   if (!folder_name) return std::nullopt;
-  std::optional<SkillFileText> file = read_skill_text_at(AT_FDCWD, skill_md.c_str(), true);
+  std::optional<SkillFileText> file = read_skill_text(skill_md);
   if (!file) return std::nullopt;
 
   std::string_view text = file->text;
@@ -89,9 +68,8 @@ void mark_installation(SkillRecord& record, const SkillsFolderEntry* entry) {
 namespace {
 
 void look_up_installation(SkillRecord& record, const fs::path& folder, const SkillsFolderListing& installed) {
-  std::error_code error;
-  const fs::path canonical = fs::canonical(folder, error);
-  mark_installation(record, error ? nullptr : installed.find(canonical));
+  const std::optional<fs::path> canonical = platform::canonical(folder);
+  mark_installation(record, canonical ? installed.find(*canonical) : nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "core/result.h"
+#include "platform/files.h"
 #include "skills/skill_record.h"
 #include "skills/skills_folder.h"
 
@@ -16,10 +18,13 @@ struct SkillFileText {
   std::int64_t modified = 0;  // milliseconds since 1970, 0 when before it or unknown
 };
 
-// Reads the regular file `name` relative to the open folder `folder_fd` (AT_FDCWD for plain
-// paths). Gives nothing when it cannot be opened or read, is not a regular file, is larger than
-// kMaxReadBytes, or is not valid UTF-8. With follow_links false a link is not opened.
-std::optional<SkillFileText> read_skill_text_at(int folder_fd, const char* name, bool follow_links);
+// The text of a SKILL.md read by the platform (a path, or a file of a folder being walked). Gives
+// nothing when it could not be read (not a regular file, larger than kMaxReadBytes) or is not
+// valid UTF-8.
+std::optional<SkillFileText> skill_text(Result<platform::FileRead> file);
+
+// Reads the SKILL.md at a path, following links.
+std::optional<SkillFileText> read_skill_text(const std::filesystem::path& skill_md);
 
 // The last component of a skill folder's path as text; nothing for a root or a path ending in "..".
 std::optional<std::string> skill_folder_name(const std::filesystem::path& folder);

@@ -1,13 +1,7 @@
 #include "skills/skill_scan.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -15,6 +9,9 @@
 
 #include "core/text.h"
 #include "files/regular_file.h"
+#include "platform/environment.h"
+#include "platform/folder.h"
+#include "platform/path.h"
 #include "settings/settings.h"
 #include "skills/skill_list.h"
 #include "skills/skill_reader.h"
@@ -35,46 +32,16 @@ constexpr std::string_view kNeverEntered[] = {
     "Caches",
 };
 
-constexpr std::string_view kStopPrefixes[] = {
-    "/System",
-    "/private",
-    "/dev",
-    "/Volumes",
-    "/usr",
-    "/bin",
-    "/sbin",
-    "/cores",
-    "/opt",
-    "/Library",
-};
-
-#if defined(__linux__)
-// The kernel's virtual file systems would eat a whole-drive scan's time; only these exact folders
-// are passed over, not /sysroot or /procedures.
-constexpr std::string_view kVirtualFileSystems[] = {"/proc", "/sys"};
-#endif
-
 // Names are compared as bytes: every name in the tables is ASCII, so a name whose bytes differ
 // could only differ in its text too.
-bool is_never_entered(std::string_view name) {
-  if (name.front() == '.') return name != ".claude";
+bool is_never_entered(std::string_view name, bool hidden) {
+  if (name.front() == '.' || hidden) return name != ".claude";
   return std::find(std::begin(kNeverEntered), std::end(kNeverEntered), name) != std::end(kNeverEntered);
 }
 
 }  // namespace
 
-bool is_stop_path(std::string_view path) {
-  const bool stop = std::any_of(std::begin(kStopPrefixes), std::end(kStopPrefixes),
-                                [&](std::string_view prefix) { return path.substr(0, prefix.size()) == prefix; });
-#if defined(__linux__)
-  if (stop) return true;
-  return std::any_of(std::begin(kVirtualFileSystems), std::end(kVirtualFileSystems), [&](std::string_view root) {
-    return path.substr(0, root.size()) == root && (path.size() == root.size() || path[root.size()] == '/');
-  });
-#else
-  return stop;
-#endif
-}
+bool is_stop_path(std::string_view path) { return platform::is_system_folder(path); }
 
 namespace {
 
@@ -89,16 +56,6 @@ bool is_skill_file_name(std::string_view name) {
   return true;
 }
 
-// The entry's own type as the listing reports it, asking the file system only when it does not say.
-unsigned char own_type(int folder_fd, const dirent& entry) {
-  if (entry.d_type != DT_UNKNOWN) return entry.d_type;
-  struct stat info {};
-  if (::fstatat(folder_fd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return DT_UNKNOWN;
-  if (S_ISDIR(info.st_mode)) return DT_DIR;
-  if (S_ISREG(info.st_mode)) return DT_REG;
-  return DT_UNKNOWN;
-}
-
 class Walk {
  public:
   Walk(std::chrono::steady_clock::time_point deadline, const ScanClock& clock, WalkOutcome& out, ScanProgress* progress)
@@ -107,57 +64,53 @@ class Walk {
   // Searches a folder to search: it may itself be a link, unlike every folder below it.
   void search(const std::string& folder) {
     m_path = folder;
-    scan_folder(AT_FDCWD, folder.c_str(), 0);
+    if (depth_allows(0)) list(platform::Folder::open(folder), 0);
   }
 
  private:
-  void scan_folder(int parent_fd, const char* name, int depth) {
-    if (depth > kMaxDepth || m_out.stopped_early || is_stop_path(m_path)) return;
+  // Whether a folder at this depth is to be listed; sets the stopped flag when the time is up.
+  bool depth_allows(int depth) {
+    if (depth > kMaxDepth || m_out.stopped_early || is_stop_path(m_path)) return false;
     if (m_clock() >= m_deadline) {
       m_out.stopped_early = true;
-      return;
+      return false;
     }
-    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (depth > 0 ? O_NOFOLLOW : 0);
-    const int fd = ::openat(parent_fd, name, flags);
-    if (fd < 0) return;
-    DIR* listing = ::fdopendir(fd);
-    if (listing == nullptr) {
-      ::close(fd);
-      return;
-    }
+    return true;
+  }
+
+  void list(std::unique_ptr<platform::Folder> folder, int depth) {
+    if (!folder) return;
     ++m_out.folders_listed;
     // A plain store of the walk's own count: the walk pays no more than that for being watched.
     if (m_progress) m_progress->folders.store(m_out.folders_listed, std::memory_order_relaxed);
     const std::size_t path_length = m_path.size();
-    while (const dirent* entry = ::readdir(listing)) {
-      const std::string_view entry_name = entry->d_name;
-      if (entry_name == "." || entry_name == "..") continue;
-      const unsigned char type = own_type(fd, *entry);
-      if (type == DT_DIR) {
+    platform::Folder::Entry entry;
+    while (folder->next(entry)) {
+      if (entry.kind == platform::Folder::Kind::folder) {
         // Below a name that is not text no skill could be catalogued as found.
-        if (is_never_entered(entry_name) || !is_valid_utf8(entry_name)) continue;
-        append_name(entry_name);
-        scan_folder(fd, entry->d_name, depth + 1);
+        if (is_never_entered(entry.name, entry.hidden) || !is_valid_utf8(entry.name)) continue;
+        const std::string name(entry.name);
+        append_name(name);
+        if (depth_allows(depth + 1)) list(folder->open_child(name), depth + 1);
         m_path.resize(path_length);
-      } else if (type == DT_REG && is_skill_file_name(entry_name)) {
-        read_skill_at(fd, entry->d_name, entry_name, path_length);
+      } else if (entry.kind == platform::Folder::Kind::file && is_skill_file_name(entry.name)) {
+        read_skill_at(*folder, std::string(entry.name), path_length);
       }
     }
-    ::closedir(listing);
   }
 
   void append_name(std::string_view name) {
-    if (!m_path.empty() && m_path.back() != '/') m_path.push_back('/');
+    if (!m_path.empty() && !platform::is_separator(m_path.back())) m_path.push_back(platform::separator());
     m_path.append(name);
   }
 
   // Counts the file when it reads as a skill, recording its folder as the catalogue will hold it.
-  void read_skill_at(int folder_fd, const char* name, std::string_view entry_name, std::size_t path_length) {
+  void read_skill_at(const platform::Folder& folder_listed, const std::string& name, std::size_t path_length) {
     // One skill that cannot be read, whatever the reason, is passed over; the walk goes on.
     try {
-      if (!read_skill_text_at(folder_fd, name, false)) return;
-      append_name(entry_name);
-      const fs::path folder = fs::path(m_path).parent_path();
+      if (!skill_text(folder_listed.read_file(name, kMaxReadBytes))) return;
+      append_name(name);
+      const fs::path folder = platform::native_path(m_path).parent_path();
       m_path.resize(path_length);
       if (!skill_folder_name(folder)) return;
       m_out.found_dirs.push_back(path_text(folder));
@@ -176,8 +129,7 @@ class Walk {
 
 bool is_existing_folder(const std::string& path) {
   if (path.find('\0') != std::string::npos) return false;  // the system would read a shorter path
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return platform::is_folder(platform::native_path(path));
 }
 
 // A value as a debugging print shows it: quoted, escaped, invalid bytes as \xNN.
@@ -233,17 +185,17 @@ Result<ScanPlan> plan_scan(const std::string& scope, const std::optional<std::st
     return ScanPlan{sources, seconds(60)};
   }
   if (scope == "home") {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr) return fail("environment variable not found");
-    if (!is_valid_utf8(home)) return fail("environment variable was not valid unicode: " + quoted_raw(home));
-    return ScanPlan{{home}, seconds(90)};
+    const platform::EnvironmentValue home = platform::environment(platform::home_variable());
+    if (!home.set) return fail("environment variable not found");
+    if (!home.text) return fail("environment variable was not valid unicode: " + quoted_raw(home.value));
+    return ScanPlan{{home.value}, seconds(90)};
   }
   if (scope == "folder") {
     if (!folder) return fail("No folder given.");
     if (Status text = check_path_text(*folder); !text) return fail(text.error());
     return ScanPlan{{*folder}, seconds(60)};
   }
-  if (scope == "drive") return ScanPlan{{"/"}, seconds(90)};
+  if (scope == "drive") return ScanPlan{{platform::system_drive_root()}, seconds(90)};
   return fail("Unknown scan scope.");
 }
 

@@ -1,28 +1,21 @@
 #include "skills/skills_folder.h"
 
-#include <cstdlib>
-
-#include "core/os_error.h"
 #include "core/text.h"
 #include "files/file_commands.h"
+#include "platform/environment.h"
+#include "platform/files.h"
+#include "platform/path.h"
 
 namespace penwick {
 
 namespace fs = std::filesystem;
 
-fs::path skills_dir() {
-  fs::path home;
-  const char* value = std::getenv("HOME");
-  if (value != nullptr && is_valid_utf8(value)) home = value;
-  return home / ".claude" / "skills";
-}
+fs::path skills_dir() { return platform::home_folder() / ".claude" / "skills"; }
 
 Status reveal_skills_folder(Host& host) {
   const fs::path folder = skills_dir();
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) return fail(os_error_text(error));
-  return host.start_detached(system_opener(), {folder.string()});
+  if (Status created = platform::create_folders(folder); !created) return created;
+  return host.start_detached(system_opener(), {path_text(folder)});
 }
 
 SkillsFolderListing SkillsFolderListing::read(const fs::path& folder) {
@@ -32,18 +25,12 @@ SkillsFolderListing SkillsFolderListing::read(const fs::path& folder) {
     SkillsFolderEntry entry;
     const fs::path name = it->path().filename();
     // A name that is not text could not be shown or uninstalled as written; it is passed over.
-    if (!is_valid_utf8(name.native())) continue;
+    if (!platform::is_text(name)) continue;
     entry.name = path_text(name);
     entry.path = folder / name;
-    std::error_code own_error;
-    // The listing already knows the entry's own type; an unreadable type counts as no link.
-    entry.is_link = it->is_symlink(own_error) && !own_error;
-    std::error_code resolve_error;
-    fs::path canonical = fs::canonical(entry.path, resolve_error);
-    if (!resolve_error) {
-      entry.canonical = std::move(canonical);
-      listing.m_first_by_target.emplace(entry.canonical->native(), listing.m_entries.size());
-    }
+    entry.is_link = platform::is_link(*it);
+    entry.canonical = platform::canonical(entry.path);
+    if (entry.canonical) listing.m_first_by_target.emplace(entry.canonical->native(), listing.m_entries.size());
     listing.m_entries.push_back(std::move(entry));
   }
   return listing;

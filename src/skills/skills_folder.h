@@ -11,8 +11,8 @@
 
 namespace penwick {
 
-// HOME joined with .claude/skills, computed afresh at every call; relative when HOME is unset or
-// not valid UTF-8.
+// The home folder (HOME; USERPROFILE on Windows) joined with .claude/skills, computed afresh at
+// every call; relative when the variable is unset or not valid text.
 std::filesystem::path skills_dir();
 
 // Creates the skills folder and shows it in the system's file manager, without waiting.
@@ -41,7 +41,7 @@ class SkillsFolderListing {
 
  private:
   std::vector<SkillsFolderEntry> m_entries;
-  std::unordered_map<std::string, std::size_t> m_first_by_target;
+  std::unordered_map<std::filesystem::path::string_type, std::size_t> m_first_by_target;
 };
 
 }  // namespace penwick

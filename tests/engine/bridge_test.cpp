@@ -116,7 +116,10 @@ TEST_P(BridgeText, answers_what_is_wrong_with_the_text_and_touches_nothing) {
   CommandRig rig;
   const TextCase& c = GetParam();
   std::string args = c.args;
-  for (std::size_t at; (at = args.find("FILE")) != std::string::npos;) args.replace(at, 4, file.string());
+  // Quoted as JSON text quotes it: a Windows path holds backslashes.
+  const std::string quoted = Json(file.string()).dump();
+  for (std::size_t at; (at = args.find("FILE")) != std::string::npos;)
+    args.replace(at, 4, quoted.substr(1, quoted.size() - 2));
   const Answer answer = rig.call_text(c.command, args);
   ASSERT_FALSE(answer.ok()) << answer.value().dump();
   EXPECT_EQ(answer.error(), c.error);

@@ -1,12 +1,17 @@
 // File and shell commands on the real file system, and the choice of the file to open at start.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
@@ -14,7 +19,12 @@
 #include "files/file_commands.h"
 #include "files/pending_file.h"
 #include "files/regular_file.h"
+#include "platform/path.h"
 #include "test_support.h"
+
+#if defined(_WIN32)
+#include "core/os_error.h"
+#endif
 
 namespace penwick {
 namespace {
@@ -46,6 +56,12 @@ INSTANTIATE_TEST_SUITE_P(
     files, ReadFile,
     ::testing::Values(ReadCase{"bom_kept", "\xEF\xBB\xBF# T\n", true, "\xEF\xBB\xBF# T\n"},
                       ReadCase{"crlf_kept", "a\r\nb\r\n", true, "a\r\nb\r\n"},
+                      ReadCase{"lf_and_ctrl_z_kept",
+                               "a\nb\x1A"
+                               "c\n",
+                               true,
+                               "a\nb\x1A"
+                               "c\n"},
                       ReadCase{"empty", "", true, ""},
                       ReadCase{"latin1_rejected", "caf\xE9 au lait", false, "stream did not contain valid UTF-8"},
                       ReadCase{"truncated_sequence_rejected", "ok \xE2\x82", false,
@@ -55,8 +71,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(read_file, reports_the_systems_error_with_its_number) {
   TempDir dir;
+#if defined(_WIN32)
+  // The system's own messages, in its language: "The system cannot find the file specified." and the like.
+  EXPECT_EQ(read_file(platform::path_text(dir / "missing.md")).error(), os_error_text(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(read_file(platform::path_text(dir.path())).error(), os_error_text(ERROR_ACCESS_DENIED));
+  EXPECT_TRUE(os_error_text(ERROR_FILE_NOT_FOUND).ends_with(". (os error 2)")) << os_error_text(ERROR_FILE_NOT_FOUND);
+#else
   EXPECT_EQ(read_file((dir / "missing.md").string()).error(), "No such file or directory (os error 2)");
   EXPECT_EQ(read_file(dir.path().string()).error(), "Is a directory (os error 21)");
+#endif
 }
 
 TEST(write_file, writes_exactly_the_text_given) {
@@ -71,10 +94,16 @@ TEST(write_file, writes_exactly_the_text_given) {
 TEST(write_file, fails_in_a_missing_folder_and_creates_nothing) {
   TempDir dir;
   const auto file = dir / "missing" / "a.md";
+#if defined(_WIN32)
+  EXPECT_EQ(write_file(file.string(), "x").error(), os_error_text(ERROR_PATH_NOT_FOUND));
+#else
   EXPECT_EQ(write_file(file.string(), "x").error(), "No such file or directory (os error 2)");
+#endif
   EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
+// Links, permission bits and a size limit per process are POSIX facilities.
+#if !defined(_WIN32)
 TEST(write_file, replaces_through_a_link_and_the_link_stays_a_link) {
   TempDir dir;
   const auto real = dir.write("real/skill.md", "old");
@@ -93,7 +122,8 @@ TEST(write_file, keeps_the_permission_bits_of_an_existing_file) {
   const auto file = dir.write("private.md", "old");
   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   ASSERT_TRUE(write_file(file.string(), "new"));
-  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(read_bytes(file), "new");
 }
 
@@ -120,6 +150,8 @@ TEST(write_file, a_failed_write_keeps_the_old_file_whole_and_leaves_no_temporary
   EXPECT_EQ(read_bytes(file), "the old contents");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
+
+#endif  // !_WIN32
 
 TEST(write_binary, writes_bytes_across_the_whole_range) {
   TempDir dir;
@@ -151,10 +183,17 @@ TEST(open_external, passes_only_web_and_mail_addresses_to_the_opener) {
     bool opened;
   };
   const Case cases[] = {
-      {"https://penwick.dev/docs?a=b&c=d", true}, {"http://example.com", true},  {"HTTPS://EXAMPLE.COM", true},
-      {"mailto:someone@example.com", true},       {"", false},                   {"file:///etc/passwd", false},
-      {"/usr/bin/xterm", false},                  {"javascript:alert(1)", false}, {"https:", false},
-      {"--help", false},                           {"smb://host/share", false},
+      {"https://penwick.dev/docs?a=b&c=d", true},
+      {"http://example.com", true},
+      {"HTTPS://EXAMPLE.COM", true},
+      {"mailto:someone@example.com", true},
+      {"", false},
+      {"file:///etc/passwd", false},
+      {"/usr/bin/xterm", false},
+      {"javascript:alert(1)", false},
+      {"https:", false},
+      {"--help", false},
+      {"smb://host/share", false},
   };
   for (const Case& c : cases) {
     CommandRig rig;
@@ -178,6 +217,8 @@ TEST(open_external, answers_null_even_when_the_opener_cannot_start) {
   ASSERT_TRUE(answer.ok());
   EXPECT_TRUE(answer.value().is_null());
 }
+
+#if !defined(_WIN32)
 
 TEST(choose_pending_file, picks_the_first_existing_regular_file_as_typed) {
   TempDir dir;
@@ -455,6 +496,8 @@ TEST_F(InPlace, a_full_disk_is_refused_with_the_old_text_whole) {
   EXPECT_EQ(read_bytes(file), old);
 }
 
+#endif  // !_WIN32
+
 TEST(open_external, drops_the_fields_that_attach_files_to_a_mail) {
   struct Case {
     std::string url;
@@ -476,6 +519,35 @@ TEST(open_external, drops_the_fields_that_attach_files_to_a_mail) {
     EXPECT_EQ(rig.host.started[0].args, std::vector<std::string>{c.passed}) << c.url;
   }
 }
+
+#if defined(_WIN32)
+TEST(write_file, names_the_program_that_holds_the_file_open_and_keeps_the_file) {
+  TempDir dir;
+  const auto file = dir.write("open.md", "old");
+  // Another program that opened the file without letting anyone else write or delete it.
+  const HANDLE held = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const Status written = write_file(platform::path_text(file), "new");
+  ::CloseHandle(held);
+  ASSERT_FALSE(written.ok());
+  EXPECT_TRUE(written.error().starts_with("Cannot replace " + platform::path_text(file) +
+                                          " while another program holds it open"))
+      << written.error();
+  EXPECT_EQ(read_bytes(file), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << "no temporary file left";
+  ASSERT_TRUE(write_file(platform::path_text(file), "new").ok()) << "once it is closed the file is replaced";
+  EXPECT_EQ(read_bytes(file), "new");
+}
+
+TEST(files, names_that_are_not_ascii_are_read_and_written_by_their_utf8_text) {
+  TempDir dir;
+  const std::string name = "\xE6\x96\x87\xE6\x9B\xB8 caf\xC3\xA9.md";  // 文書 café.md
+  const std::string path = platform::path_text(dir.path()) + "\\" + name;
+  ASSERT_TRUE(write_file(path, "text").ok());
+  EXPECT_TRUE(fs::exists(dir.path() / fs::path(u8"\u6587\u66F8 caf\u00E9.md")));
+  EXPECT_EQ(read_file(path).value(), "text");
+}
+#endif
 
 }  // namespace
 }  // namespace penwick

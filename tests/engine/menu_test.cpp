@@ -21,25 +21,35 @@ using testing::IsolatedHome;
 using Lines = std::vector<std::string>;
 
 template <class Case>
-  requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* out) {
-  *out << c.name;
-}
+requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 std::string action_name(StandardAction action) {
   switch (action) {
-    case StandardAction::undo: return "undo";
-    case StandardAction::redo: return "redo";
-    case StandardAction::cut: return "cut";
-    case StandardAction::copy: return "copy";
-    case StandardAction::paste: return "paste";
-    case StandardAction::select_all: return "select_all";
-    case StandardAction::toggle_full_screen: return "toggle_full_screen";
-    case StandardAction::hide: return "hide";
-    case StandardAction::hide_others: return "hide_others";
-    case StandardAction::show_all: return "show_all";
-    case StandardAction::close_window: return "close_window";
-    case StandardAction::quit: return "quit";
+    case StandardAction::undo:
+      return "undo";
+    case StandardAction::redo:
+      return "redo";
+    case StandardAction::cut:
+      return "cut";
+    case StandardAction::copy:
+      return "copy";
+    case StandardAction::paste:
+      return "paste";
+    case StandardAction::select_all:
+      return "select_all";
+    case StandardAction::toggle_full_screen:
+      return "toggle_full_screen";
+    case StandardAction::hide:
+      return "hide";
+    case StandardAction::hide_others:
+      return "hide_others";
+    case StandardAction::show_all:
+      return "show_all";
+    case StandardAction::close_window:
+      return "close_window";
+    case StandardAction::quit:
+      return "quit";
   }
   return "?";
 }
@@ -48,11 +58,21 @@ std::string action_name(StandardAction action) {
 void describe(const MenuItem& item, const std::string& indent, Lines& out) {
   std::string line = indent;
   switch (item.kind) {
-    case MenuItem::Kind::command: line += "command " + item.id; break;
-    case MenuItem::Kind::check: line += "check " + item.id; break;
-    case MenuItem::Kind::submenu: line += "menu"; break;
-    case MenuItem::Kind::separator: line += "---"; break;
-    case MenuItem::Kind::standard: line += "standard " + action_name(item.standard); break;
+    case MenuItem::Kind::command:
+      line += "command " + item.id;
+      break;
+    case MenuItem::Kind::check:
+      line += "check " + item.id;
+      break;
+    case MenuItem::Kind::submenu:
+      line += "menu";
+      break;
+    case MenuItem::Kind::separator:
+      line += "---";
+      break;
+    case MenuItem::Kind::standard:
+      line += "standard " + action_name(item.standard);
+      break;
   }
   if (item.kind == MenuItem::Kind::separator) {
     if (!item.id.empty() || !item.label.empty()) line += " (has text)";
@@ -150,7 +170,8 @@ TEST(build_menu_model, both_details_items_follow_the_flag) {
 // The first items of Open Recent for "/1" ... "/n".
 Lines numbered_items(int n) {
   Lines lines;
-  for (int i = 1; i <= n; ++i) lines.push_back("command recent::/" + std::to_string(i) + " \"" + std::to_string(i) + "\"");
+  for (int i = 1; i <= n; ++i)
+    lines.push_back("command recent::/" + std::to_string(i) + " \"" + std::to_string(i) + "\"");
   return lines;
 }
 
@@ -188,7 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
         RecentCase{"twelve_entries_show_ten", numbered_paths(12), with_clear_menu(numbered_items(10))},
         RecentCase{"same_name_in_two_folders",
                    {"/work/plan.md", "/home/plan.md"},
-                   with_clear_menu({"command recent::/work/plan.md \"plan.md\"", "command recent::/home/plan.md \"plan.md\""})},
+                   with_clear_menu({"command recent::/work/plan.md \"plan.md\"",
+                                    "command recent::/home/plan.md \"plan.md\""})},
         RecentCase{"bare_root", {"/"}, with_clear_menu({"command recent::/ \"/\""})},
         RecentCase{"two_skills",
                    {"/s/pdf/SKILL.md", "/s/docx/SKILL.md"},
@@ -213,16 +235,13 @@ TEST_P(recent_label_rules, takes_the_final_component_or_the_whole_path) {
 
 INSTANTIATE_TEST_SUITE_P(
     cases, recent_label_rules,
-    ::testing::Values(LabelCase{"file", "/notes/plan.md", "plan.md"},
-                      LabelCase{"relative", "plan.md", "plan.md"},
+    ::testing::Values(LabelCase{"file", "/notes/plan.md", "plan.md"}, LabelCase{"relative", "plan.md", "plan.md"},
                       LabelCase{"trailing_separator", "/notes/drafts/", "drafts"},
                       LabelCase{"repeated_separators", "//notes//plan.md", "plan.md"},
                       LabelCase{"trailing_current_folder", "/notes/plan.md/.", "plan.md"},
-                      LabelCase{"bare_root", "/", "/"},
-                      LabelCase{"ends_in_parent", "/notes/..", "/notes/.."},
+                      LabelCase{"bare_root", "/", "/"}, LabelCase{"ends_in_parent", "/notes/..", "/notes/.."},
                       LabelCase{"parent_then_separator", "/notes/../", "/notes/../"},
-                      LabelCase{"current_folder", ".", "."},
-                      LabelCase{"empty", "", ""},
+                      LabelCase{"current_folder", ".", "."}, LabelCase{"empty", "", ""},
                       LabelCase{"dots_in_the_name", "/notes/..plan", "..plan"},
                       LabelCase{"non_ascii", "/n\xC3\xA9/\xE6\x97\xA5.md", "\xE6\x97\xA5.md"},
                       LabelCase{"skill_file_with_its_folder", "/me/skills/pdf-tools/SKILL.md", "pdf-tools/SKILL.md"},
@@ -285,12 +304,13 @@ class LoggingHost : public FakeHost {
 struct DispatchCase {
   const char* name;
   std::string id;
-  Lines calls;  // "$OPENER" and "$HOME" stand for the system opener and the test's home folder
+  Lines calls;  // "$OPENER" and "$SKILLS" stand for the system opener and the test's skills folder
 };
 
 std::string expand(std::string line, const IsolatedHome& home) {
-  for (const auto& [key, value] : {std::pair<std::string, std::string>{"$OPENER", system_opener()},
-                                   std::pair<std::string, std::string>{"$HOME", home.home().string()}}) {
+  for (const auto& [key, value] :
+       {std::pair<std::string, std::string>{"$OPENER", system_opener()},
+        std::pair<std::string, std::string>{"$SKILLS", testing::written(home.home() / ".claude/skills")}}) {
     if (const auto at = line.find(key); at != std::string::npos) line.replace(at, key.size(), value);
   }
   return line;
@@ -318,9 +338,7 @@ TEST_P(dispatch_menu_event_table, makes_exactly_these_host_calls) { run(false); 
 
 TEST_P(dispatch_menu_event_table, makes_the_same_calls_when_each_of_them_fails) { run(true); }
 
-DispatchCase editor_command(const char* id) {
-  return DispatchCase{id, id, {std::string("emit menu \"") + id + "\""}};
-}
+DispatchCase editor_command(const char* id) { return DispatchCase{id, id, {std::string("emit menu \"") + id + "\""}}; }
 
 INSTANTIATE_TEST_SUITE_P(
     cases, dispatch_menu_event_table,
@@ -334,20 +352,16 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{"clear_recent", "clear_recent", {"install_menu"}},
         DispatchCase{"toggle_fm", "toggle_fm", {"install_menu", "emit set_frontmatter false"}},
         DispatchCase{"toggle_fm_claude", "toggle_fm_claude", {"install_menu", "emit set_frontmatter false"}},
-        DispatchCase{"about", "about", {"window about"}},
-        DispatchCase{"help_about", "help_about", {"window about"}},
+        DispatchCase{"about", "about", {"window about"}}, DispatchCase{"help_about", "help_about", {"window about"}},
         DispatchCase{"settings", "settings", {"window settings"}},
         DispatchCase{"skill_sources", "skill_sources", {"window settings"}},
         DispatchCase{"open_skills", "open_skills", {"window skills"}},
         DispatchCase{"scan_skills", "scan_skills", {"window skills", "held skills skills-scan null"}},
-        DispatchCase{"reveal_skills", "reveal_skills", {"start $OPENER $HOME/.claude/skills"}},
-        DispatchCase{"recent_none", "recent_none", {}},
-        DispatchCase{"unknown", "zoom_in", {}},
-        DispatchCase{"empty", "", {}},
-        DispatchCase{"case_matters", "Save", {}},
+        DispatchCase{"reveal_skills", "reveal_skills", {"start $OPENER $SKILLS"}},
+        DispatchCase{"recent_none", "recent_none", {}}, DispatchCase{"unknown", "zoom_in", {}},
+        DispatchCase{"empty", "", {}}, DispatchCase{"case_matters", "Save", {}},
         DispatchCase{"case_matters_in_the_prefix", "Recent::/a.md", {}},
-        DispatchCase{"single_colon_prefix", "recent:/a.md", {}},
-        DispatchCase{"surrounding_space", " save", {}}),
+        DispatchCase{"single_colon_prefix", "recent:/a.md", {}}, DispatchCase{"surrounding_space", " save", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(dispatch_menu_event, clear_recent_saves_and_shows_the_empty_submenu) {

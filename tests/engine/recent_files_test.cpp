@@ -18,6 +18,14 @@ void PrintTo(const Settings& settings, std::ostream* out) { *out << settings_to_
 
 namespace {
 
+// The system's error number for making a folder where a file stands in the way.
+#if defined(_WIN32)
+constexpr int kFileInTheWay = 183;  // ERROR_ALREADY_EXISTS
+#else
+constexpr int kFileInTheWay = ENOTDIR;
+#endif
+
+
 using testing::FakeHost;
 using testing::IsolatedHome;
 using testing::read_bytes;
@@ -119,7 +127,7 @@ TEST(add_recent, answers_the_save_error_and_leaves_the_menu_bar) {
   testing::CommandRig rig;
   const Answer answer = rig.call("add_recent", Json{{"path", "/a.md"}});
   ASSERT_FALSE(answer);
-  EXPECT_EQ(answer.error(), os_error_text(ENOTDIR));
+  EXPECT_EQ(answer.error(), os_error_text(kFileInTheWay));
   EXPECT_TRUE(rig.host.menus.empty());
 }
 

@@ -1,9 +1,14 @@
 #include "settings/settings.h"
 
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <fstream>
@@ -12,6 +17,8 @@
 #include <string>
 
 #include "core/os_error.h"
+#include "platform/environment.h"
+#include "platform/path.h"
 #include "test_support.h"
 
 namespace penwick {
@@ -20,16 +27,22 @@ void PrintTo(const Settings& settings, std::ostream* out) { *out << settings_to_
 
 namespace {
 
+// The system's error number for making a folder where a file stands in the way.
+#if defined(_WIN32)
+constexpr int kFileInTheWay = 183;  // ERROR_ALREADY_EXISTS
+#else
+constexpr int kFileInTheWay = ENOTDIR;
+#endif
+
+
 using testing::IsolatedHome;
 using testing::read_bytes;
 namespace fs = std::filesystem;
 
 // Table rows print as their names.
 template <class Case>
-  requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* out) {
-  *out << c.name;
-}
+requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 fs::path settings_file(const IsolatedHome& home) { return home.config() / kApplicationIdentifier / "settings.json"; }
 
@@ -48,6 +61,22 @@ std::set<std::string> folder_entries(const fs::path& folder) {
 
 // ---- Where the file lives --------------------------------------------------------------------
 
+#if defined(_WIN32)
+TEST(settings_path, lies_in_the_roaming_application_data_folder_that_appdata_names) {
+  testing::EnvGuard appdata("APPDATA", "C:\\Users\\pen\\AppData\\Roaming");
+  const Result<std::string> path = settings_path();
+  ASSERT_TRUE(path) << path.error();
+  EXPECT_EQ(*path, "C:\\Users\\pen\\AppData\\Roaming\\dev.penwick.editor\\settings.json");
+}
+
+TEST(settings_path, without_appdata_is_the_systems_known_roaming_folder) {
+  testing::EnvGuard appdata("APPDATA", std::nullopt);
+  const Result<std::string> path = settings_path();
+  ASSERT_TRUE(path) << path.error();
+  EXPECT_TRUE(path->ends_with("\\dev.penwick.editor\\settings.json")) << *path;
+  EXPECT_TRUE(fs::path(platform::native_path(*path)).is_absolute()) << *path;
+}
+#else
 struct PathCase {
   const char* name;
   std::optional<std::string> home;
@@ -67,16 +96,19 @@ TEST_P(settings_path_rules, names_the_file_in_the_configuration_folder) {
 
 INSTANTIATE_TEST_SUITE_P(
     cases, settings_path_rules,
-    ::testing::Values(
-        PathCase{"xdg_config_home", "/h", "/cfg", "/cfg/dev.penwick.editor/settings.json"},
-        PathCase{"home_without_xdg", "/h", std::nullopt, "/h/.config/dev.penwick.editor/settings.json"},
-        PathCase{"empty_xdg_falls_back_to_home", "/h", "", "/h/.config/dev.penwick.editor/settings.json"},
-        PathCase{"relative_xdg_is_ignored", "/h", "rel/cfg", "/h/.config/dev.penwick.editor/settings.json"},
-        PathCase{"xdg_without_home", std::nullopt, "/cfg", "/cfg/dev.penwick.editor/settings.json"},
-        PathCase{"neither", std::nullopt, std::nullopt, "unknown path"},
-        PathCase{"empty_home_only", "", std::nullopt, "unknown path"}),
+    ::testing::Values(PathCase{"xdg_config_home", "/h", "/cfg", "/cfg/dev.penwick.editor/settings.json"},
+                      PathCase{"home_without_xdg", "/h", std::nullopt, "/h/.config/dev.penwick.editor/settings.json"},
+                      PathCase{"empty_xdg_falls_back_to_home", "/h", "", "/h/.config/dev.penwick.editor/settings.json"},
+                      PathCase{"relative_xdg_is_ignored", "/h", "rel/cfg",
+                               "/h/.config/dev.penwick.editor/settings.json"},
+                      PathCase{"xdg_without_home", std::nullopt, "/cfg", "/cfg/dev.penwick.editor/settings.json"},
+                      PathCase{"neither", std::nullopt, std::nullopt, "unknown path"},
+                      PathCase{"empty_home_only", "", std::nullopt, "unknown path"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+#endif
+
+#if !defined(_WIN32)
 TEST(settings_store, without_a_configuration_folder_loads_defaults_and_cannot_save) {
   testing::EnvGuard home("HOME", std::nullopt);
   testing::EnvGuard config("XDG_CONFIG_HOME", std::nullopt);
@@ -85,6 +117,8 @@ TEST(settings_store, without_a_configuration_folder_loads_defaults_and_cannot_sa
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error(), "unknown path");
 }
+
+#endif
 
 // ---- Loading, and what the next save keeps of a file that did not load ---------------------
 
@@ -123,13 +157,11 @@ const Settings kFull{.sources = {"/s1", "/s2"}, .recent = {"/r.md"}, .show_front
 INSTANTIATE_TEST_SUITE_P(
     cases, loading_settings,
     ::testing::Values(
-        LoadCase{"absent_file", std::nullopt, Settings{}},
-        LoadCase{"empty_object", "{}", Settings{}},
+        LoadCase{"absent_file", std::nullopt, Settings{}}, LoadCase{"empty_object", "{}", Settings{}},
         LoadCase{"only_flag_false", R"({"show_frontmatter": false})", Settings{.show_frontmatter = false}},
         LoadCase{"members_in_any_order",
                  R"({"catalog":["/c"],"show_frontmatter":false,"recent":["/r.md"],"sources":["/s1","/s2"]})", kFull},
-        LoadCase{"whitespace_around_the_value", " \r\n\t{\"recent\": [\"/r.md\"]}\n\n ",
-                 Settings{.recent = {"/r.md"}}},
+        LoadCase{"whitespace_around_the_value", " \r\n\t{\"recent\": [\"/r.md\"]}\n\n ", Settings{.recent = {"/r.md"}}},
         LoadCase{"unknown_member_skipped", R"({"theme": {"a": [1, null]}, "recent": ["/r.md"]})",
                  Settings{.recent = {"/r.md"}}},
         LoadCase{"unknown_member_repeated", R"({"x": 1, "x": "two", "show_frontmatter": false})",
@@ -141,12 +173,9 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"repeated_flag", R"({"show_frontmatter": true, "sources": [], "show_frontmatter": true})",
                  std::nullopt},
         LoadCase{"syntax_error", R"({"recent": ["/a",]})", std::nullopt},
-        LoadCase{"unterminated", R"({"recent": ["/a"])", std::nullopt},
-        LoadCase{"empty_file", "", std::nullopt},
-        LoadCase{"comment", "// settings\n{}", std::nullopt},
-        LoadCase{"trailing_garbage", "{} x", std::nullopt},
-        LoadCase{"two_values", "{}{}", std::nullopt},
-        LoadCase{"byte_order_mark", "\xEF\xBB\xBF{}", std::nullopt},
+        LoadCase{"unterminated", R"({"recent": ["/a"])", std::nullopt}, LoadCase{"empty_file", "", std::nullopt},
+        LoadCase{"comment", "// settings\n{}", std::nullopt}, LoadCase{"trailing_garbage", "{} x", std::nullopt},
+        LoadCase{"two_values", "{}{}", std::nullopt}, LoadCase{"byte_order_mark", "\xEF\xBB\xBF{}", std::nullopt},
         LoadCase{"invalid_utf8_in_a_string", "{\"recent\": [\"/a\xFF.md\"]}", std::nullopt},
         LoadCase{"invalid_utf8_outside_strings", "{}\xC0", std::nullopt},
         LoadCase{"overlong_encoding", "{\"recent\": [\"\xC0\xAF\"]}", std::nullopt},
@@ -164,10 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"array_with_four_elements", R"([["/s1","/s2"], ["/r.md"], false, ["/c"]])", kFull},
         LoadCase{"array_with_five_elements", R"([[], [], true, [], []])", std::nullopt},
         LoadCase{"array_wrong_type_by_position", R"([[], [], "true"])", std::nullopt},
-        LoadCase{"top_level_string", R"("settings")", std::nullopt},
-        LoadCase{"top_level_number", "5", std::nullopt},
-        LoadCase{"top_level_true", "true", std::nullopt},
-        LoadCase{"top_level_null", "null", std::nullopt},
+        LoadCase{"top_level_string", R"("settings")", std::nullopt}, LoadCase{"top_level_number", "5", std::nullopt},
+        LoadCase{"top_level_true", "true", std::nullopt}, LoadCase{"top_level_null", "null", std::nullopt},
         LoadCase{"nested_far_too_deep",
                  "{\"x\":" + std::string(100000, '[') + std::string(100000, ']') + ",\"recent\":[]}", std::nullopt},
         LoadCase{"nested_as_deep_as_allowed",
@@ -265,16 +292,16 @@ TEST_P(settings_file_escaping, escapes_what_json_requires_and_nothing_else) {
   EXPECT_EQ(*back, settings);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    cases, settings_file_escaping,
-    ::testing::Values(EscapeCase{"quotation_mark", "say \"hi\"", R"(say \"hi\")"},
-                      EscapeCase{"windows_path", "C:\\notes\\plan.md", R"(C:\\notes\\plan.md)"},
-                      EscapeCase{"named_controls", "\b\t\n\f\r", R"(\b\t\n\f\r)"},
-                      EscapeCase{"other_controls", std::string("\x00\x01\x1a\x1f", 4), R"(\u0000\u0001\u001a\u001f)"},
-                      EscapeCase{"slash_and_delete", "/a/b\x7f", "/a/b\x7f"},
-                      EscapeCase{"non_ascii_raw", "/n\xC3\xA9/\xE6\x97\xA5\xF0\x9F\x98\x80.md",
-                                 "/n\xC3\xA9/\xE6\x97\xA5\xF0\x9F\x98\x80.md"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(cases, settings_file_escaping,
+                         ::testing::Values(EscapeCase{"quotation_mark", "say \"hi\"", R"(say \"hi\")"},
+                                           EscapeCase{"windows_path", "C:\\notes\\plan.md", R"(C:\\notes\\plan.md)"},
+                                           EscapeCase{"named_controls", "\b\t\n\f\r", R"(\b\t\n\f\r)"},
+                                           EscapeCase{"other_controls", std::string("\x00\x01\x1a\x1f", 4),
+                                                      R"(\u0000\u0001\u001a\u001f)"},
+                                           EscapeCase{"slash_and_delete", "/a/b\x7f", "/a/b\x7f"},
+                                           EscapeCase{"non_ascii_raw", "/n\xC3\xA9/\xE6\x97\xA5\xF0\x9F\x98\x80.md",
+                                                      "/n\xC3\xA9/\xE6\x97\xA5\xF0\x9F\x98\x80.md"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(settings_to_json, is_compact_with_members_in_written_order) {
   EXPECT_EQ(settings_to_json(kFull).dump(),
@@ -285,7 +312,7 @@ TEST(settings_to_json, is_compact_with_members_in_written_order) {
 
 TEST(save_settings, creates_missing_folders_and_leaves_no_temporary_file) {
   IsolatedHome home;
-  testing::EnvGuard config("XDG_CONFIG_HOME", (home.home() / "a" / "b" / "c").string());
+  testing::EnvGuard config(testing::kConfigVariable, platform::path_text(home.home() / "a" / "b" / "c"));
   ASSERT_TRUE(save_settings(kFull));
   ASSERT_TRUE(save_settings(Settings{.sources = {"/only"}}));
 
@@ -327,6 +354,14 @@ struct SaveFailureCase {
   int error_number;
 };
 
+// The system's error for a path through a file, and for a file that is a folder.
+constexpr int kNotAFolder = kFileInTheWay;
+#if defined(_WIN32)
+constexpr int kIsAFolder = ERROR_ACCESS_DENIED;
+#else
+constexpr int kIsAFolder = EISDIR;
+#endif
+
 class save_settings_failure : public ::testing::TestWithParam<SaveFailureCase> {};
 
 TEST_P(save_settings_failure, answers_the_system_error_text) {
@@ -339,11 +374,12 @@ TEST_P(save_settings_failure, answers_the_system_error_text) {
 
 INSTANTIATE_TEST_SUITE_P(
     cases, save_settings_failure,
-    ::testing::Values(
-        SaveFailureCase{"configuration_folder_is_a_file",
-                        [](const IsolatedHome& home) { std::ofstream(home.config()) << "not a folder"; }, ENOTDIR},
-        SaveFailureCase{"settings_file_is_a_folder",
-                        [](const IsolatedHome& home) { fs::create_directories(settings_file(home)); }, EISDIR}),
+    ::testing::Values(SaveFailureCase{"configuration_folder_is_a_file",
+                                      [](const IsolatedHome& home) { std::ofstream(home.config()) << "not a folder"; },
+                                      kNotAFolder},
+                      SaveFailureCase{"settings_file_is_a_folder",
+                                      [](const IsolatedHome& home) { fs::create_directories(settings_file(home)); },
+                                      kIsAFolder}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The commands ------------------------------------------------------------------------------
@@ -389,8 +425,7 @@ TEST_P(set_settings_stores, replaces_the_whole_record) {
 INSTANTIATE_TEST_SUITE_P(
     cases, set_settings_stores,
     ::testing::Values(
-        SetCase{"twelve_recent_kept",
-                R"({"recent": ["/1","/2","/3","/4","/5","/6","/7","/8","/9","/10","/11","/12"]})",
+        SetCase{"twelve_recent_kept", R"({"recent": ["/1","/2","/3","/4","/5","/6","/7","/8","/9","/10","/11","/12"]})",
                 Settings{.recent = {"/1", "/2", "/3", "/4", "/5", "/6", "/7", "/8", "/9", "/10", "/11", "/12"}}},
         SetCase{"empty_object_stores_defaults", "{}", Settings{}},
         SetCase{"flag_only", R"({"show_frontmatter": false, "unknown": 1})", Settings{.show_frontmatter = false}},
@@ -417,8 +452,9 @@ TEST_P(set_settings_rejects, answers_the_bridge_error_and_writes_nothing) {
 INSTANTIATE_TEST_SUITE_P(
     cases, set_settings_rejects,
     ::testing::Values(
-        RejectCase{"flag_string", R"({"settings": {"recent": [], "show_frontmatter": "x"}})",
-                   R"(invalid args `settings` for command `set_settings`: invalid type: string "x", expected a boolean)"},
+        RejectCase{
+            "flag_string", R"({"settings": {"recent": [], "show_frontmatter": "x"}})",
+            R"(invalid args `settings` for command `set_settings`: invalid type: string "x", expected a boolean)"},
         RejectCase{"element_integer", R"({"settings": {"catalog": [1]}})",
                    "invalid args `settings` for command `set_settings`: invalid type: integer `1`, expected a string"},
         RejectCase{"not_a_record", R"({"settings": 5})",
@@ -451,6 +487,8 @@ TEST(set_settings, answers_the_save_error) {
 
 const std::string kNotSaved = "The settings were not saved, so as not to replace what they hold: ";
 
+// Named pipes, links to devices and permission bits are POSIX facilities.
+#if !defined(_WIN32)
 TEST(settings_store, a_named_pipe_is_neither_waited_for_nor_replaced) {
   IsolatedHome home;
   fs::create_directories(settings_file(home).parent_path());
@@ -527,6 +565,8 @@ TEST(settings_store, a_settings_file_that_cannot_be_read_is_kept_and_the_save_re
 }
 
 // Every record the loader accepts comes back unchanged through the file layout.
+#endif  // !_WIN32
+
 TEST(settings_store, accepted_records_survive_a_write_and_a_read) {
   IsolatedHome home;
   const Settings records[] = {

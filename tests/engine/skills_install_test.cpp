@@ -96,8 +96,8 @@ TEST(skills_install, replaces_a_link_of_the_same_name_and_nothing_it_points_to) 
   const fs::path new_target = make_skill(projects, "new");
   const fs::path skills = home.home() / ".claude/skills";
   fs::create_directories(skills);
-  fs::create_directory_symlink(old_target, skills / "same");
-  fs::create_directory_symlink(projects / "gone", skills / "dangling");
+  PENWICK_LINK_FOLDER_OR_SKIP(old_target, skills / "same");
+  PENWICK_LINK_FOLDER_OR_SKIP(projects / "gone", skills / "dangling");
 
   ASSERT_TRUE(install_skill(new_target.string(), "same").ok());
   ASSERT_TRUE(install_skill(new_target.string(), "dangling").ok());
@@ -163,8 +163,8 @@ TEST(skills_uninstall, removes_only_links) {
   make_skill(projects, "unused");
   fs::create_directories(skills / "inside");
   std::fclose(std::fopen((skills / "file").c_str(), "w"));
-  fs::create_directory_symlink(folder, skills / "linked");
-  fs::create_directory_symlink(projects / "gone", skills / "dangling");
+  PENWICK_LINK_FOLDER_OR_SKIP(folder, skills / "linked");
+  PENWICK_LINK_FOLDER_OR_SKIP(projects / "gone", skills / "dangling");
 
   EXPECT_TRUE(uninstall_skill("linked").ok());
   EXPECT_TRUE(uninstall_skill("dangling").ok());

@@ -10,6 +10,8 @@
 
 #include "core/text.h"
 #include "files/file_commands.h"
+#include "platform/environment.h"
+#include "platform/path.h"
 #include "settings/settings.h"
 #include "skills/skill_commands.h"
 #include "skills/skill_list.h"
@@ -165,11 +167,11 @@ TEST(skills_reader, refuses_a_fifo_without_waiting_for_a_writer) {
 TEST(skills_reader, keeps_the_paths_as_passed_in) {
   TempDir temp;
   const fs::path folder = make_skill(temp.path(), "real", skill_text("real"));
-  fs::create_directory_symlink(folder, temp / "alias");
+  PENWICK_LINK_FOLDER_OR_SKIP(folder, temp / "alias");
   const std::optional<SkillRecord> record = read_skill(temp / "alias" / "SKILL.md");
   ASSERT_TRUE(record);
   EXPECT_EQ(record->dir, (temp / "alias").string());
-  EXPECT_EQ(record->path, (temp / "alias/SKILL.md").string());
+  EXPECT_EQ(record->path, testing::written(temp / "alias/SKILL.md"));
   EXPECT_EQ(record->folder_name, "alias");
   EXPECT_TRUE(record->name_mismatch);
 }
@@ -193,10 +195,10 @@ TEST(skills_reader, reports_how_the_skill_is_installed) {
   const fs::path twice = make_skill(home.home(), "projects/twice", skill_text("twice"));
   const fs::path loose = make_skill(home.home(), "projects/loose", skill_text("loose"));
   const fs::path inside = make_skill(skills, "inside", skill_text("inside"));
-  fs::create_directory_symlink(linked, skills / "linked-as");
-  fs::create_directory_symlink(home.home() / "projects/gone", skills / "dangling");
-  fs::create_directory_symlink(twice, skills / "first");
-  fs::create_directory_symlink(twice, skills / "second");
+  PENWICK_LINK_FOLDER_OR_SKIP(linked, skills / "linked-as");
+  PENWICK_LINK_FOLDER_OR_SKIP(home.home() / "projects/gone", skills / "dangling");
+  PENWICK_LINK_FOLDER_OR_SKIP(twice, skills / "first");
+  PENWICK_LINK_FOLDER_OR_SKIP(twice, skills / "second");
 
   const SkillRecord through_link = *read_skill(linked / "SKILL.md");
   EXPECT_TRUE(through_link.installed);
@@ -242,7 +244,7 @@ TEST(skills_list, shows_a_catalogued_and_linked_folder_once_as_catalogued) {
   IsolatedHome home;
   const fs::path folder = make_skill(home.home(), "projects/writer", skill_text("writer"));
   fs::create_directories(home.home() / ".claude/skills");
-  fs::create_directory_symlink(folder, home.home() / ".claude/skills/pen");
+  PENWICK_LINK_FOLDER_OR_SKIP(folder, home.home() / ".claude/skills/pen");
   set_catalog({folder.string()});
 
   const std::vector<SkillRecord> list = build_skill_list();
@@ -258,8 +260,8 @@ TEST(skills_list, lists_installed_skills_the_catalogue_does_not_know) {
   const fs::path skills = home.home() / ".claude/skills";
   const fs::path inside = make_skill(skills, "inside", skill_text("inside"));
   const fs::path elsewhere = make_skill(home.home(), "elsewhere/linked", skill_text("linked"));
-  fs::create_directory_symlink(elsewhere, skills / "linked");
-  fs::create_directory_symlink(home.home() / "nowhere", skills / "dangling");
+  PENWICK_LINK_FOLDER_OR_SKIP(elsewhere, skills / "linked");
+  PENWICK_LINK_FOLDER_OR_SKIP(home.home() / "nowhere", skills / "dangling");
   fs::create_directories(skills / "empty-folder");
   make_skill(skills, "lower", "");
   fs::rename(skills / "lower/SKILL.md", skills / "lower/skill.md");
@@ -309,8 +311,8 @@ TEST(skills_list, passes_over_skills_folder_entries_that_are_not_utf8) {
   fs::create_directories(skills);
   const fs::path plain = make_skill(home.home(), "projects/plain", skill_text("plain"));
   const fs::path latin = make_skill(home.home(), "projects/caf\xE9", skill_text("cafe"));
-  fs::create_directory_symlink(plain, skills / "odd\xFFname");
-  fs::create_directory_symlink(latin, skills / "cafe");
+  PENWICK_LINK_FOLDER_OR_SKIP(plain, skills / "odd\xFFname");
+  PENWICK_LINK_FOLDER_OR_SKIP(latin, skills / "cafe");
   make_skill(skills, "inside\xFE", skill_text("inside"));
 
   const std::vector<SkillRecord> list = build_skill_list();
@@ -324,13 +326,13 @@ TEST(skills_list, passes_over_skills_folder_entries_that_are_not_utf8) {
 TEST(skills_list, shows_one_folder_written_several_ways_once_in_its_first_form) {
   IsolatedHome home;
   const fs::path folder = make_skill(home.home(), "projects/one", skill_text("one"));
-  fs::create_directory_symlink(home.home() / "projects", home.home() / "via");
-  set_catalog({(home.home() / "via/one").string(), folder.string(), folder.string() + "/",
-               (home.home() / "projects/./one").string()});
+  PENWICK_LINK_FOLDER_OR_SKIP(home.home() / "projects", home.home() / "via");
+  set_catalog({testing::written(home.home() / "via/one"), folder.string(), folder.string() + "/",
+               testing::written(home.home() / "projects/./one")});
 
   const std::vector<SkillRecord> list = build_skill_list();
   ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0].dir, (home.home() / "via/one").string());
+  EXPECT_EQ(list[0].dir, testing::written(home.home() / "via/one"));
 }
 
 struct SortCase {
@@ -385,7 +387,7 @@ TEST(skills_list, puts_catalogue_entries_before_skills_folder_entries_of_equal_n
   const fs::path catalogued = make_skill(home.home(), "a/Alpha", skill_text("Alpha"));
   const fs::path installed = make_skill(home.home(), "b/alpha", skill_text("alpha"));
   fs::create_directories(home.home() / ".claude/skills");
-  fs::create_directory_symlink(installed, home.home() / ".claude/skills/alpha");
+  PENWICK_LINK_FOLDER_OR_SKIP(installed, home.home() / ".claude/skills/alpha");
   set_catalog({catalogued.string()});
   EXPECT_EQ(names_of(build_skill_list()), (std::vector<std::string>{"Alpha", "alpha"}));
 }
@@ -403,8 +405,8 @@ TEST(skills_folder, is_relative_to_the_working_folder_without_a_usable_home) {
   fs::current_path(temp.path());
   make_skill(temp.path() / ".claude/skills", "here", skill_text("here"));
   for (const std::optional<std::string>& value : {std::optional<std::string>(), std::optional<std::string>("/h\xFF")}) {
-    EnvGuard unset("HOME", value);
-    EnvGuard config("XDG_CONFIG_HOME", (temp / "config").string());
+    EnvGuard unset(platform::home_variable(), value);
+    EnvGuard config(testing::kConfigVariable, platform::path_text(temp / "config"));
     EXPECT_EQ(skills_dir(), fs::path(".claude/skills"));
     const std::vector<SkillRecord> list = build_skill_list();
     ASSERT_EQ(list.size(), 1u);
@@ -413,7 +415,7 @@ TEST(skills_folder, is_relative_to_the_working_folder_without_a_usable_home) {
 }
 
 TEST(skills_folder, is_home_joined_with_claude_skills) {
-  EnvGuard home("HOME", "/somewhere/home");
+  EnvGuard home(platform::home_variable(), "/somewhere/home");
   EXPECT_EQ(skills_dir(), fs::path("/somewhere/home/.claude/skills"));
 }
 
@@ -433,7 +435,7 @@ TEST(skills_forget, leaves_installed_skills_in_the_list) {
   IsolatedHome home;
   const fs::path folder = make_skill(home.home(), "projects/kept", skill_text("kept"));
   fs::create_directories(home.home() / ".claude/skills");
-  fs::create_directory_symlink(folder, home.home() / ".claude/skills/kept");
+  PENWICK_LINK_FOLDER_OR_SKIP(folder, home.home() / ".claude/skills/kept");
   set_catalog({folder.string()});
 
   Result<std::vector<SkillRecord>> list = forget_skill(folder.string());
@@ -457,7 +459,7 @@ TEST(skills_forget, fails_with_the_settings_store_message_when_saving_fails) {
   IsolatedHome home;
   testing::TempDir elsewhere;
   const fs::path blocker = elsewhere.write("config-is-a-file", "x");
-  EnvGuard config("XDG_CONFIG_HOME", blocker.string());
+  EnvGuard config(testing::kConfigVariable, platform::path_text(blocker));
   const Status expected = save_settings(Settings{});
   ASSERT_FALSE(expected.ok());
 
@@ -470,7 +472,7 @@ TEST(skills_list_command, answers_records_with_twelve_members_in_order) {
   IsolatedHome home;
   const fs::path folder = make_skill(home.home(), "p/My-Skill", skill_text("my-skill", "\"Quoted.\""));
   fs::create_directories(home.home() / ".claude/skills");
-  fs::create_directory_symlink(folder, home.home() / ".claude/skills/mine");
+  PENWICK_LINK_FOLDER_OR_SKIP(folder, home.home() / ".claude/skills/mine");
   using namespace std::chrono;
   fs::last_write_time(folder / "SKILL.md", file_time(sys_days(year(2024) / 2 / 29)));
   set_catalog({folder.string()});
@@ -482,7 +484,7 @@ TEST(skills_list_command, answers_records_with_twelve_members_in_order) {
       "name_mismatch":true,"installed_as":"mine","description":"Quoted.","dir":")" +
                                     folder.string() + R"(","path":")" + (folder / "SKILL.md").string() +
                                     R"(","modified":1709164800000,"installed":true,"install_kind":"symlink",
-      "install_path":")" + (home.home() / ".claude/skills/mine").string() +
+      "install_path":")" + testing::written(home.home() / ".claude/skills/mine") +
                                     R"("}])");
   EXPECT_EQ(answer->dump(), expected.dump());
 }
@@ -510,7 +512,7 @@ TEST(skills_reveal_command, creates_the_folder_and_starts_the_file_manager_on_it
   EXPECT_TRUE(fs::is_directory(home.home() / ".claude/skills"));
   ASSERT_EQ(rig.host.started.size(), 1u);
   EXPECT_EQ(rig.host.started[0].program, system_opener());
-  EXPECT_EQ(rig.host.started[0].args, (std::vector<std::string>{(home.home() / ".claude/skills").string()}));
+  EXPECT_EQ(rig.host.started[0].args, (std::vector<std::string>{testing::written(home.home() / ".claude/skills")}));
 }
 
 TEST(skills_reveal_command, reports_a_failed_start_or_folder_creation) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/environment.h"
+#include "platform/path.h"
 #include "settings/settings.h"
 #include "skills/skill_scan.h"
 #include "test_support.h"
@@ -29,7 +31,7 @@ std::vector<std::string> add_skills(const TempDir& root, const std::vector<std::
   std::vector<std::string> dirs;
   for (const std::string& folder : folders) {
     root.write(fs::path(folder) / "SKILL.md", skill_text(fs::path(folder).filename().string()));
-    dirs.push_back(folder == "." ? root.path().string() : (root / folder).string());
+    dirs.push_back(folder == "." ? testing::written(root.path()) : testing::written(root / folder));
   }
   return dirs;
 }
@@ -116,10 +118,12 @@ TEST(scan_skills, follows_no_link_below_the_folder_to_search) {
   TempDir outside;
   TempDir root;
   add_skills(outside, {"target-skill"});
-  fs::create_directory_symlink(outside / "target-skill", root / "linked-folder");
+  PENWICK_LINK_FOLDER_OR_SKIP(outside / "target-skill", root / "linked-folder");
   root.write("file-link/real.md", skill_text("file-link"));
+#if !defined(_WIN32)
   fs::create_symlink(root / "file-link/real.md", root / "file-link/SKILL.md");
-  fs::create_directory_symlink(root.path(), root / "loop");
+#endif
+  PENWICK_LINK_FOLDER_OR_SKIP(root.path(), root / "loop");
 
   const Json result = scan_folder_ok(root.path());
   EXPECT_EQ(result["found"], 0);
@@ -131,10 +135,10 @@ TEST(scan_skills, searches_a_folder_to_search_that_is_itself_a_link) {
   TempDir outside;
   TempDir root;
   add_skills(outside, {"s"});
-  fs::create_directory_symlink(outside.path(), root / "entry");
+  PENWICK_LINK_FOLDER_OR_SKIP(outside.path(), root / "entry");
   const Json result = scan_folder_ok(root / "entry");
   EXPECT_EQ(result["found"], 1);
-  EXPECT_EQ(load_settings().catalog, (std::vector<std::string>{(root / "entry/s").string()}));
+  EXPECT_EQ(load_settings().catalog, (std::vector<std::string>{testing::written(root / "entry/s")}));
 }
 
 TEST(scan_skills, counts_skill_md_in_any_letter_case_but_lists_only_exact_names) {
@@ -306,19 +310,42 @@ TEST(scan_skills, stops_at_system_path_prefixes_without_listing_them) {
   EXPECT_EQ(walk_folders({root.path().string()}, seconds(60), clock).folders_listed, 1u);
 }
 
+#if defined(_WIN32)
+TEST(scan_skills, stops_at_the_system_folders_of_a_drive_in_any_letter_case_and_with_either_separator) {
+  struct Case {
+    const char* path;
+    bool stops;
+  };
+  const Case cases[] = {
+      {"C:\\Windows", true},
+      {"c:/windows/System32", true},
+      {"C:\\Program Files", true},
+      {"C:\\Program Files (x86)\\App", true},
+      {"D:/PROGRAMDATA/x", true},
+      {"C:\\$Recycle.Bin", true},
+      {"E:\\System Volume Information", true},
+      {"C:\\", false},
+      {"C:\\Users\\pen\\Windows", false},
+      {"C:\\Users\\pen", false},
+      {"/usr", false},
+      {"Windows", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_stop_path(c.path), c.stops) << c.path;
+}
+#else
 TEST(scan_skills, stop_prefixes_are_plain_text_but_the_virtual_file_systems_are_whole_folders) {
   struct Case {
     const char* path;
     bool stops;
   };
   const Case cases[] = {
-      {"/usr", true},       {"/usrlocal", true},    {"/optical", true},   {"/Library/x", true},
-      {"/proc", true},      {"/proc/1/fd", true},   {"/sys", true},       {"/sys/kernel", true},
-      {"/sysroot", false},  {"/procedures", false}, {"/home/u", false},   {"/", false},
-      {"/tmp/usr", false},  {"/srv/proc", false},
+      {"/usr", true},       {"/usrlocal", true}, {"/optical", true},    {"/Library/x", true}, {"/proc", true},
+      {"/proc/1/fd", true}, {"/sys", true},      {"/sys/kernel", true}, {"/sysroot", false},  {"/procedures", false},
+      {"/home/u", false},   {"/", false},        {"/tmp/usr", false},   {"/srv/proc", false},
   };
   for (const Case& c : cases) EXPECT_EQ(is_stop_path(c.path), c.stops) << c.path;
 }
+#endif
 
 TEST(scan_skills, finds_nothing_under_a_stop_prefix_and_reports_no_error) {
   const fs::path shm = "/dev/shm";
@@ -341,7 +368,7 @@ TEST(scan_skills, home_scope_enters_dot_claude_but_not_the_targets_of_its_links)
   const fs::path skills = home.home() / ".claude/skills";
   fs::create_directories(skills / "copied");
   fs::copy_file(outside / "linked/SKILL.md", skills / "copied/SKILL.md");
-  fs::create_directory_symlink(outside / "linked", skills / "linked");
+  PENWICK_LINK_FOLDER_OR_SKIP(outside / "linked", skills / "linked");
   fs::create_directories(home.home() / "projects/mine");
   fs::copy_file(outside / "linked/SKILL.md", home.home() / "projects/mine/SKILL.md");
 
@@ -349,7 +376,7 @@ TEST(scan_skills, home_scope_enters_dot_claude_but_not_the_targets_of_its_links)
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_EQ((*result)["found"], 2);
   EXPECT_EQ(as_set(load_settings().catalog),
-            as_set({(skills / "copied").string(), (home.home() / "projects/mine").string()}));
+            as_set({(skills / "copied").string(), testing::written(home.home() / "projects/mine")}));
   // The linked skill is listed anyway, through the skills folder.
   EXPECT_EQ((*result)["skills"].size(), 3u);
 }
@@ -359,7 +386,7 @@ TEST(scan_skills, answers_the_settings_store_message_when_saving_fails) {
   TempDir root;
   add_skills(root, {"s"});
   const fs::path blocker = root.write("config-file", "x");
-  EnvGuard config("XDG_CONFIG_HOME", blocker.string());
+  EnvGuard config(testing::kConfigVariable, platform::path_text(blocker));
   const Status expected = save_settings(Settings{});
   ASSERT_FALSE(expected.ok());
   Result<Json> result = scan({{"scope", "folder"}, {"folder", root.path().string()}});
@@ -380,7 +407,7 @@ TEST(skills_scan_result, is_an_object_of_skills_found_and_stopped_early_in_order
 }
 
 TEST(skills_scan_plan, chooses_folders_and_limits_by_scope) {
-  EnvGuard home_value("HOME", "/home/someone");
+  EnvGuard home_value(platform::home_variable(), "/home/someone");
   const std::vector<std::string> sources = {"/a", "/b"};
   struct Case {
     std::string scope;
@@ -414,7 +441,7 @@ TEST_P(skills_scan_errors, are_answered_at_once_without_any_work) {
   IsolatedHome isolated;
   const ImmediateError& c = GetParam();
   std::optional<EnvGuard> home;
-  if (c.home || c.home_unset) home.emplace("HOME", c.home);
+  if (c.home || c.home_unset) home.emplace(platform::home_variable(), c.home);
   CommandRig rig;
   Outcome outcome = start_command("scan_skills_in", c.args, rig.context);
   const Answer* answer = std::get_if<Answer>(&outcome);

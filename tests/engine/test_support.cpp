@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/fs.h>
@@ -10,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -17,6 +19,10 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+
+#include "platform/environment.h"
+#include "platform/files.h"
+#include "platform/path.h"
 
 namespace penwick::testing {
 
@@ -58,22 +64,17 @@ std::string read_bytes(const fs::path& path) {
 }
 
 EnvGuard::EnvGuard(std::string name, std::optional<std::string> value) : m_name(std::move(name)) {
-  if (const char* old = std::getenv(m_name.c_str())) m_old = old;
-  if (value)
-    ::setenv(m_name.c_str(), value->c_str(), 1);
-  else
-    ::unsetenv(m_name.c_str());
+  if (const platform::EnvironmentValue old = platform::environment(m_name.c_str()); old.set) m_old = old.value;
+  platform::set_environment(m_name.c_str(), value);
 }
 
-EnvGuard::~EnvGuard() {
-  if (m_old)
-    ::setenv(m_name.c_str(), m_old->c_str(), 1);
-  else
-    ::unsetenv(m_name.c_str());
-}
+EnvGuard::~EnvGuard() { platform::set_environment(m_name.c_str(), m_old); }
 
 IsolatedHome::IsolatedHome()
-    : m_home("HOME", m_dir.path().string()), m_config("XDG_CONFIG_HOME", (m_dir.path() / ".config").string()) {}
+    : m_home(platform::home_variable(), platform::path_text(m_dir.path())),
+      m_config(kConfigVariable, platform::path_text(m_dir.path() / ".config")) {}
+
+#if !defined(_WIN32)
 
 TmpfsMount::TmpfsMount(fs::path folder, std::size_t bytes, bool read_only) : m_folder(std::move(folder)) {
   static bool own_namespace = false;
@@ -181,6 +182,24 @@ FileSizeLimit::~FileSizeLimit() {
   limit.rlim_cur = m_old_soft;
   ::setrlimit(RLIMIT_FSIZE, &limit);
 }
+
+#endif  // !_WIN32
+
+std::optional<std::string> link_folder(const fs::path& target, const fs::path& link) {
+#if defined(_WIN32)
+  const Status made = platform::make_folder_link(fs::absolute(target), link);
+  if (!made) return made.error();
+  // Wine makes a link of its host system whose Windows target the Windows calls cannot follow.
+  if (platform::own_type(link) != platform::OwnType::link)
+    return "a link was made but does not read back as a link (Wine keeps it as a host link)";
+  return std::nullopt;
+#else
+  fs::create_directory_symlink(target, link);
+  return std::nullopt;
+#endif
+}
+
+std::string written(const fs::path& path) { return platform::path_text(fs::path(path).make_preferred()); }
 
 Status FakeHost::emit(std::string_view event, const Json& payload) {
   if (emit_failure) return fail(*emit_failure);

@@ -36,6 +36,13 @@ class TempDir {
 
 std::string read_bytes(const fs::path& path);
 
+// The variable that names the folder holding the program's settings folder on this system.
+#if defined(_WIN32)
+inline constexpr const char* kConfigVariable = "APPDATA";
+#else
+inline constexpr const char* kConfigVariable = "XDG_CONFIG_HOME";
+#endif
+
 // Sets (or with nullopt unsets) an environment variable for the life of the guard.
 class EnvGuard {
  public:
@@ -49,7 +56,8 @@ class EnvGuard {
   std::optional<std::string> m_old;
 };
 
-// Points HOME and XDG_CONFIG_HOME into a temporary folder, so nothing touches the user's files.
+// Points the home folder (HOME; USERPROFILE on Windows) and the settings folder (XDG_CONFIG_HOME;
+// APPDATA on Windows) into a temporary folder, so nothing touches the user's files.
 class IsolatedHome {
  public:
   IsolatedHome();
@@ -62,6 +70,7 @@ class IsolatedHome {
   EnvGuard m_config;
 };
 
+#if !defined(_WIN32)
 // Fault injection where the system would produce the fault. Each gives nullopt when it worked, or
 // why it cannot be arranged here (the test then skips with that reason).
 
@@ -103,6 +112,22 @@ class FileSizeLimit {
  private:
   unsigned long long m_old_soft = 0;
 };
+
+#endif  // !_WIN32
+
+// Makes `link` a link to the folder `target` as the program itself would: a symbolic link (on
+// Windows a junction where links are not allowed). Gives why it cannot be made here (Wine makes
+// neither), so that the test skips with that reason; on Linux and macOS it always makes the link.
+std::optional<std::string> link_folder(const fs::path& target, const fs::path& link);
+
+#define PENWICK_LINK_FOLDER_OR_SKIP(target, link)                                    \
+  do {                                                                               \
+    if (const auto link_problem = ::penwick::testing::link_folder((target), (link))) \
+      GTEST_SKIP() << "no folder links on this system: " << *link_problem;           \
+  } while (0)
+
+// A path as the program writes it: the system's separators throughout, as UTF-8 text.
+std::string written(const fs::path& path);
 
 // Records what the engine asks of the window shell.
 class FakeHost : public Host {
@@ -148,9 +173,7 @@ struct CommandRig {
   DraftStore drafts;
   AppContext context{host, pending, &drafts};
 
-  Answer call(std::string_view name, const Json& args = Json::object()) {
-    return run_command(name, args, context);
-  }
+  Answer call(std::string_view name, const Json& args = Json::object()) { return run_command(name, args, context); }
 
   // A call whose arguments arrive as the JSON text a page sends.
   Answer call_text(std::string_view name, std::string_view args_text) {

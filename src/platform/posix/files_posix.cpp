@@ -1,5 +1,4 @@
-#include "files/atomic_write.h"
-
+// Files on Linux and macOS: descriptors, so that a file is checked and read as the same file.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,18 +7,115 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <random>
 
 #include "core/os_error.h"
 #include "files/regular_file.h"
+#include "platform/files.h"
+#include "platform/posix/descriptors.h"
+#include "platform/temporary_names.h"
 
-namespace penwick {
+namespace penwick::platform {
+namespace {
+
+const char* kind_of(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISLNK(mode)) return "a link";
+  return "not a regular file";
+}
+
+}  // namespace
+
+std::string not_a_regular_file(const std::string& path, mode_t mode) {
+  if (S_ISDIR(mode)) return os_error_text(EISDIR);
+  const std::string kind = kind_of(mode);
+  if (kind == "not a regular file") return path + " is not a regular file";
+  return path + " is " + kind + ", not a regular file";
+}
+
+Result<int> open_regular_file_at(int folder_fd, const char* name, const std::string& path, bool follow_links) {
+  // Looked at before opening: opening some devices already acts on them.
+  struct stat info {};
+  if (::fstatat(folder_fd, name, &info, follow_links ? 0 : AT_SYMLINK_NOFOLLOW) != 0) return fail(os_error_text(errno));
+  if (!S_ISREG(info.st_mode)) return fail(not_a_regular_file(path, info.st_mode));
+  // Non-blocking, in case something else took the name meanwhile.
+  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (follow_links ? 0 : O_NOFOLLOW);
+  const int fd = ::openat(folder_fd, name, flags);
+  if (fd < 0) return fail(os_error_text(errno));
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const int error = errno;
+    ::close(fd);
+    return fail(S_ISREG(info.st_mode) ? os_error_text(error) : not_a_regular_file(path, info.st_mode));
+  }
+  return fd;
+}
+
+Result<std::string> read_open_file(int fd, const std::string& path, std::size_t limit) {
+  struct stat info {};
+  std::size_t expected = 0;
+  if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+    if (static_cast<std::uint64_t>(info.st_size) > limit)
+      return fail(too_large_to_open(path, static_cast<std::uint64_t>(info.st_size), limit));
+    expected = static_cast<std::size_t>(info.st_size);
+  }
+  // Sized once from the file's length (one spare byte lets the read that finds the end happen in
+  // place): growing the string step by step touches fresh memory again and again.
+  std::string bytes;
+  bytes.resize(expected + 1);
+  std::size_t used = 0;
+  for (;;) {
+    if (used == bytes.size()) {
+      // The file is longer than it said (it grows, or the system does not know its length).
+      if (used > limit) return fail(too_large_to_open(path, 0, limit));
+      bytes.resize(std::min(limit + 1, std::max<std::size_t>(used * 2, used + 65536)));
+    }
+    const ssize_t count = ::read(fd, bytes.data() + used, bytes.size() - used);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return fail(os_error_text(errno));
+    }
+    if (count == 0) break;
+    used += static_cast<std::size_t>(count);
+  }
+  if (used > limit) return fail(too_large_to_open(path, 0, limit));
+  bytes.resize(used);
+  return bytes;
+}
+
+std::int64_t milliseconds_since_epoch(const struct stat& info) {
+#if defined(__APPLE__)
+  const struct timespec& time = info.st_mtimespec;
+#else
+  const struct timespec& time = info.st_mtim;
+#endif
+  if (time.tv_sec < 0) return 0;
+  return static_cast<std::int64_t>(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
+}
+
+Result<FileRead> read_regular_file_at(int folder_fd, const char* name, const std::string& path, std::size_t limit,
+                                      bool follow_links) {
+  Result<int> fd = open_regular_file_at(folder_fd, name, path, follow_links);
+  if (!fd) return fail(fd.error());
+  FileRead file;
+  struct stat info {};
+  if (::fstat(*fd, &info) == 0) file.modified = milliseconds_since_epoch(info);
+  Result<std::string> bytes = read_open_file(*fd, path, limit);
+  ::close(*fd);
+  if (!bytes) return fail(bytes.error());
+  file.bytes = std::move(*bytes);
+  return file;
+}
+
+Result<FileRead> read_regular_file(const std::string& path, std::size_t limit, bool follow_links) {
+  if (Status text = check_path_text(path); !text) return fail(text.error());
+  return read_regular_file_at(AT_FDCWD, path.c_str(), path, limit, follow_links);
+}
+
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::string_view kTemporaryPrefix = "penwick-";
-constexpr std::string_view kTemporarySuffix = ".tmp";
 
 // Follows a chain of links to the file it finally names, which need not exist yet.
 Result<fs::path> final_target(const fs::path& path) {
@@ -94,15 +190,6 @@ Status write_in_place(const std::string& path, std::string_view bytes) {
   return status;
 }
 
-std::string temporary_name() {
-  static thread_local std::mt19937_64 random{std::random_device{}()};
-  static constexpr char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  std::string name = "." + std::string(kTemporaryPrefix);
-  std::uint64_t bits = random();
-  for (int i = 0; i < 10; ++i, bits /= 36) name += kLetters[bits % 36];
-  return name + std::string(kTemporarySuffix);
-}
-
 struct Temporary {
   std::string path;
   int fd = -1;
@@ -167,19 +254,7 @@ void sync_folder(const fs::path& folder) {
 
 }  // namespace
 
-bool is_temporary_name(std::string_view name) {
-  if (!name.starts_with('.') || !name.ends_with(kTemporarySuffix)) return false;
-  name.remove_suffix(kTemporarySuffix.size());
-  const std::size_t prefix = name.rfind(kTemporaryPrefix);
-  if (prefix == std::string_view::npos || prefix == 0 || name[prefix - 1] != '.') return false;
-  const std::string_view letters = name.substr(prefix + kTemporaryPrefix.size());
-  if (letters.empty()) return false;
-  for (const char c : letters)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
-  return true;
-}
-
-Status write_file_atomically(const std::string& path, std::string_view bytes, WriteOptions options) {
+Status replace_file_atomically(const std::string& path, std::string_view bytes, WriteOptions options) {
   if (Status text = check_path_text(path); !text) return text;
   fs::path target(path);
   if (options.follow_links) {
@@ -224,4 +299,49 @@ Status write_file_atomically(const std::string& path, std::string_view bytes, Wr
   return ok();
 }
 
-}  // namespace penwick
+Status create_folders(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return fail(os_error_text(error));
+  return ok();
+}
+
+bool is_folder(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
+}
+
+Result<bool> file_exists(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return errno == ENOENT ? Result<bool>(false) : fail(os_error_text(errno));
+  if (S_ISDIR(info.st_mode)) return fail(os_error_text(EISDIR));
+  return true;
+}
+
+bool is_link(const std::filesystem::directory_entry& entry) {
+  std::error_code error;
+  return entry.is_symlink(error) && !error;
+}
+
+OwnType own_type(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::file_status existing = std::filesystem::symlink_status(path, error);
+  if (error || !std::filesystem::exists(existing)) return OwnType::missing;
+  return std::filesystem::is_symlink(existing) ? OwnType::link : OwnType::other;
+}
+
+Status make_folder_link(const std::filesystem::path& target, const std::filesystem::path& link) {
+  std::error_code error;
+  std::filesystem::create_directory_symlink(target, link, error);
+  if (error) return fail(os_error_text(error));
+  return ok();
+}
+
+Status remove_link(const std::filesystem::path& link) {
+  std::error_code error;
+  std::filesystem::remove(link, error);
+  if (error) return fail(os_error_text(error));
+  return ok();
+}
+
+}  // namespace penwick::platform

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+
+// Files as the operating system keeps them: whole reads, atomic replacing, folders and links.
+// Errors read as the system's own message followed by " (os error N)".
+namespace penwick::platform {
+
+// A regular file read whole, with its last modification time.
+struct FileRead {
+  std::string bytes;
+  std::int64_t modified = 0;  // milliseconds since 1970, fractions dropped; 0 when before it or unknown
+};
+
+// Reads the regular file at `path` (UTF-8) whole, exactly as stored, refusing one longer than
+// `limit` bytes without reading past it. A named pipe, a device or a socket is refused before
+// anything is read from it; follow_links false refuses a link too.
+Result<FileRead> read_regular_file(const std::string& path, std::size_t limit, bool follow_links = true);
+
+struct WriteOptions {
+  // A link at the path is followed to the file it names (and stays a link); when false, a link at
+  // the path is itself replaced by the new file, so nothing is ever written through it.
+  bool follow_links = true;
+};
+
+// Replaces the file at `path` with `bytes` so that a reader sees either the old or the new
+// contents, never a mix: a temporary file with a short name beside the real target is written,
+// flushed and moved over it. Only regular files are written. An existing file keeps its
+// permissions, and a file the user may not write stays unwritten. A file that another program
+// holds open so that it cannot be replaced (Windows) is reported as such. The folder is never
+// created. Temporary files left behind by a write that was killed are removed.
+Status replace_file_atomically(const std::string& path, std::string_view bytes, WriteOptions options = {});
+
+// Whether a file name is one of the program's temporary names (".penwick-<letters>.tmp", or the
+// longer ".<name>.penwick-<digits>.tmp" of earlier versions).
+bool is_temporary_name(std::string_view name);
+
+// Creates the folder and every missing folder above it; an existing folder is fine.
+Status create_folders(const std::filesystem::path& folder);
+
+// Whether the path names an existing folder, following links.
+bool is_folder(const std::filesystem::path& path);
+
+// Whether a file stands at the path (following links): false when nothing does; fails with the
+// system's error when the path cannot be looked at or names a folder.
+Result<bool> file_exists(const std::string& path);
+
+// What stands at a path, read without following it.
+enum class OwnType { missing, link, other };
+
+// A link is a symbolic link, or on Windows also a junction. Unreadable metadata reads as missing.
+OwnType own_type(const std::filesystem::path& path);
+
+// Whether a listed entry is itself a link (a symbolic link, or on Windows also a junction); an
+// entry whose own type cannot be read is no link.
+bool is_link(const std::filesystem::directory_entry& entry);
+
+// Makes `link` a link to the folder `target` (an absolute path): a symbolic link, or on Windows,
+// where the user may not make one, a junction. Fails with the system's error text.
+Status make_folder_link(const std::filesystem::path& target, const std::filesystem::path& link);
+
+// Removes the link itself, never what it points to.
+Status remove_link(const std::filesystem::path& link);
+
+}  // namespace penwick::platform

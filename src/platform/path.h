@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Where paths meet the operating system. Paths travel through the program as UTF-8 text; the
+// system takes them in its own form (bytes on Linux and macOS, UTF-16 on Windows).
+namespace penwick::platform {
+
+// The path that UTF-8 text names (on Windows converted to UTF-16; elsewhere the bytes as they are).
+std::filesystem::path native_path(std::string_view utf8);
+
+// A path or name as UTF-8 text, every sequence that is not valid text replaced by U+FFFD.
+std::string path_text(const std::filesystem::path& path);
+
+// The path as the string that native_path turns back into it: its bytes on Linux and macOS,
+// UTF-8 on Windows (where a name that is not valid text comes back changed).
+std::string native_text(const std::filesystem::path& path);
+
+// Whether the path converts to text without loss, so that its text names it again.
+bool is_text(const std::filesystem::path& path);
+
+// The separator that joins the system's paths, and whether a character separates two components.
+char separator();
+bool is_separator(char c);
+
+// Resolves every link (symbolic links and, on Windows, junctions) to the folder's or file's one
+// written form; nothing when it does not exist or cannot be resolved.
+std::optional<std::filesystem::path> canonical(const std::filesystem::path& path);
+
+// Whether a path lies in a system folder that a walk of the drive passes over: its text begins
+// with a system prefix ("/usr", "/opt", ...; on Windows a drive's "Windows", "Program Files*",
+// "ProgramData", "$Recycle.Bin" or "System Volume Information", in any letter case, with either
+// separator), or on Linux it is /proc or /sys or lies below them.
+bool is_system_folder(std::string_view path);
+
+}  // namespace penwick::platform

@@ -1,0 +1,128 @@
+// What differs between systems, seen through the platform layer on the real file system.
+#include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+
+#include "files/file_commands.h"
+#include "platform/environment.h"
+#include "platform/files.h"
+#include "platform/folder.h"
+#include "platform/path.h"
+#include "skills/skill_reader.h"
+#include "skills/skill_scan.h"
+#include "skills/skills_folder.h"
+#include "test_support.h"
+
+namespace penwick {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::IsolatedHome;
+using testing::TempDir;
+
+const std::string kUtf8Name = "\xE6\x96\x87\xE6\x9B\xB8-caf\xC3\xA9";  // 文書-café
+
+TEST(platform, a_name_that_is_not_ascii_goes_to_the_system_and_back_as_the_same_utf8_text) {
+  TempDir dir;
+  const std::string folder = platform::path_text(dir.path()) + platform::separator() + kUtf8Name;
+  ASSERT_TRUE(platform::create_folders(platform::native_path(folder)));
+  ASSERT_TRUE(write_file(folder + platform::separator() + "SKILL.md", "---\nname: x\n---\n"));
+
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    names.push_back(platform::path_text(entry.path().filename()));
+  EXPECT_EQ(names, std::vector<std::string>{kUtf8Name});
+
+  const std::unique_ptr<platform::Folder> listed = platform::Folder::open(platform::path_text(dir.path()));
+  ASSERT_TRUE(listed);
+  platform::Folder::Entry entry;
+  ASSERT_TRUE(listed->next(entry));
+  EXPECT_EQ(entry.name, kUtf8Name);
+  EXPECT_EQ(entry.kind, platform::Folder::Kind::folder);
+  EXPECT_FALSE(listed->next(entry));
+
+  const std::optional<SkillRecord> record = read_skill(platform::native_path(folder) / "SKILL.md");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->folder_name, kUtf8Name);
+  EXPECT_EQ(record->dir, folder);
+}
+
+TEST(platform, modification_times_keep_their_milliseconds) {
+  TempDir dir;
+  const fs::path file = dir.write("SKILL.md", "---\nname: x\n---\n");
+  // 2024-02-29 00:00:00.123 UTC, set through the file system's own clock.
+  const auto wanted = std::chrono::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(1709164800123));
+#if defined(_WIN32)
+  // The C library sets whole seconds on Windows; the system itself keeps 100-nanosecond steps.
+  const std::int64_t steps = (1709164800123LL * 10000) + 116444736000000000LL;
+  const FILETIME time{static_cast<DWORD>(steps), static_cast<DWORD>(steps >> 32)};
+  const HANDLE handle =
+      ::CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(::SetFileTime(handle, nullptr, nullptr, &time));
+  ::CloseHandle(handle);
+  (void)wanted;
+#else
+  fs::last_write_time(file, fs::file_time_type::clock::from_sys(wanted));
+#endif
+  const Result<platform::FileRead> read = platform::read_regular_file(platform::path_text(file), 1024);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->modified, 1709164800123);
+}
+
+TEST(platform, the_home_folder_is_the_systems_home_variable) {
+  IsolatedHome home;
+  EXPECT_EQ(platform::home_folder(), home.home());
+  EXPECT_EQ(skills_dir(), home.home() / ".claude" / "skills");
+  testing::EnvGuard unset(platform::home_variable(), std::nullopt);
+  EXPECT_EQ(platform::home_folder(), fs::path());
+}
+
+TEST(platform, a_folder_link_is_recognised_as_a_link_and_resolves_to_its_folder) {
+  TempDir dir;
+  fs::create_directory(dir / "real");
+  PENWICK_LINK_FOLDER_OR_SKIP(dir / "real", dir / "link");
+  EXPECT_EQ(platform::own_type(dir / "link"), platform::OwnType::link);
+  EXPECT_EQ(platform::own_type(dir / "real"), platform::OwnType::other);
+  EXPECT_EQ(platform::own_type(dir / "none"), platform::OwnType::missing);
+  EXPECT_EQ(platform::canonical(dir / "link"), platform::canonical(dir / "real"));
+  ASSERT_TRUE(platform::remove_link(dir / "link"));
+  EXPECT_EQ(platform::own_type(dir / "link"), platform::OwnType::missing);
+  EXPECT_TRUE(fs::is_directory(dir / "real")) << "removing the link leaves its folder";
+}
+
+TEST(platform, the_drive_scope_starts_at_the_root_of_the_system_drive) {
+  const std::string root = platform::system_drive_root();
+#if defined(_WIN32)
+  ASSERT_EQ(root.size(), 3u) << root;
+  EXPECT_EQ(root.substr(1), ":\\");
+#else
+  EXPECT_EQ(root, "/");
+#endif
+  EXPECT_TRUE(platform::is_folder(platform::native_path(root)));
+}
+
+#if defined(_WIN32)
+TEST(platform, a_walk_passes_over_folders_the_system_marks_hidden) {
+  TempDir dir;
+  dir.write("shown/SKILL.md", "---\nname: shown\n---\n");
+  dir.write("hidden/SKILL.md", "---\nname: hidden\n---\n");
+  dir.write(".claude/skills/kept/SKILL.md", "---\nname: kept\n---\n");
+  ASSERT_TRUE(::SetFileAttributesW((dir / "hidden").c_str(), FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(::SetFileAttributesW((dir / ".claude").c_str(), FILE_ATTRIBUTE_HIDDEN));
+  const WalkOutcome walk = walk_folders({platform::path_text(dir.path())}, std::chrono::seconds(60),
+                                        [] { return std::chrono::steady_clock::now(); });
+  const std::set<std::string> found(walk.found_dirs.begin(), walk.found_dirs.end());
+  EXPECT_EQ(found,
+            (std::set<std::string>{testing::written(dir / ".claude/skills/kept"), testing::written(dir / "shown")}));
+}
+#endif
+
+}  // namespace
+}  // namespace penwick
