@@ -111,12 +111,12 @@ struct Temporary {
 
 // Creates a fresh temporary file in the folder and locks it, so that a cleaner can tell it from
 // one that a killed write left behind.
-Temporary create_temporary(const fs::path& folder) {
+Temporary create_temporary(const fs::path& folder, mode_t mode) {
   Temporary temporary;
   temporary.error = EEXIST;
   for (int attempt = 0; attempt < 16; ++attempt) {
     temporary.path = (folder / temporary_name()).string();
-    temporary.fd = ::open(temporary.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    temporary.fd = ::open(temporary.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (temporary.fd < 0) {
       temporary.error = errno;
       if (temporary.error != EEXIST) break;
@@ -202,14 +202,17 @@ Status write_file_atomically(const std::string& path, std::string_view bytes, Wr
   }
 
   const fs::path folder = folder_of(target);
-  const Temporary temporary = create_temporary(folder);
+  const Temporary temporary = create_temporary(folder, options.owner_only ? 0600 : 0666);
   if (temporary.fd < 0) {
-    if (exists && (temporary.error == EACCES || temporary.error == EPERM)) return write_in_place(target_text, bytes);
+    if (exists && !options.owner_only && (temporary.error == EACCES || temporary.error == EPERM))
+      return write_in_place(target_text, bytes);
     return fail(os_error_text(temporary.error));
   }
 
   Status status = write_all_at(temporary.fd, bytes, 0);
-  if (status && exists) {
+  if (status && options.owner_only) {
+    if (::fchmod(temporary.fd, 0600) != 0) status = fail(os_error_text(errno));
+  } else if (status && exists) {
     ::fchmod(temporary.fd, existing.st_mode & 07777);
     if (::geteuid() == 0) (void)::fchown(temporary.fd, existing.st_uid, existing.st_gid);
   }

@@ -11,6 +11,8 @@ struct WriteOptions {
   // A link at the path is followed to the file it names (and stays a link); when false, a link at
   // the path is itself replaced by the new file, so nothing is ever written through it.
   bool follow_links = true;
+  // The new file is readable and writable by its owner alone, whatever it replaces.
+  bool owner_only = false;
 };
 
 // Replaces the file at `path` with `bytes` so that a reader sees either the old or the new

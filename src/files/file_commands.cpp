@@ -128,6 +128,12 @@ std::vector<CommandDef> file_commands() {
          std::optional<std::string> path = take_pending_file(context.pending);
          return Answer(path ? Json(*path) : Json(nullptr));
        }},
+      {"watch_file",
+       {{"path", ArgKind::optional_string}},
+       [](Args& args, AppContext& context) -> Outcome {
+         context.host.watch_file(context.caller, args.optional_string(0));
+         return Answer(Json(nullptr));
+       }},
       {"open_external",
        {{"url", ArgKind::string}},
        [](Args& args, AppContext& context) -> Outcome {

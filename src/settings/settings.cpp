@@ -35,26 +35,48 @@ std::optional<std::string> environment(const char* name) {
   return std::string(value);
 }
 
-// The per-user configuration folder, when the platform names one.
-std::optional<fs::path> configuration_folder() {
 #if defined(_WIN32)
+std::optional<fs::path> known_folder(REFKNOWNFOLDERID id) {
   PWSTR folder = nullptr;
-  const HRESULT found = SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &folder);
+  const HRESULT found = SHGetKnownFolderPath(id, 0, nullptr, &folder);
   std::optional<fs::path> result;
   if (found == S_OK && folder != nullptr) result = fs::path(folder);
   CoTaskMemFree(folder);
   return result;
+}
+#elif !defined(__APPLE__)
+// The base directory rules' folder: the variable when it holds an absolute path (a relative one is
+// to be ignored), else the fallback inside HOME.
+std::optional<fs::path> xdg_folder(const char* variable, const fs::path& inside_home) {
+  if (const std::optional<std::string> set = environment(variable); set && fs::path(*set).is_absolute())
+    return fs::path(*set);
+  const std::optional<std::string> home = environment("HOME");
+  if (!home) return std::nullopt;
+  return fs::path(*home) / inside_home;
+}
+#endif
+
+// The per-user configuration folder, when the platform names one.
+std::optional<fs::path> configuration_folder() {
+#if defined(_WIN32)
+  return known_folder(FOLDERID_RoamingAppData);
 #elif defined(__APPLE__)
   const std::optional<std::string> home = environment("HOME");
   if (!home) return std::nullopt;
   return fs::path(*home) / "Library" / "Application Support";
 #else
-  // A relative XDG_CONFIG_HOME is to be ignored, as the base directory rules say.
-  if (const std::optional<std::string> config = environment("XDG_CONFIG_HOME"); config && fs::path(*config).is_absolute())
-    return fs::path(*config);
-  const std::optional<std::string> home = environment("HOME");
-  if (!home) return std::nullopt;
-  return fs::path(*home) / ".config";
+  return xdg_folder("XDG_CONFIG_HOME", ".config");
+#endif
+}
+
+// The per-user folder for state kept between runs, when the platform names one.
+std::optional<fs::path> state_base_folder() {
+#if defined(_WIN32)
+  return known_folder(FOLDERID_LocalAppData);
+#elif defined(__APPLE__)
+  return configuration_folder();
+#else
+  return xdg_folder("XDG_STATE_HOME", fs::path(".local") / "state");
 #endif
 }
 
@@ -104,13 +126,27 @@ void append_quoted(std::string& out, std::string_view text) {
   out += '"';
   for (const char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           out += "\\u00";
@@ -168,6 +204,12 @@ Result<std::string> settings_path() {
   const std::optional<fs::path> folder = configuration_folder();
   if (!folder) return fail("unknown path");
   return path_string(*folder / kApplicationIdentifier / "settings.json");
+}
+
+Result<std::string> state_folder() {
+  const std::optional<fs::path> folder = state_base_folder();
+  if (!folder) return fail("unknown path");
+  return path_string(*folder / kApplicationIdentifier);
 }
 
 Result<Settings> settings_from_json(const Json& value) {

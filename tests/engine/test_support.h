@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -129,12 +130,16 @@ class FakeHost : public Host {
     held_events.push_back({std::string(label), std::string(event), payload});
   }
   Status start_detached(const std::string& program, const std::vector<std::string>& args) override;
+  void watch_file(std::string_view label, const std::optional<std::string>& path) override {
+    watched[std::string(label)] = path;
+  }
 
   std::vector<Event> events;
   std::vector<MenuBar> menus;
   std::vector<Started> started;
   std::vector<std::string> windows;
   std::vector<HeldEvent> held_events;
+  std::map<std::string, std::optional<std::string>> watched;  // the file each page watches
   int main_window_shown = 0;
   std::optional<std::string> menu_failure;   // install_menu fails with this text when set
   std::optional<std::string> emit_failure;   // emit fails with this text when set
@@ -148,9 +153,7 @@ struct CommandRig {
   DraftStore drafts;
   AppContext context{host, pending, &drafts};
 
-  Answer call(std::string_view name, const Json& args = Json::object()) {
-    return run_command(name, args, context);
-  }
+  Answer call(std::string_view name, const Json& args = Json::object()) { return run_command(name, args, context); }
 
   // A call whose arguments arrive as the JSON text a page sends.
   Answer call_text(std::string_view name, std::string_view args_text) {
