@@ -1,14 +1,11 @@
-// The editor page's one document: opening, saving, New, the file named at start-up, failures shown
-// in the notice area, and the copy of an unsaved document that the host keeps for a page that is
-// lost and reloaded. Uses the page state of editor.js and the frontmatter rules of frontmatter.js.
+// The editor page's one document: opening, saving, New, the file named at start-up, and failures
+// shown in the notice area. Uses the page state of editor.js, the frontmatter rules of
+// frontmatter.js and the drafts of drafts.js.
 "use strict";
 
 // Bodies beyond these sizes come near what the editor library can load at all.
 const RISKY_BODY_LENGTH = 500000;
 const RISKY_BODY_LINES = 50000;
-const DRAFT_DELAY_MS = 500;
-const LARGE_DRAFT_LENGTH = 200000;
-const LARGE_DRAFT_DELAY_MS = 2000;
 
 /* ---------- Body: what the editor holds and what is written ---------- */
 
@@ -111,8 +108,11 @@ function dismissFailure(key) {
 /* ---------- Document operations ---------- */
 
 // Makes this the open document. `fm` is the frontmatter as parseFrontmatter reads it; `fields`
-// the details bar's text (as read, or as typed before a page was lost).
-function setDocument({ path, fm, fields, body, isDirty }) {
+// the details bar's text (as read, or as typed before a page was lost); `draftId` the draft it
+// continues (none for a fresh one); `diskHash` the file's text as read. Unsaved changes of the
+// document it replaces are set aside.
+function setDocument({ path, fm, fields, body, isDirty, draftId: continuing = null, diskHash: readHash = null }) {
+  const previous = draftBeforeReplacing();
   // The body goes in first: when the editor cannot take it, the open document stays as it was.
   // Writing an edited document's Markdown is slow, so that copy is made only for a body large
   // enough that the editor may refuse it.
@@ -146,6 +146,7 @@ function setDocument({ path, fm, fields, body, isDirty }) {
   dirty = isDirty;
   updateTitle();
   updateWordCount();
+  documentReplaced(previous, { id: continuing, hash: readHash });
   keepDraftSoon();
 }
 
@@ -167,7 +168,7 @@ async function openPath(path) {
   const fm = parseFrontmatter(text);
   const body = fm.lineBreak === "\r\n" ? fm.body.replace(/\r\n/g, "\n") : fm.body;
   try {
-    setDocument({ path, fm, fields: fm, body, isDirty: false });
+    setDocument({ path, fm, fields: fm, body, isDirty: false, diskHash: textHash(text) });
   } catch {
     const lines = body.split("\n").length;
     showFailure("open", `Could not open ${fileLabel(path)}: it is too large for the editor ` +
@@ -196,9 +197,11 @@ async function doOpen() {
 
 async function writeTo(path) {
   const contents = composeContent();
+  const asideId = await keepDiskVersionBeforeSaving(path, contents);
   try {
     await hostInvoke("write_file", { path, contents });
   } catch (error) {
+    documentNotWritten(contents, asideId);
     showFailure("save", `Could not save ${fileLabel(path)}: ${failureReason(error)}`);
     return false;
   }
@@ -206,6 +209,7 @@ async function writeTo(path) {
   currentPath = path;
   dirty = false;
   updateTitle();
+  documentWritten(path, contents, asideId);
   keepDraftSoon();
   return true;
 }
@@ -231,76 +235,16 @@ async function doSave() {
   else await doSaveAs();
 }
 
-// At start-up: the document of a page that was lost comes back first; else the file named on the
-// command line.
+// At start-up: the file named on the command line, unless a draft comes back in its place (the
+// page was lost and reloaded, or the last run ended with unsaved changes and no file was named).
 async function loadPendingFile() {
   if (!bridge) return;
-  if (await takeDraft()) return;
-  let path;
+  let path = null;
   try {
     path = pathOf(await hostInvoke("take_pending_file"));
   } catch {
-    return; // no pending file then; the page keeps its initial document
+    // no pending file then
   }
+  if (await restoreDrafts(path)) return;
   if (path) await openPath(path);
-}
-
-/* ---------- The copy the host keeps ---------- */
-
-let draftTimer = null;
-
-function draftRecord() {
-  if (!currentPath && !dirty) return null;
-  return {
-    path: currentPath,
-    name: fmName.value,
-    description: fmDesc.value,
-    block: fmBlock,
-    other_lines: fmOtherLines,
-    had_frontmatter: hadFrontmatter,
-    line_break: lineBreak,
-    body: dirty ? bodyToSave() : "",
-    dirty,
-  };
-}
-
-// Tells the host, shortly after a change, what it would take to give this document back.
-function keepDraftSoon() {
-  if (!bridge) return;
-  clearTimeout(draftTimer);
-  // A large document waits for a longer pause: each report carries the whole text.
-  const delay = bodyKeeper.source.length > LARGE_DRAFT_LENGTH ? LARGE_DRAFT_DELAY_MS : DRAFT_DELAY_MS;
-  draftTimer = setTimeout(() => {
-    let draft;
-    try {
-      draft = draftRecord();
-    } catch {
-      return;
-    }
-    hostInvoke("keep_draft", { draft }).catch(() => {});
-  }, delay);
-}
-
-// Gives back the document of a page that was lost; answers whether there was one.
-async function takeDraft() {
-  let answer;
-  try {
-    answer = await hostInvoke("take_draft");
-  } catch {
-    return false;
-  }
-  const record = answer && answer.draft;
-  if (!record) return false;
-  // Nothing unsaved: the file itself, as it is now.
-  if (!record.dirty) return record.path ? openPath(record.path) : false;
-  // Repeated losses: the text comes back in the Markdown editor, which draws no charts or diagrams.
-  if (answer.times_lost >= 2) editor.changeMode("markdown", true);
-  // The block as it was opened tells which values were left as they stood.
-  const fm = { ...parseFrontmatter(record.block), otherLines: record.other_lines, hasBlock: record.had_frontmatter,
-    lineBreak: record.line_break };
-  setDocument({ path: record.path, fm, fields: record, body: record.body, isDirty: record.dirty });
-  showNotice(answer.times_lost >= 2
-    ? "The page stopped again and was reloaded; your unsaved text is back, shown as Markdown."
-    : "The page stopped and was reloaded; your unsaved text is back.", { kind: "warn", key: "draft", timeout: 10000 });
-  return true;
 }

@@ -237,6 +237,7 @@ function start() {
     bridge.event.listen("open-file", (event) => openPath(event && event.payload));
     bridge.event.listen("set_frontmatter", (event) => applyFmVisibility(!!(event && event.payload)));
   }
+  startDrafts();
   const onFieldInput = () => {
     dirty = true;
     updateTitle();

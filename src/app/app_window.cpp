@@ -18,8 +18,7 @@
 
 namespace penwick::app {
 
-AppWindow::AppWindow(Shell& shell, const WindowDefinition& definition)
-    : m_shell(shell), m_definition(definition) {
+AppWindow::AppWindow(Shell& shell, const WindowDefinition& definition) : m_shell(shell), m_definition(definition) {
   setAttribute(Qt::WA_DeleteOnClose);
   setObjectName(definition.label);
   setWindowTitle(definition.title);
@@ -30,7 +29,8 @@ AppWindow::AppWindow(Shell& shell, const WindowDefinition& definition)
   setWindowFlags(flags);
 
   m_view = new QWebEngineView(this);
-  m_page = new WebPage(shell.profile(), [&shell](const QUrl& url) { shell.open_external_url(url); }, m_view);
+  m_page = new WebPage(
+      shell.profile(), [&shell](const QUrl& url) { shell.open_external_url(url); }, m_view);
   m_page->scripts().insert(shell.bridge_script());
   m_view->setPage(m_page);
   m_view->setContextMenuPolicy(Qt::NoContextMenu);
@@ -113,6 +113,22 @@ void AppWindow::check_reloaded_page(bool loaded) {
 }
 
 void AppWindow::closeEvent(QCloseEvent* event) {
+  // The editor's page is asked once for what it holds unsaved; the window closes when it answers.
+  if (m_definition.label == "main" && !m_draft_asked) {
+    m_draft_asked = true;
+    event->ignore();
+    QPointer<AppWindow> self(this);
+    QTimer::singleShot(kCloseWaitMilliseconds, this, [self] {
+      if (self) self->close();
+    });
+    m_page->runJavaScript("typeof draftBeforeClose === 'function' ? draftBeforeClose() : ''", 0,
+                          [self](const QVariant& record) {
+                            if (!self) return;
+                            Q_EMIT self->closing_draft(self, record.toString());
+                            self->close();
+                          });
+    return;
+  }
   event->accept();
   Q_EMIT closed(this);
 }

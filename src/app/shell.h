@@ -5,7 +5,6 @@
 #include <QString>
 #include <QUrl>
 #include <QWebEngineScript>
-
 #include <map>
 #include <vector>
 
@@ -21,6 +20,7 @@ class QWebEngineProfile;
 namespace penwick::app {
 
 class AppWindow;
+class FileWatch;
 
 // The running program: its windows, its web profile, the command runner, and everything the
 // engine asks of the window shell.
@@ -58,6 +58,7 @@ class Shell : public QObject, public Host {
   void open_or_focus_window(std::string_view label) override;
   void emit_when_listening(std::string_view label, std::string_view event, const Json& payload) override;
   Status start_detached(const std::string& program, const std::vector<std::string>& args) override;
+  void watch_file(std::string_view label, const std::optional<std::string>& path) override;
 
   static constexpr int kHandOverMilliseconds = 3000;
 
@@ -68,6 +69,7 @@ class Shell : public QObject, public Host {
   void hand_over();
   void forget_window(AppWindow* window);
   void reload_lost_page(AppWindow* window);
+  void keep_closing_draft(AppWindow* window, const QString& record);
 
   PendingFile& m_pending;
   QWebEngineProfile* m_profile;
@@ -76,6 +78,7 @@ class Shell : public QObject, public Host {
   CommandRunner* m_runner;
   QWebEngineScript m_bridge_script;
   std::map<QString, QPointer<AppWindow>> m_windows;
+  std::map<QString, FileWatch*> m_watches;
   MenuBar m_menu;
   struct HeldEvent {
     QString label;
