@@ -4,8 +4,9 @@
 //                              RESTORES=5)
 //
 // Typing: the document (common.mjs markdownDoc) is opened through the page's openPath, the caret put
-// at the end of the first paragraph, and KEYS letters typed with the keyboard, one every PACE_MS
-// (about what a fast typist does), so that the page keeps several drafts during a run. A key's
+// at the end of the first paragraph, and KEYS letters typed with the keyboard, each PACE_MS after
+// the one before was painted (about what a fast typist does), so that the page keeps several
+// drafts during a run. A key's
 // latency is taken inside the page from its keydown to the task after the next frame's paint. The
 // same runs with drafts off (the page's keepDraftSoon replaced by nothing) give the comparison.
 // Because a draft is made while the typing goes on, the figure that would show its cost is the
@@ -19,7 +20,7 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { launchPenwick, editorPage, waitFor, sleep } from '../tests/e2e/harness.mjs';
+import { launchPenwick, waitFor, sleep } from '../tests/e2e/harness.mjs';
 import { markdownDoc, waitForBinary, intFromEnv, stats, summary, printTable } from './common.mjs';
 
 const KEYS = intFromEnv('KEYS', 60);
@@ -35,6 +36,14 @@ const SIZES = (process.env.SIZES || '64K,1M').split(',').map((text) => {
 function percentile(samples, p) {
   const sorted = [...samples].sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
+}
+
+// The editor page once its editor is built and its title set; a loaded machine may take a while.
+async function editorPage(app) {
+  const page = await app.page('index.html', { timeout: 90000 });
+  await page.waitForFunction(() => typeof editor !== 'undefined' && editor && document.title.endsWith(' \u2014 Penwick'),
+    { timeout: 90000 });
+  return page;
 }
 
 async function placeCaret(page) {
@@ -59,11 +68,13 @@ async function typeRun(page) {
     };
     document.addEventListener('keydown', window.__onKey, true);
   });
+  // Each key waits for the one before it to be painted, so that a slow key is not counted again in
+  // the keys queued behind it.
   for (let i = 0; i < KEYS; i++) {
     await page.keyboard.type(String.fromCharCode(97 + (i % 26)));
+    await page.waitForFunction((n) => window.__latencies.length > n, { timeout: 60000, polling: 10 }, i);
     await sleep(PACE_MS);
   }
-  await sleep(500);
   return page.evaluate(() => {
     document.removeEventListener('keydown', window.__onKey, true);
     return window.__latencies;

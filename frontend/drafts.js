@@ -8,7 +8,7 @@
 // A draft is on disk within this long after the last change, also while the typing goes on.
 const DRAFT_DELAY_MS = 400;
 const LARGE_DRAFT_LENGTH = 200000;
-const LARGE_DRAFT_DELAY_MS = 1200;
+const LARGE_DRAFT_DELAY_MS = 800;
 const DRAFT_MAX_WAIT_MS = 1500;
 
 // The open document's draft on disk and the file's text as last opened or saved (hashed).
@@ -115,16 +115,19 @@ function keepDraftNow() {
 }
 
 // Keeps the draft shortly after a change: after a pause in the typing, and at the latest a short
-// while after the first change that is not yet kept.
+// while after the first change that is not yet kept. A large document's draft is made only in a
+// pause, when the page is idle: making it takes long enough to be felt between two keys.
 function keepDraftSoon() {
   if (!bridge || pageClosing) return;
   draftChanges++;
+  clearTimeout(draftTimer);
+  if (bodyKeeper.source.length > LARGE_DRAFT_LENGTH) {
+    draftTimer = setTimeout(() => requestIdleCallback(keepDraftNow, { timeout: LARGE_DRAFT_DELAY_MS }), LARGE_DRAFT_DELAY_MS);
+    return;
+  }
   const now = Date.now();
   if (!draftDueBy) draftDueBy = now + DRAFT_MAX_WAIT_MS;
-  // A large document waits for a longer pause: each draft carries the whole text.
-  const pause = bodyKeeper.source.length > LARGE_DRAFT_LENGTH ? LARGE_DRAFT_DELAY_MS : DRAFT_DELAY_MS;
-  clearTimeout(draftTimer);
-  draftTimer = setTimeout(keepDraftNow, Math.max(0, Math.min(pause, draftDueBy - now)));
+  draftTimer = setTimeout(keepDraftNow, Math.max(0, Math.min(DRAFT_DELAY_MS, draftDueBy - now)));
 }
 
 // Called by the host as the window closes: the draft as it stands, kept at once by the host.
