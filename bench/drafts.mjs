@@ -1,9 +1,10 @@
 // What keeping drafts costs while typing, and how long a large draft takes to come back.
 //
 //   node bench/drafts.mjs     (SIZES=64K,1M; KEYS=60 keys per run, typed PACE_MS=100 apart; RUNS=3;
-//                              RESTORES=5)
+//                              RESTORES=5; ONLY=typing or restore for one part)
 //
-// Typing: the document (common.mjs markdownDoc) is opened through the page's openPath, the caret put
+// Typing: the document (common.mjs markdownDoc; from 512 KiB on in the Markdown editor, since the
+// WYSIWYG editor takes minutes to load such a document) is opened through the page's openPath, the caret put
 // at the end of the first paragraph, and KEYS letters typed with the keyboard, each PACE_MS after
 // the one before was painted (about what a fast typist does), so that the page keeps several
 // drafts during a run. A key's
@@ -21,7 +22,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { launchPenwick, waitFor, sleep } from '../tests/e2e/harness.mjs';
-import { markdownDoc, waitForBinary, intFromEnv, stats, summary, printTable } from './common.mjs';
+import { markdownDoc, waitForBinary, intFromEnv, stats, summary, printTable, longClient } from './common.mjs';
 
 const KEYS = intFromEnv('KEYS', 60);
 const PACE_MS = intFromEnv('PACE_MS', 100);
@@ -46,7 +47,19 @@ async function editorPage(app) {
   return page;
 }
 
+// A document past this size is typed into in the Markdown editor: the WYSIWYG editor takes minutes
+// to load it.
+const MARKDOWN_FROM = 512 * 1024;
+
 async function placeCaret(page) {
+  if (await page.evaluate(() => editor.isMarkdownMode())) {
+    await page.evaluate(() => {
+      editor.focus();
+      editor.setSelection([3, 1], [3, 1]);
+    });
+    await page.waitForFunction(() => editor.mdEditor.view.hasFocus());
+    return;
+  }
   await page.evaluate(() => {
     const { doc } = editor.wwEditor.view.state;
     let at = null;
@@ -86,12 +99,16 @@ async function typingFigures({ label, bytes }) {
   for (const drafts of [true, false]) {
     const samples = [];
     const recordMs = [];
+    const clients = [];
     for (let run = 0; run < RUNS; run++) {
       const app = await launchPenwick();
       try {
-        const page = await editorPage(app);
+        await editorPage(app);
+        const { browser, page } = await longClient(app);
+        clients.push(browser);
         const file = path.join(app.home, 'bench.md');
         fs.writeFileSync(file, markdownDoc(bytes));
+        if (bytes >= MARKDOWN_FROM) await page.evaluate(() => editor.changeMode('markdown', true));
         if (!(await page.evaluate((p) => openPath(p), file))) throw new Error(`${label}: the document did not open`);
         if (!drafts) await page.evaluate(() => { keepDraftSoon = () => {}; });
         await placeCaret(page);
@@ -106,11 +123,12 @@ async function typingFigures({ label, bytes }) {
           }));
         }
       } finally {
+        for (const client of clients.splice(0)) await client.disconnect().catch(() => {});
         await app.close();
       }
     }
     const s = stats(samples);
-    rows.push([label, drafts ? 'on' : 'off', summary(s), percentile(samples, 95).toFixed(1) + ' ms', s.max.toFixed(1) + ' ms',
+    rows.push([`${label}${bytes >= MARKDOWN_FROM ? ' (Markdown editor)' : ''}`, drafts ? 'on' : 'off', summary(s), percentile(samples, 95).toFixed(1) + ' ms', s.max.toFixed(1) + ' ms',
       drafts ? summary(stats(recordMs)) : '—']);
     console.error(`${label} drafts ${drafts ? 'on' : 'off'}: ${summary(s)}`);
   }
@@ -120,7 +138,7 @@ async function typingFigures({ label, bytes }) {
 async function readyTime(options, check) {
   const app = await launchPenwick(options);
   const page = await app.page('index.html', { timeout: 60000 });
-  await waitFor(() => page.evaluate(check), { interval: 20, timeout: 60000, message: 'the page ready' });
+  await waitFor(() => page.evaluate(check), { interval: 20, timeout: 15 * 60000, message: 'the page ready' });
   return { app, ms: Date.now() - app.started };
 }
 
@@ -129,9 +147,11 @@ async function restoreFigures({ label, bytes }) {
   const plain = [];
   for (let run = 0; run < RESTORES; run++) {
     let app = await launchPenwick();
-    const page = await editorPage(app);
+    await editorPage(app);
+    const { browser, page } = await longClient(app);
     const file = path.join(app.home, 'bench.md');
     fs.writeFileSync(file, markdownDoc(bytes));
+    if (bytes >= MARKDOWN_FROM) await page.evaluate(() => editor.changeMode('markdown', true));
     await page.evaluate((p) => openPath(p), file);
     await placeCaret(page);
     await page.keyboard.type('restored');
@@ -139,6 +159,7 @@ async function restoreFigures({ label, bytes }) {
       .some((f) => f.startsWith('draft-') && fs.statSync(path.join(app.stateDir, f)).size > bytes / 2),
     { timeout: 30000, message: 'the draft on disk' });
     await app.kill();
+    await browser.disconnect().catch(() => {});
     await app.close({ keepHome: true });
     let timed = await readyTime({ home: app.home },
       () => typeof editor !== 'undefined' && editor && document.title.startsWith('\u25CF') &&
@@ -154,10 +175,15 @@ async function restoreFigures({ label, bytes }) {
 
 await waitForBinary();
 console.log(`load average before: ${os.loadavg().map((l) => l.toFixed(2)).join(' ')}`);
+const ONLY = process.env.ONLY || 'typing,restore';
 const typing = [['document', 'drafts', 'key to paint, median (min–max)', '95th percentile', 'slowest', 'one draft record']];
-for (const size of SIZES) typing.push(...(await typingFigures(size)));
-printTable(typing);
-const restore = [['start to restored text', 'time']];
-restore.push(...(await restoreFigures(SIZES[SIZES.length - 1])));
-printTable(restore);
+if (ONLY.includes('typing')) {
+  for (const size of SIZES) typing.push(...(await typingFigures(size)));
+  printTable(typing);
+}
+if (ONLY.includes('restore')) {
+  const restore = [['start to restored text', 'time']];
+  restore.push(...(await restoreFigures(SIZES[SIZES.length - 1])));
+  printTable(restore);
+}
 console.log(`load average after: ${os.loadavg().map((l) => l.toFixed(2)).join(' ')}`);
