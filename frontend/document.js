@@ -184,6 +184,8 @@ async function doOpen() {
   let answer;
   try {
     answer = await bridge.dialog.open({
+      // The dialog starts in the open document's folder.
+      ...(currentPath ? { defaultPath: currentPath } : {}),
       multiple: false,
       filters: [{ name: "Markdown", extensions: ["md", "markdown", "txt"] }],
     });
@@ -195,8 +197,8 @@ async function doOpen() {
 }
 
 async function writeTo(path) {
-  const contents = composeContent();
   try {
+    const contents = await placeHeldImages(composeContent(), path);
     await hostInvoke("write_file", { path, contents });
   } catch (error) {
     showFailure("save", `Could not save ${fileLabel(path)}: ${failureReason(error)}`);

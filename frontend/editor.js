@@ -193,6 +193,7 @@ function buildEditor() {
     customHTMLSanitizer: sanitizeHTML,
     // Reference links read as links, and their definitions stay in the file as they are.
     referenceDefinition: true,
+    hooks: { addImageBlobHook },
     modeSwitch: modeSwitchHooks,
     toolbarItems: [
       ["heading", "bold", "italic", "strike"],

@@ -14,6 +14,7 @@
 #include "app/app_window.h"
 #include "app/asset_scheme.h"
 #include "app/bridge_object.h"
+#include "app/spelling.h"
 #include "files/file_commands.h"
 #include "settings/settings.h"
 
@@ -70,6 +71,7 @@ Shell::Shell(PendingFile& pending, QObject* parent)
   settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
   settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
   settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+  enable_spelling(*m_profile);
 }
 
 Shell::~Shell() {
