@@ -14,6 +14,14 @@ const IMAGE_EXTENSIONS = {
 // Object URL -> { blob, files: Map(folder -> relative link) } for images of a document not yet saved.
 const heldImages = new Map();
 
+// The images written beside a document here: the page cannot load a file by its link, so the editor
+// draws each from memory ("folder/link" -> object URL).
+const shownImages = new Map();
+
+function penwickShownImage(link) {
+  return (currentPath && shownImages.get(folderOf(currentPath) + "/" + link)) || link;
+}
+
 function folderOf(path) {
   return path.slice(0, Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\")));
 }
@@ -44,7 +52,9 @@ async function writeImageInto(folder, blob) {
   const path = await hostInvoke("free_file_name", { folder, name: imageFileName(blob) });
   const bytes = new Uint8Array(await blob.arrayBuffer());
   await hostInvoke("write_binary", { path, data: byteList(bytes) });
-  return linkTo(path.slice(folder.length + 1));
+  const link = linkTo(path.slice(folder.length + 1));
+  shownImages.set(folder + "/" + link, URL.createObjectURL(blob));
+  return link;
 }
 
 // The editor's image hook: a saved document gets the file now, an untitled one when it is saved.

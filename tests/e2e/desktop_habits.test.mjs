@@ -135,6 +135,16 @@ describe('desktop habits', () => {
     assert.deepEqual(fs.readFileSync(path.join(path.dirname(skill), added[0])), PNG);
     await waitFor(async () => (await markdown(page)).includes(`](${added[0]})`), { message: 'the link in the text' });
     assert.doesNotMatch(await markdown(page), /data:image/);
+    // The editor shows the picture itself, not a broken link.
+    await waitFor(
+      () => page.evaluate((link) => {
+        const image = [...document.querySelectorAll('.toastui-editor-ww-container img')].find((img) =>
+          img.src.startsWith('blob:'));
+        return image && image.complete && image.naturalWidth === 2 && editor.getMarkdown().includes(link);
+      }, added[0]),
+      { message: 'the pasted image drawn in the editor' },
+    );
+    await shot(ctx.app, 'pasted-image');
     await save(page);
     assert.match(fs.readFileSync(skill, 'utf8'), new RegExp(`!\\[image\\]\\(${added[0].replace('.', '\\.')}\\)`));
   });
