@@ -4,6 +4,7 @@
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { repoRoot, waitFor, sleep } from './harness.mjs';
 import { startFocused, DASH } from './desktop.mjs';
@@ -167,5 +168,57 @@ describe('desktop habits', () => {
     // Saved again, the image is not written a second time.
     await page.evaluate((p) => writeTo(p), target);
     assert.equal(fs.readdirSync(folder).filter((name) => name.endsWith('.png')).length, 1);
+  });
+});
+
+describe('dark mode', () => {
+  // The brightness of an element's background, 0 (black) to 255 (white).
+  const brightness = (page, selector) =>
+    page.$eval(selector, (el) => {
+      const [r, g, b] = getComputedStyle(el).backgroundColor.match(/\d+/g).map(Number);
+      return Math.round(0.299 * r + 0.587 * g + 0.114 * b);
+    });
+
+  it('darkens the whole page and comes back at the next start, settings.json untouched', async () => {
+    // One configuration folder for both runs: each run's home goes when it ends.
+    const config = fs.mkdtempSync(path.join(os.tmpdir(), 'penwick-config-'));
+    const first = await startFocused({ env: { XDG_CONFIG_HOME: config } });
+    const settingsFile = path.join(config, 'dev.penwick.editor/settings.json');
+    try {
+      const { page } = first;
+      assert.ok((await brightness(page, '#fm-bar')) > 200, 'light to begin with');
+      await page.click('button[aria-label="Toggle dark mode"]');
+      await page.evaluate(() => showNotice('Saved.', {}));
+      await page.evaluate(() => { document.getElementById('fr-dialog').hidden = false; });
+      for (const part of ['#fm-bar', '#fm-name', '.notice', '#fr-dialog', '.toastui-editor-defaultUI']) {
+        assert.ok((await brightness(page, part)) < 60, `${part} dark`);
+      }
+      await shot(first.app, 'dark-mode');
+      await waitFor(() => fs.existsSync(path.join(config, 'dev.penwick.editor/view.json')), {
+        message: 'the choice kept',
+      });
+    } finally {
+      await first.app.close();
+    }
+    const settingsBefore = fs.existsSync(settingsFile) ? fs.readFileSync(settingsFile, 'utf8') : null;
+
+    const second = await startFocused({ env: { XDG_CONFIG_HOME: config } });
+    try {
+      await waitFor(() => second.page.evaluate(() => document.documentElement.classList.contains('dark')), {
+        message: 'dark mode at the next start',
+      });
+      assert.ok((await brightness(second.page, '#fm-bar')) < 60);
+      assert.ok(await second.page.$eval('.toastui-editor-defaultUI', (el) => el.classList.contains('toastui-editor-dark')));
+      // Back to light, also remembered.
+      await second.page.click('button[aria-label="Toggle dark mode"]');
+      await waitFor(
+        () => /"light"/.test(fs.readFileSync(path.join(config, 'dev.penwick.editor/view.json'), 'utf8')),
+        { message: 'light kept' },
+      );
+    } finally {
+      await second.app.close();
+    }
+    assert.equal(fs.existsSync(settingsFile) ? fs.readFileSync(settingsFile, 'utf8') : null, settingsBefore);
+    fs.rmSync(config, { recursive: true, force: true });
   });
 });

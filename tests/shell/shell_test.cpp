@@ -16,6 +16,7 @@
 #include "app/bridge_object.h"
 #include "app/file_drop.h"
 #include "app/menu_installer.h"
+#include "app/spelling.h"
 #include "app/web_page.h"
 #include "menu/menu_model.h"
 #include "settings/settings.h"
@@ -262,6 +263,30 @@ class ShellTest : public QObject {
       return false;
     };
     QTRY_VERIFY_WITH_TIMEOUT(opened(), 10000);
+  }
+
+  void spelling_follows_the_system_language_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("the exact dictionary") << "en_GB"
+                                          << "en-GB";
+    QTest::newRow("with an encoding and a variant") << "de_DE.UTF-8@euro"
+                                                    << "de-DE";
+    QTest::newRow("a region without its own: the language's") << "es_MX"
+                                                              << "es-ES";
+    QTest::newRow("a dictionary named by language only") << "fr_CA"
+                                                         << "fr";
+    QTest::newRow("no dictionary of the language: American English") << "ja_JP"
+                                                                     << "en-US";
+    QTest::newRow("the C locale") << "C"
+                                  << "en-US";
+  }
+
+  void spelling_follows_the_system_language() {
+    QFETCH(QString, locale);
+    QFETCH(QString, chosen);
+    QCOMPARE(spelling_language_for(locale, {"de-DE", "en-GB", "en-US", "es-ES", "fr"}), chosen);
+    QCOMPARE(spelling_language_for(locale, {}), QString());
   }
 
   void unknown_windows_and_missing_pages_open_nothing() {
