@@ -87,3 +87,4 @@ target_link_libraries(penwick PRIVATE penwick_shell)
 penwick_add_assets(penwick)
 
 include(cmake/install.cmake)
+include(cmake/spelling.cmake)

@@ -185,6 +185,8 @@ async function doOpen() {
   let answer;
   try {
     answer = await bridge.dialog.open({
+      // The dialog starts in the open document's folder.
+      ...(currentPath ? { defaultPath: currentPath } : {}),
       multiple: false,
       filters: [{ name: "Markdown", extensions: ["md", "markdown", "txt"] }],
     });
@@ -196,7 +198,14 @@ async function doOpen() {
 }
 
 async function writeTo(path) {
-  const contents = composeContent();
+  let contents;
+  try {
+    // Images pasted into an untitled document go beside the file first, so that its links hold.
+    contents = await placeHeldImages(composeContent(), path);
+  } catch (error) {
+    showFailure("save", `Could not save ${fileLabel(path)}: ${failureReason(error)}`);
+    return false;
+  }
   const asideId = await keepDiskVersionBeforeSaving(path, contents);
   try {
     await hostInvoke("write_file", { path, contents });

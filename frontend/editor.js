@@ -163,6 +163,24 @@ function onLinkClick(event) {
 
 /* ---------- Start-up ---------- */
 
+// The editor and the page's own parts (details bar, notices, panels) in one theme.
+function showDarkMode(dark) {
+  const root = document.querySelector("#editor .toastui-editor-defaultUI");
+  if (root) root.classList.toggle("toastui-editor-dark", dark);
+  document.documentElement.classList.toggle("dark", dark);
+  darkModeButton.textContent = dark ? SUN : MOON;
+}
+
+// The theme chosen last time.
+async function restoreTheme() {
+  if (!bridge) return;
+  try {
+    if ((await hostInvoke("get_theme")) === "dark") showDarkMode(true);
+  } catch (error) {
+    console.error(errorText(error));
+  }
+}
+
 function buildEditor() {
   // The libraries report usage statistics unless told not to.
   window.tui = window.tui || {};
@@ -174,11 +192,10 @@ function buildEditor() {
   darkModeButton.title = "Toggle dark mode";
   darkModeButton.setAttribute("aria-label", "Toggle dark mode");
   darkModeButton.addEventListener("click", () => {
-    const root = document.querySelector("#editor .toastui-editor-defaultUI");
-    const dark = root.classList.toggle("toastui-editor-dark");
-    // The page's own parts (notices and panels) follow the editor's theme.
-    document.documentElement.classList.toggle("dark", dark);
-    darkModeButton.textContent = dark ? SUN : MOON;
+    const dark = !document.documentElement.classList.contains("dark");
+    showDarkMode(dark);
+    // Remembered for the next start; a failure to keep it changes nothing here.
+    hostInvoke("set_theme", { theme: dark ? "dark" : "light" }).catch((error) => console.error(errorText(error)));
   });
   wordCountEl.className = "wordcount-toolbar-item";
 
@@ -193,6 +210,7 @@ function buildEditor() {
     customHTMLSanitizer: sanitizeHTML,
     // Reference links read as links, and their definitions stay in the file as they are.
     referenceDefinition: true,
+    hooks: { addImageBlobHook },
     modeSwitch: modeSwitchHooks,
     toolbarItems: [
       ["heading", "bold", "italic", "strike"],
@@ -246,6 +264,7 @@ function start() {
   fmName.addEventListener("input", onFieldInput);
   fmDesc.addEventListener("input", onFieldInput);
   applyInitialFmVisibility();
+  restoreTheme();
   loadPendingFile();
   updateTitle();
   updateWordCount();

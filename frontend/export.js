@@ -228,14 +228,6 @@ async function renderPdf(container, layout) {
   return new Uint8Array(await blob.arrayBuffer());
 }
 
-// The bytes as the list of numbers that write_binary takes. A plain loop: Array.from on a typed
-// array of this size is several times slower.
-function byteList(bytes) {
-  const list = new Array(bytes.length);
-  for (let i = 0; i < bytes.length; i++) list[i] = bytes[i];
-  return list;
-}
-
 function writePdf(path, bytes) {
   return hostInvoke("write_binary", { path, data: byteList(bytes) });
 }

@@ -129,6 +129,11 @@ const PATCHES = [
   ["@toast-ui/editor/dist/toastui-editor.js", "no live script links",
     String.raw`                        __assign(__assign({ href: escapeXml(attrs.linkUrl) }, _this.linkAttributes), getCustomAttrs(attrs)),`,
     String.raw`                        __assign(__assign({ href: /^(javascript|vbscript|data):/i.test(attrs.linkUrl.replace(/[\x00-\x20]+/g, '')) ? null : escapeXml(attrs.linkUrl) }, _this.linkAttributes), getCustomAttrs(attrs)),`],
+  // An image pasted into a saved document is linked by its file name, which the page cannot load;
+  // the editor draws it from memory instead. The document keeps the link.
+  ["@toast-ui/editor/dist/toastui-editor.js", "pasted images drawn from memory",
+    String.raw`        image.src = imageUrl;`,
+    String.raw`        image.src = typeof penwickShownImage === 'function' ? penwickShownImage(imageUrl) : imageUrl;`],
   // Options read from a document must never reach Object.prototype ("__proto__.e: 3" once turned
   // every later lookup of "e" into 3); such keys are dropped, also inside JSON values.
   ["@toast-ui/editor-plugin-chart/dist/toastui-editor-plugin-chart.js", "chart option values keep off prototypes",

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineScriptCollection>
@@ -11,10 +12,13 @@
 
 #include "app/asset_scheme.h"
 #include "app/bridge_object.h"
+#include "app/file_drop.h"
 #include "app/menu_installer.h"
+#include "app/page_context_menu.h"
 #include "app/page_printer.h"
 #include "app/shell.h"
 #include "app/web_page.h"
+#include "skills/skill_commands.h"
 
 namespace penwick::app {
 
@@ -33,8 +37,22 @@ AppWindow::AppWindow(Shell& shell, const WindowDefinition& definition) : m_shell
       shell.profile(), [&shell](const QUrl& url) { shell.open_external_url(url); }, m_view);
   m_page->scripts().insert(shell.bridge_script());
   m_view->setPage(m_page);
-  m_view->setContextMenuPolicy(Qt::NoContextMenu);
   setCentralWidget(m_view);
+  if (definition.framed) {
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { show_page_context_menu(*m_view, at); });
+    auto* drops = new FileDropFilter(*m_view, this);
+    connect(drops, &FileDropFilter::markdown_dropped, this,
+            [this](const QString& path) { (void)open_in_editor(m_shell, path.toStdString()); });
+    // F10 takes the keyboard to the menu bar, as on the rest of the desktop.
+    connect(new QShortcut(QKeySequence(Qt::Key_F10), this), &QShortcut::activated, this, [this] {
+      auto* bar = qobject_cast<QMenuBar*>(menuWidget());
+      if (bar != nullptr && !bar->actions().isEmpty()) bar->setActiveAction(bar->actions().front());
+    });
+  } else {
+    m_view->setContextMenuPolicy(Qt::NoContextMenu);
+  }
   new PagePrinter(*m_view, this);
 
   m_channel = new QWebChannel(m_page);

@@ -15,6 +15,7 @@
 #include "app/asset_scheme.h"
 #include "app/bridge_object.h"
 #include "app/file_watch.h"
+#include "app/spelling.h"
 #include "core/json_text.h"
 #include "drafts/draft_commands.h"
 #include "drafts/draft_folder.h"
@@ -83,6 +84,7 @@ Shell::Shell(PendingFile& pending, QObject* parent)
   settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
   settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
   settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+  enable_spelling(*m_profile);
 }
 
 Shell::~Shell() {

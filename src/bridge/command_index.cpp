@@ -5,6 +5,7 @@
 #include "drafts/draft_commands.h"
 #include "files/file_commands.h"
 #include "settings/recent_files.h"
+#include "settings/theme.h"
 #include "skills/skill_commands.h"
 
 namespace penwick {
@@ -26,9 +27,9 @@ Result<ArgValue> decode_byte_list(const Json& value) {
   bytes.reserve(value.size());
   for (const Json& element : value) {
     if (!element.is_number_integer()) return fail(invalid_type(element, "u8"));
-    const bool in_range = element.is_number_unsigned() ? element.get<std::uint64_t>() <= 255
-                                                       : element.get<std::int64_t>() >= 0 &&
-                                                             element.get<std::int64_t>() <= 255;
+    const bool in_range = element.is_number_unsigned()
+                              ? element.get<std::uint64_t>() <= 255
+                              : element.get<std::int64_t>() >= 0 && element.get<std::int64_t>() <= 255;
     if (!in_range) return fail(invalid_value(element, "u8"));
     bytes.push_back(static_cast<std::uint8_t>(element.get<std::int64_t>()));
   }
@@ -88,7 +89,7 @@ std::string not_found(std::string_view name) { return "Command " + std::string(n
 const std::vector<CommandDef>& command_index() {
   static const std::vector<CommandDef> index = [] {
     std::vector<CommandDef> all;
-    for (auto* part : {&file_commands, &settings_commands, &skills_commands, &draft_commands}) {
+    for (auto* part : {&file_commands, &settings_commands, &theme_commands, &skills_commands, &draft_commands}) {
       for (CommandDef& command : part()) all.push_back(std::move(command));
     }
     return all;

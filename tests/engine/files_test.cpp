@@ -8,10 +8,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "files/atomic_write.h"
 #include "files/file_commands.h"
+#include "files/free_file_name.h"
 #include "files/pending_file.h"
 #include "files/regular_file.h"
 #include "test_support.h"
@@ -45,8 +49,7 @@ TEST_P(ReadFile, gives_the_bytes_unchanged_or_the_error) {
 INSTANTIATE_TEST_SUITE_P(
     files, ReadFile,
     ::testing::Values(ReadCase{"bom_kept", "\xEF\xBB\xBF# T\n", true, "\xEF\xBB\xBF# T\n"},
-                      ReadCase{"crlf_kept", "a\r\nb\r\n", true, "a\r\nb\r\n"},
-                      ReadCase{"empty", "", true, ""},
+                      ReadCase{"crlf_kept", "a\r\nb\r\n", true, "a\r\nb\r\n"}, ReadCase{"empty", "", true, ""},
                       ReadCase{"latin1_rejected", "caf\xE9 au lait", false, "stream did not contain valid UTF-8"},
                       ReadCase{"truncated_sequence_rejected", "ok \xE2\x82", false,
                                "stream did not contain valid UTF-8"},
@@ -93,7 +96,8 @@ TEST(write_file, keeps_the_permission_bits_of_an_existing_file) {
   const auto file = dir.write("private.md", "old");
   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   ASSERT_TRUE(write_file(file.string(), "new"));
-  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(read_bytes(file), "new");
 }
 
@@ -151,10 +155,17 @@ TEST(open_external, passes_only_web_and_mail_addresses_to_the_opener) {
     bool opened;
   };
   const Case cases[] = {
-      {"https://penwick.dev/docs?a=b&c=d", true}, {"http://example.com", true},  {"HTTPS://EXAMPLE.COM", true},
-      {"mailto:someone@example.com", true},       {"", false},                   {"file:///etc/passwd", false},
-      {"/usr/bin/xterm", false},                  {"javascript:alert(1)", false}, {"https:", false},
-      {"--help", false},                           {"smb://host/share", false},
+      {"https://penwick.dev/docs?a=b&c=d", true},
+      {"http://example.com", true},
+      {"HTTPS://EXAMPLE.COM", true},
+      {"mailto:someone@example.com", true},
+      {"", false},
+      {"file:///etc/passwd", false},
+      {"/usr/bin/xterm", false},
+      {"javascript:alert(1)", false},
+      {"https:", false},
+      {"--help", false},
+      {"smb://host/share", false},
   };
   for (const Case& c : cases) {
     CommandRig rig;
@@ -475,6 +486,61 @@ TEST(open_external, drops_the_fields_that_attach_files_to_a_mail) {
     ASSERT_EQ(rig.host.started.size(), 1u) << c.url;
     EXPECT_EQ(rig.host.started[0].args, std::vector<std::string>{c.passed}) << c.url;
   }
+}
+
+}  // namespace
+}  // namespace penwick
+
+namespace penwick {
+namespace {
+
+// Names a folder already holds, the name asked for, and the name that comes back (or none: an error).
+struct FreeNameCase {
+  const char* label;
+  std::vector<std::string> taken;
+  std::string asked;
+  std::optional<std::string> expected;
+};
+
+class FreeFileName : public ::testing::TestWithParam<FreeNameCase> {};
+
+TEST_P(FreeFileName, never_names_an_existing_entry) {
+  testing::TempDir dir;
+  const FreeNameCase& c = GetParam();
+  for (const std::string& name : c.taken) {
+    if (name.ends_with("/"))
+      std::filesystem::create_directory(dir.path() / name.substr(0, name.size() - 1));
+    else if (name.starts_with("@"))
+      std::filesystem::create_symlink(dir.path() / "missing-target", dir.path() / name.substr(1));
+    else
+      dir.write(name, "x");
+  }
+  const Result<std::string> path = free_file_name(dir.path().string(), c.asked);
+  ASSERT_EQ(static_cast<bool>(path), c.expected.has_value()) << (path ? *path : path.error());
+  if (c.expected) EXPECT_EQ(*path, (dir.path() / *c.expected).string());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, FreeFileName,
+    ::testing::Values(FreeNameCase{"free", {}, "image.png", "image.png"},
+                      FreeNameCase{"taken once", {"image.png"}, "image.png", "image-2.png"},
+                      FreeNameCase{"taken twice", {"image.png", "image-2.png"}, "image.png", "image-3.png"},
+                      FreeNameCase{"a folder of that name", {"image.png/"}, "image.png", "image-2.png"},
+                      FreeNameCase{"a dangling link of that name", {"@image.png"}, "image.png", "image-2.png"},
+                      FreeNameCase{"no extension", {"notes"}, "notes", "notes-2"},
+                      FreeNameCase{"a path, not a name", {}, "../image.png", std::nullopt},
+                      FreeNameCase{"a subfolder", {}, "a/image.png", std::nullopt},
+                      FreeNameCase{"dot-dot", {}, "..", std::nullopt}, FreeNameCase{"empty", {}, "", std::nullopt}),
+    [](const auto& info) {
+      std::string name = info.param.label;
+      std::replace_if(
+          name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+      return name;
+    });
+
+TEST(free_file_name, fails_for_a_missing_folder) {
+  testing::TempDir dir;
+  EXPECT_FALSE(free_file_name((dir.path() / "gone").string(), "image.png"));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/os_error.h"
+#include "settings/theme.h"
 #include "test_support.h"
 
 namespace penwick {
@@ -26,10 +27,8 @@ namespace fs = std::filesystem;
 
 // Table rows print as their names.
 template <class Case>
-  requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* out) {
-  *out << c.name;
-}
+requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 fs::path settings_file(const IsolatedHome& home) { return home.config() / kApplicationIdentifier / "settings.json"; }
 
@@ -67,14 +66,14 @@ TEST_P(settings_path_rules, names_the_file_in_the_configuration_folder) {
 
 INSTANTIATE_TEST_SUITE_P(
     cases, settings_path_rules,
-    ::testing::Values(
-        PathCase{"xdg_config_home", "/h", "/cfg", "/cfg/dev.penwick.editor/settings.json"},
-        PathCase{"home_without_xdg", "/h", std::nullopt, "/h/.config/dev.penwick.editor/settings.json"},
-        PathCase{"empty_xdg_falls_back_to_home", "/h", "", "/h/.config/dev.penwick.editor/settings.json"},
-        PathCase{"relative_xdg_is_ignored", "/h", "rel/cfg", "/h/.config/dev.penwick.editor/settings.json"},
-        PathCase{"xdg_without_home", std::nullopt, "/cfg", "/cfg/dev.penwick.editor/settings.json"},
-        PathCase{"neither", std::nullopt, std::nullopt, "unknown path"},
-        PathCase{"empty_home_only", "", std::nullopt, "unknown path"}),
+    ::testing::Values(PathCase{"xdg_config_home", "/h", "/cfg", "/cfg/dev.penwick.editor/settings.json"},
+                      PathCase{"home_without_xdg", "/h", std::nullopt, "/h/.config/dev.penwick.editor/settings.json"},
+                      PathCase{"empty_xdg_falls_back_to_home", "/h", "", "/h/.config/dev.penwick.editor/settings.json"},
+                      PathCase{"relative_xdg_is_ignored", "/h", "rel/cfg",
+                               "/h/.config/dev.penwick.editor/settings.json"},
+                      PathCase{"xdg_without_home", std::nullopt, "/cfg", "/cfg/dev.penwick.editor/settings.json"},
+                      PathCase{"neither", std::nullopt, std::nullopt, "unknown path"},
+                      PathCase{"empty_home_only", "", std::nullopt, "unknown path"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(settings_store, without_a_configuration_folder_loads_defaults_and_cannot_save) {
@@ -123,13 +122,11 @@ const Settings kFull{.sources = {"/s1", "/s2"}, .recent = {"/r.md"}, .show_front
 INSTANTIATE_TEST_SUITE_P(
     cases, loading_settings,
     ::testing::Values(
-        LoadCase{"absent_file", std::nullopt, Settings{}},
-        LoadCase{"empty_object", "{}", Settings{}},
+        LoadCase{"absent_file", std::nullopt, Settings{}}, LoadCase{"empty_object", "{}", Settings{}},
         LoadCase{"only_flag_false", R"({"show_frontmatter": false})", Settings{.show_frontmatter = false}},
         LoadCase{"members_in_any_order",
                  R"({"catalog":["/c"],"show_frontmatter":false,"recent":["/r.md"],"sources":["/s1","/s2"]})", kFull},
-        LoadCase{"whitespace_around_the_value", " \r\n\t{\"recent\": [\"/r.md\"]}\n\n ",
-                 Settings{.recent = {"/r.md"}}},
+        LoadCase{"whitespace_around_the_value", " \r\n\t{\"recent\": [\"/r.md\"]}\n\n ", Settings{.recent = {"/r.md"}}},
         LoadCase{"unknown_member_skipped", R"({"theme": {"a": [1, null]}, "recent": ["/r.md"]})",
                  Settings{.recent = {"/r.md"}}},
         LoadCase{"unknown_member_repeated", R"({"x": 1, "x": "two", "show_frontmatter": false})",
@@ -141,12 +138,9 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"repeated_flag", R"({"show_frontmatter": true, "sources": [], "show_frontmatter": true})",
                  std::nullopt},
         LoadCase{"syntax_error", R"({"recent": ["/a",]})", std::nullopt},
-        LoadCase{"unterminated", R"({"recent": ["/a"])", std::nullopt},
-        LoadCase{"empty_file", "", std::nullopt},
-        LoadCase{"comment", "// settings\n{}", std::nullopt},
-        LoadCase{"trailing_garbage", "{} x", std::nullopt},
-        LoadCase{"two_values", "{}{}", std::nullopt},
-        LoadCase{"byte_order_mark", "\xEF\xBB\xBF{}", std::nullopt},
+        LoadCase{"unterminated", R"({"recent": ["/a"])", std::nullopt}, LoadCase{"empty_file", "", std::nullopt},
+        LoadCase{"comment", "// settings\n{}", std::nullopt}, LoadCase{"trailing_garbage", "{} x", std::nullopt},
+        LoadCase{"two_values", "{}{}", std::nullopt}, LoadCase{"byte_order_mark", "\xEF\xBB\xBF{}", std::nullopt},
         LoadCase{"invalid_utf8_in_a_string", "{\"recent\": [\"/a\xFF.md\"]}", std::nullopt},
         LoadCase{"invalid_utf8_outside_strings", "{}\xC0", std::nullopt},
         LoadCase{"overlong_encoding", "{\"recent\": [\"\xC0\xAF\"]}", std::nullopt},
@@ -164,10 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"array_with_four_elements", R"([["/s1","/s2"], ["/r.md"], false, ["/c"]])", kFull},
         LoadCase{"array_with_five_elements", R"([[], [], true, [], []])", std::nullopt},
         LoadCase{"array_wrong_type_by_position", R"([[], [], "true"])", std::nullopt},
-        LoadCase{"top_level_string", R"("settings")", std::nullopt},
-        LoadCase{"top_level_number", "5", std::nullopt},
-        LoadCase{"top_level_true", "true", std::nullopt},
-        LoadCase{"top_level_null", "null", std::nullopt},
+        LoadCase{"top_level_string", R"("settings")", std::nullopt}, LoadCase{"top_level_number", "5", std::nullopt},
+        LoadCase{"top_level_true", "true", std::nullopt}, LoadCase{"top_level_null", "null", std::nullopt},
         LoadCase{"nested_far_too_deep",
                  "{\"x\":" + std::string(100000, '[') + std::string(100000, ']') + ",\"recent\":[]}", std::nullopt},
         LoadCase{"nested_as_deep_as_allowed",
@@ -265,16 +257,16 @@ TEST_P(settings_file_escaping, escapes_what_json_requires_and_nothing_else) {
   EXPECT_EQ(*back, settings);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    cases, settings_file_escaping,
-    ::testing::Values(EscapeCase{"quotation_mark", "say \"hi\"", R"(say \"hi\")"},
-                      EscapeCase{"windows_path", "C:\\notes\\plan.md", R"(C:\\notes\\plan.md)"},
-                      EscapeCase{"named_controls", "\b\t\n\f\r", R"(\b\t\n\f\r)"},
-                      EscapeCase{"other_controls", std::string("\x00\x01\x1a\x1f", 4), R"(\u0000\u0001\u001a\u001f)"},
-                      EscapeCase{"slash_and_delete", "/a/b\x7f", "/a/b\x7f"},
-                      EscapeCase{"non_ascii_raw", "/n\xC3\xA9/\xE6\x97\xA5\xF0\x9F\x98\x80.md",
-                                 "/n\xC3\xA9/\xE6\x97\xA5\xF0\x9F\x98\x80.md"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(cases, settings_file_escaping,
+                         ::testing::Values(EscapeCase{"quotation_mark", "say \"hi\"", R"(say \"hi\")"},
+                                           EscapeCase{"windows_path", "C:\\notes\\plan.md", R"(C:\\notes\\plan.md)"},
+                                           EscapeCase{"named_controls", "\b\t\n\f\r", R"(\b\t\n\f\r)"},
+                                           EscapeCase{"other_controls", std::string("\x00\x01\x1a\x1f", 4),
+                                                      R"(\u0000\u0001\u001a\u001f)"},
+                                           EscapeCase{"slash_and_delete", "/a/b\x7f", "/a/b\x7f"},
+                                           EscapeCase{"non_ascii_raw", "/n\xC3\xA9/\xE6\x97\xA5\xF0\x9F\x98\x80.md",
+                                                      "/n\xC3\xA9/\xE6\x97\xA5\xF0\x9F\x98\x80.md"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(settings_to_json, is_compact_with_members_in_written_order) {
   EXPECT_EQ(settings_to_json(kFull).dump(),
@@ -339,11 +331,12 @@ TEST_P(save_settings_failure, answers_the_system_error_text) {
 
 INSTANTIATE_TEST_SUITE_P(
     cases, save_settings_failure,
-    ::testing::Values(
-        SaveFailureCase{"configuration_folder_is_a_file",
-                        [](const IsolatedHome& home) { std::ofstream(home.config()) << "not a folder"; }, ENOTDIR},
-        SaveFailureCase{"settings_file_is_a_folder",
-                        [](const IsolatedHome& home) { fs::create_directories(settings_file(home)); }, EISDIR}),
+    ::testing::Values(SaveFailureCase{"configuration_folder_is_a_file",
+                                      [](const IsolatedHome& home) { std::ofstream(home.config()) << "not a folder"; },
+                                      ENOTDIR},
+                      SaveFailureCase{"settings_file_is_a_folder",
+                                      [](const IsolatedHome& home) { fs::create_directories(settings_file(home)); },
+                                      EISDIR}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The commands ------------------------------------------------------------------------------
@@ -389,8 +382,7 @@ TEST_P(set_settings_stores, replaces_the_whole_record) {
 INSTANTIATE_TEST_SUITE_P(
     cases, set_settings_stores,
     ::testing::Values(
-        SetCase{"twelve_recent_kept",
-                R"({"recent": ["/1","/2","/3","/4","/5","/6","/7","/8","/9","/10","/11","/12"]})",
+        SetCase{"twelve_recent_kept", R"({"recent": ["/1","/2","/3","/4","/5","/6","/7","/8","/9","/10","/11","/12"]})",
                 Settings{.recent = {"/1", "/2", "/3", "/4", "/5", "/6", "/7", "/8", "/9", "/10", "/11", "/12"}}},
         SetCase{"empty_object_stores_defaults", "{}", Settings{}},
         SetCase{"flag_only", R"({"show_frontmatter": false, "unknown": 1})", Settings{.show_frontmatter = false}},
@@ -417,8 +409,9 @@ TEST_P(set_settings_rejects, answers_the_bridge_error_and_writes_nothing) {
 INSTANTIATE_TEST_SUITE_P(
     cases, set_settings_rejects,
     ::testing::Values(
-        RejectCase{"flag_string", R"({"settings": {"recent": [], "show_frontmatter": "x"}})",
-                   R"(invalid args `settings` for command `set_settings`: invalid type: string "x", expected a boolean)"},
+        RejectCase{
+            "flag_string", R"({"settings": {"recent": [], "show_frontmatter": "x"}})",
+            R"(invalid args `settings` for command `set_settings`: invalid type: string "x", expected a boolean)"},
         RejectCase{"element_integer", R"({"settings": {"catalog": [1]}})",
                    "invalid args `settings` for command `set_settings`: invalid type: integer `1`, expected a string"},
         RejectCase{"not_a_record", R"({"settings": 5})",
@@ -539,6 +532,67 @@ TEST(settings_store, accepted_records_survive_a_write_and_a_read) {
     ASSERT_TRUE(save_settings(record));
     EXPECT_EQ(load_settings(), record);
   }
+}
+
+}  // namespace
+}  // namespace penwick
+
+// ---- The editor's theme, kept beside settings.json ------------------------------------------------
+
+namespace penwick {
+namespace {
+
+TEST(theme, is_light_until_chosen_and_comes_back_as_chosen_without_touching_settings) {
+  testing::IsolatedHome home;
+  testing::CommandRig rig;
+  Answer answer = rig.call("get_theme");
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ(*answer, Json("light"));
+
+  ASSERT_TRUE(save_settings(Settings{.recent = {"/r.md"}}));
+  const fs::path folder = home.config() / kApplicationIdentifier;
+  const std::string settings_before = testing::read_bytes(folder / "settings.json");
+  ASSERT_TRUE(rig.call("set_theme", Json{{"theme", "dark"}}));
+  answer = rig.call("get_theme");
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ(*answer, Json("dark"));
+  EXPECT_EQ(testing::read_bytes(folder / "settings.json"), settings_before);
+  EXPECT_EQ(Json::parse(testing::read_bytes(folder / "view.json")), (Json{{"theme", "dark"}}));
+}
+
+struct ThemeFileCase {
+  const char* label;
+  std::string contents;
+  std::string theme;
+};
+
+class theme_file : public ::testing::TestWithParam<ThemeFileCase> {};
+
+TEST_P(theme_file, reads_what_it_can_and_is_light_otherwise) {
+  testing::IsolatedHome home;
+  const fs::path folder = home.config() / kApplicationIdentifier;
+  fs::create_directories(folder);
+  std::ofstream(folder / "view.json") << GetParam().contents;
+  EXPECT_EQ(load_theme(), GetParam().theme);
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, theme_file,
+                         ::testing::Values(ThemeFileCase{"dark", R"({"theme": "dark"})", "dark"},
+                                           ThemeFileCase{"other_members_kept_out", R"({"theme": "dark", "x": 1})",
+                                                         "dark"},
+                                           ThemeFileCase{"unknown_theme", R"({"theme": "purple"})", "light"},
+                                           ThemeFileCase{"wrong_type", R"({"theme": true})", "light"},
+                                           ThemeFileCase{"damaged", R"({"theme": "da)", "light"},
+                                           ThemeFileCase{"not_an_object", R"(["dark"])", "light"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(set_theme, refuses_what_is_not_a_theme_and_keeps_the_choice) {
+  testing::IsolatedHome home;
+  testing::CommandRig rig;
+  ASSERT_TRUE(rig.call("set_theme", Json{{"theme", "dark"}}));
+  const Answer refused = rig.call("set_theme", Json{{"theme", "../../etc"}});
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(load_theme(), "dark");
 }
 
 }  // namespace
