@@ -108,6 +108,11 @@ let countTimer = null;
 function updateWordCount() {
   clearTimeout(countTimer);
   countTimer = null;
+  if (sourceActive()) {
+    countedLength = 0;
+    wordCountEl.textContent = wordCountLabel(sourceWords);
+    return;
+  }
   const markdown = currentMarkdown();
   countedLength = markdown.length;
   wordCountEl.textContent = wordCountLabel(countWords(markdown));

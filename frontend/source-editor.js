@@ -11,8 +11,8 @@ let sourceEditorLength = 200000;
 let sourceView = null;
 let sourceShown = false;
 let sourceLoading = false;
-// Where the toolbar's dark mode button and word count live while the rich editor shows.
-let toolbarSpots = [];
+// The text's word count, kept up to date edit by edit.
+let sourceWords = 0;
 
 const sourceRoot = document.getElementById("source-editor");
 const sourceBar = document.getElementById("source-bar");
@@ -43,42 +43,83 @@ function sourceExtensions() {
     syntaxHighlighting(defaultHighlightStyle, { fallback: true }),
     EditorView.contentAttributes.of({ "aria-label": "Markdown source", spellcheck: "false" }),
     EditorView.updateListener.of((update) => {
-      if (update.docChanged && !sourceLoading) onBodyChange();
+      if (!update.docChanged) return;
+      recountWords(update);
+      if (!sourceLoading) onBodyChange();
     }),
   ];
 }
 
-function moveToolbarItems(intoBar) {
-  if (intoBar) {
-    toolbarSpots = [darkModeButton, wordCountEl].map((el) => ({ el, parent: el.parentNode, next: el.nextSibling }));
-    sourceBar.append(darkModeButton, wordCountEl);
-  } else {
-    for (const { el, parent, next } of toolbarSpots) if (parent) parent.insertBefore(el, next);
-    toolbarSpots = [];
+// An edit changes the count only on the lines it touches, as no word runs across a line feed. The
+// touched lines of neighbouring changes are taken together when they meet in either text, so that
+// the lines between groups are the same on both sides.
+function recountWords(update) {
+  const before = update.startState.doc;
+  const after = update.state.doc;
+  const groups = [];
+  update.changes.iterChangedRanges((fromA, toA, fromB, toB) => {
+    const span = { oldFrom: before.lineAt(fromA).from, oldTo: before.lineAt(toA).to,
+      newFrom: after.lineAt(fromB).from, newTo: after.lineAt(toB).to };
+    const last = groups[groups.length - 1];
+    if (last && (span.oldFrom <= last.oldTo || span.newFrom <= last.newTo)) {
+      last.oldTo = Math.max(last.oldTo, span.oldTo);
+      last.newTo = Math.max(last.newTo, span.newTo);
+    } else {
+      groups.push(span);
+    }
+  });
+  for (const group of groups) {
+    sourceWords += countWords(after.sliceString(group.newFrom, group.newTo)) -
+      countWords(before.sliceString(group.oldFrom, group.oldTo));
   }
+}
+
+// The bar shows the toolbar's word count and dark mode button as they stand (the toolbar is hidden
+// with the rich editor, and it puts its items back in place whenever it draws itself).
+function mirrorToolbarItems() {
+  const count = document.createElement("span");
+  count.className = "wordcount-toolbar-item";
+  const dark = document.createElement("button");
+  dark.type = "button";
+  dark.className = "custom-toolbar-btn";
+  dark.title = darkModeButton.title;
+  dark.setAttribute("aria-label", darkModeButton.getAttribute("aria-label"));
+  dark.addEventListener("click", () => darkModeButton.click());
+  const copy = () => {
+    count.textContent = wordCountEl.textContent;
+    dark.textContent = darkModeButton.textContent;
+  };
+  const observer = new MutationObserver(copy);
+  for (const el of [wordCountEl, darkModeButton]) observer.observe(el, { childList: true, characterData: true, subtree: true });
+  copy();
+  sourceBar.append(dark, count);
 }
 
 // Puts the text into the source editor, with a fresh undo history; answers false for a text that
 // the rich editor takes.
 function loadSourceBody(markdown) {
   if (markdown.length <= sourceEditorLength) return false;
-  const { EditorState } = CodeMirror.state;
-  const state = EditorState.create({ doc: markdown, extensions: sourceExtensions() });
+  const wasShown = sourceShown;
+  // Shown first, so that the editor measures itself in place.
+  showSourceEditor(true);
   sourceLoading = true;
   try {
-    if (sourceView) sourceView.setState(state);
-    else sourceView = new CodeMirror.view.EditorView({ state, parent: sourceMount });
+    const state = CodeMirror.state.EditorState.create({ doc: markdown, extensions: sourceExtensions() });
+    if (sourceView) {
+      sourceView.setState(state);
+    } else {
+      sourceView = new CodeMirror.view.EditorView({ state, parent: sourceMount });
+      mirrorToolbarItems();
+    }
+  } catch (error) {
+    showSourceEditor(wasShown);
+    throw error;
   } finally {
     sourceLoading = false;
   }
-  if (!sourceShown) {
-    sourceShown = true;
-    document.getElementById("editor").hidden = true;
-    sourceRoot.hidden = false;
-    moveToolbarItems(true);
-    // The rich editor lets go of the document it held.
-    withoutChange(() => editor.setMarkdown("", false));
-  }
+  sourceWords = countWords(markdown);
+  // The rich editor lets go of the document it held.
+  if (!wasShown) withoutChange(() => editor.setMarkdown("", false));
   bodyEdited = false;
   showNotice("This document is large, so it opened in the Markdown source editor. " +
     "The rich editor can take it but is slow with it.",
@@ -86,13 +127,16 @@ function loadSourceBody(markdown) {
   return true;
 }
 
+function showSourceEditor(show) {
+  sourceShown = show;
+  sourceRoot.hidden = !show;
+  document.getElementById("editor").hidden = show;
+}
+
 // Leaves the source editor for the rich one without carrying text over (a new document is loaded).
 function leaveSourceEditor() {
   if (!sourceShown) return;
-  sourceShown = false;
-  sourceRoot.hidden = true;
-  document.getElementById("editor").hidden = false;
-  moveToolbarItems(false);
+  showSourceEditor(false);
   sourceView.setState(CodeMirror.state.EditorState.create({ doc: "", extensions: sourceExtensions() }));
   dismissFailure("source-editor");
 }
@@ -102,22 +146,22 @@ function leaveSourceEditor() {
 function openInRichEditor() {
   if (!sourceShown) return;
   const text = sourceText();
-  const edited = bodyEdited;
   withoutChange(() => editor.setMarkdown(text, false));
   leaveSourceEditor();
   bodyKeeper.setBaseline(text);
   bodyEdited = false;
   forgetUndoHistory();
-  // An edit made in the source editor still counts as one.
-  if (edited) dirty = true;
   updateTitle();
   updateWordCount();
   editor.focus();
 }
 
 function focusBody() {
-  if (sourceShown) sourceView.focus();
-  else editor.focus();
+  if (sourceShown) {
+    sourceView.focus();
+  } else {
+    editor.focus();
+  }
 }
 
 /* ---------- Find and replace in the source text ---------- */

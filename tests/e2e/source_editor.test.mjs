@@ -56,10 +56,17 @@ describe('the source editor for large documents', () => {
     assert.equal(await page.$eval('#fm-name', (el) => el.value), 'big-skill');
     assert.equal((await shown(page)).words, `${5000 * 9} words`);
 
+    // Words joined, split across lines and added, counted as the person types.
+    await typeInSource(page, 'Line 41 ', '');
+    await page.keyboard.press('Backspace');
     await typeInSource(page, 'Line 42 has', ' TYPED');
+    await typeInSource(page, 'Line 43 h', '\nX\nY');
     await page.waitForFunction(() => document.title.startsWith('\u25CF big.md'));
+    await page.waitForFunction((words) => document.querySelector('#source-bar .wordcount-toolbar-item').textContent === words,
+      {}, `${5000 * 9 + 2} words`);
     await save(page);
-    assert.equal(onDisk('big.md'), BIG.replace('Line 42 has', 'Line 42 has TYPED'));
+    assert.equal(onDisk('big.md'), BIG.replace('Line 41 has', 'Line 41has').replace('Line 42 has', 'Line 42 has TYPED')
+      .replace('Line 43 has', 'Line 43 h\nX\nYas'));
     assert.equal((await pageState(page)).dirty, false);
     await page.screenshot({ path: 'tests/e2e/artifacts/source-editor.png' });
   });
@@ -130,7 +137,8 @@ describe('the source editor for large documents', () => {
     fs.writeFileSync(file('huge.md'), tenMiB);
     assert.equal(await openFile(page, file('huge.md')), true);
     assert.equal((await shown(page)).source, true);
-    assert.equal(await page.evaluate(() => sourceText().length), tenMiB.length - FRONT.length);
+    // The body starts with the empty line after the frontmatter block.
+    assert.equal(await page.evaluate(() => sourceText()), tenMiB.slice(FRONT.length - 1));
     await page.evaluate(() => onMenu({ payload: 'save' }));
     await page.waitForFunction(() => !dirty);
     await sleep(500);
