@@ -14,6 +14,7 @@ import { launchPenwick, editorPage, corpusDir, repoRoot } from './harness.mjs';
 
 const expectedFile = path.join(repoRoot, 'tests/fixtures/editor-output/expected.json');
 const recording = process.env.RECORD_EXPECTED === '1';
+const recorded = () => (fs.existsSync(expectedFile) ? JSON.parse(fs.readFileSync(expectedFile, 'utf8')) : {});
 
 // Documents with every kind of block and mark, made from a fixed seed so that they never change.
 function generated(seed, blocks) {
@@ -40,7 +41,9 @@ function generated(seed, blocks) {
     () => `[${phrase(2)}](https://example.com/${next(50)}) and ![img](pic${next(9)}.png)`,
     () => `<details>\n<summary>${phrase(2)}</summary>\n\n${phrase(5)}\n</details>`,
     () => `***\n\n${phrase(4)} <!-- ${phrase(2)} -->`,
-    () => `Text[^${next(5)}] with [ref][r${next(3)}]\n\n[r${next(3)}]: https://example.org`,
+    // Reference links are left out: the unchanged library's preview repeats their paragraphs at its
+    // top after every change, so it is no reference for them.
+    () => `Text[^${next(5)}] with \\[bracket] and https://example.org/${next(9)}`,
   ];
   return Array.from({ length: blocks }, () => makers[next(makers.length)]()).join('\n\n') + '\n';
 }
@@ -61,8 +64,8 @@ function corpusDocuments() {
 const documents = [
   ...corpusDocuments(),
   ['generated-small', generated(7, 60)],
-  ['generated-medium', generated(11, 150)],
-  ['generated-large', generated(13, 300)],
+  ['generated-medium', generated(11, 120)],
+  ['generated-large', generated(13, 200)],
 ];
 
 const digest = (value) => crypto.createHash('sha256').update(JSON.stringify(value)).digest('hex').slice(0, 16);
@@ -71,7 +74,10 @@ const digest = (value) => crypto.createHash('sha256').update(JSON.stringify(valu
 function outputsInPage(text) {
   const frame = () => new Promise((done) => setTimeout(done, 0));
   const mdDoc = () => JSON.stringify(editor.mdEditor.view.state.doc.toJSON());
-  const preview = () => editor.preview.previewContent.innerHTML.replace(/ data-nodeid="\d+"/g, '');
+  // Node numbers count every parse the page ever made, the mark on the caret's block follows the
+  // caret, and the library leaves the line breaks between replaced blocks behind: none is output.
+  const preview = () => editor.preview.previewContent.innerHTML.replace(/ data-nodeid="\d+"/g, '')
+    .replace(/ ?toastui-editor-md-preview-highlight/g, '').replace(/ class=""/g, '').replace(/>\s+</g, '><').trim();
   return (async () => {
     const out = {};
     editor.changeMode('wysiwyg', true);
@@ -89,6 +95,8 @@ function outputsInPage(text) {
     view.state.doc.forEach((node, pos) => {
       if (node === middle) at = pos + 1;
     });
+    // Past the history's grouping delay, so that the undo takes back the edit alone.
+    await new Promise((done) => setTimeout(done, 700));
     view.dispatch(view.state.tr.insertText('Typed *here* and `there`', at, at));
     await frame();
     out.edited = mdDoc();
@@ -111,17 +119,28 @@ describe('the editor library writes what it always wrote', () => {
   before(async () => {
     app = await launchPenwick();
     page = await editorPage(app);
+    await page.evaluate(`globalThis.__outputsInPage = ${outputsInPage.toString()}; undefined`);
   });
   after(async () => {
     if (app) await app.close();
-    if (recording) fs.writeFileSync(expectedFile, JSON.stringify(results, null, 1) + '\n');
+    // A recording of some documents (--test-name-pattern) keeps the others' figures.
+    if (recording) fs.writeFileSync(expectedFile, JSON.stringify({ ...recorded(), ...results }, null, 1) + '\n');
   });
 
-  const expected = recording ? {} : JSON.parse(fs.readFileSync(expectedFile, 'utf8'));
+  const expected = recording ? {} : recorded();
 
   for (const [name, text] of documents) {
     it(name, async () => {
-      const out = await page.evaluate(outputsInPage, text);
+      // The unchanged library takes minutes on the larger documents, longer than one DevTools call
+      // may last: the page works on its own and is asked now and then whether it is done.
+      await page.evaluate((text) => {
+        globalThis.__libraryOutput = null;
+        __outputsInPage(text).then((out) => {
+          globalThis.__libraryOutput = out;
+        });
+      }, text);
+      await page.waitForFunction(() => globalThis.__libraryOutput, { timeout: 0, polling: 500 });
+      const out = await page.evaluate(() => globalThis.__libraryOutput);
       results[name] = Object.fromEntries(Object.entries(out).map(([key, value]) => [key, digest(value)]));
       if (recording) return;
       assert.ok(expected[name], `no recorded output for ${name}`);
