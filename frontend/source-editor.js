@@ -145,6 +145,16 @@ function leaveSourceEditor() {
 // changed there is written back as it is.
 function openInRichEditor() {
   if (!sourceShown) return;
+  // The move takes seconds for a large text: the notice is drawn before it starts.
+  const notice = showNotice("Opening the document in the rich editor\u2026", { kind: "info", key: "source-editor" });
+  requestAnimationFrame(() => setTimeout(() => {
+    notice.dismiss();
+    moveToRichEditor();
+  }, 0));
+}
+
+function moveToRichEditor() {
+  if (!sourceShown) return;
   const text = sourceText();
   withoutChange(() => editor.setMarkdown(text, false));
   leaveSourceEditor();
