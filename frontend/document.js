@@ -9,15 +9,31 @@ const RISKY_BODY_LINES = 50000;
 
 /* ---------- Body: what the editor holds and what is written ---------- */
 
+// Set while the page puts content into an editor: that is no edit, and none of the page's own
+// work (the word count reads the whole document back) runs for it.
+let loadingBody = false;
+
+function withoutChange(fill) {
+  const was = loadingBody;
+  loadingBody = true;
+  try {
+    return fill();
+  } finally {
+    loadingBody = was;
+  }
+}
+
 // The body that saving writes: the Markdown editor's text as it stands; in WYSIWYG the text as
 // opened for every block that was not edited.
 function bodyToSave() {
+  if (sourceActive()) return sourceText();
   if (editor.isMarkdownMode()) return bodyEdited ? editor.getMarkdown() : bodyKeeper.source;
   return bodyEdited ? bodyKeeper.compose(editor.wwEditor.getModel()) : bodyKeeper.source;
 }
 
 // The Markdown the word count reads: the text as opened until the body is edited.
 function currentMarkdown() {
+  if (sourceActive()) return sourceText();
   return bodyEdited ? editor.getMarkdown() : bodyKeeper.source;
 }
 
@@ -32,10 +48,14 @@ function forgetUndoHistory() {
   }
 }
 
-// Replaces the editor's content from code: not an edit, and no undo leads back past it.
+// Replaces the editor's content from code: not an edit, and no undo leads back past it. A large
+// body goes into the source editor.
 function loadBody(markdown) {
-  editor.setMarkdown(markdown, false);
-  bodyKeeper.setBaseline(markdown);
+  if (!loadSourceBody(markdown)) {
+    withoutChange(() => editor.setMarkdown(markdown, false));
+    leaveSourceEditor();
+    bodyKeeper.setBaseline(markdown);
+  }
   bodyEdited = false;
   forgetUndoHistory();
 }
@@ -123,7 +143,7 @@ function setDocument({ path, fm, fields, body, isDirty, draftId: continuing = nu
     loadBody(body);
   } catch (error) {
     try {
-      if (before.markdown !== null) editor.setMarkdown(before.markdown, false);
+      if (before.markdown !== null && !sourceActive()) editor.setMarkdown(before.markdown, false);
       bodyKeeper.setBaseline(before.baseline);
       forgetUndoHistory();
     } catch {

@@ -10,9 +10,24 @@ const INITIAL_MARKDOWN = "# Untitled\n\nStart writing…\n";
 const MOON = "\u{1F319}";
 const SUN = "\u2600\uFE0F";
 
+// The runs of non-whitespace, counted without building a list of them: a large document has
+// millions.
 function countWords(markdown) {
-  const text = markdown.trim();
-  return text === "" ? 0 : text.split(/\s+/).length;
+  let count = 0;
+  let inWord = false;
+  for (let i = 0; i < markdown.length; i++) {
+    const space = isWhitespace(markdown.charCodeAt(i));
+    if (!space && !inWord) count++;
+    inWord = !space;
+  }
+  return count;
+}
+
+// What \s matches in a regular expression.
+function isWhitespace(code) {
+  if (code < 128) return code === 32 || (code >= 9 && code <= 13);
+  return code === 0xa0 || code === 0x1680 || (code >= 0x2000 && code <= 0x200a) || code === 0x2028 ||
+    code === 0x2029 || code === 0x202f || code === 0x205f || code === 0x3000 || code === 0xfeff;
 }
 
 function wordCountLabel(count) {
@@ -93,6 +108,11 @@ let countTimer = null;
 function updateWordCount() {
   clearTimeout(countTimer);
   countTimer = null;
+  if (sourceActive()) {
+    countedLength = 0;
+    wordCountEl.textContent = wordCountLabel(sourceWords);
+    return;
+  }
   const markdown = currentMarkdown();
   countedLength = markdown.length;
   wordCountEl.textContent = wordCountLabel(countWords(markdown));
@@ -236,13 +256,17 @@ function buildEditor() {
   bodyKeeper.setBaseline(INITIAL_MARKDOWN);
   forgetUndoHistory();
   editor.on("change", () => {
-    if (switchingMode) return;
-    dirty = true;
-    bodyEdited = true;
-    updateWordCountSoon();
-    updateTitle();
-    keepDraftSoon();
+    if (!switchingMode && !loadingBody) onBodyChange();
   });
+}
+
+// The person changed the text, in either editor.
+function onBodyChange() {
+  dirty = true;
+  bodyEdited = true;
+  updateWordCountSoon();
+  updateTitle();
+  keepDraftSoon();
 }
 
 function start() {

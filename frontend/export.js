@@ -110,7 +110,7 @@ function buildDocHeader(inlineStyles) {
 // The editor's rendered HTML as nodes; a template never runs what it parses.
 function renderedBody() {
   const template = document.createElement("template");
-  template.innerHTML = editor.getHTML();
+  template.innerHTML = sourceActive() ? sourceHtml() : editor.getHTML();
   return template.content;
 }
 

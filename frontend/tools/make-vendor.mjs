@@ -8,6 +8,7 @@
 import fs from "node:fs";
 import path from "node:path";
 import { createRequire } from "node:module";
+import { SPEED_PATCHES } from "./editor-speed-patches.mjs";
 
 const [nodeModulesArg, outArg] = process.argv.slice(2);
 if (!nodeModulesArg || !outArg) {
@@ -55,6 +56,18 @@ const WRAPPED = [
     "toastui-editor-plugin-table-merged-cell.js", ["toastui", "Editor", "plugin", "tableMergedCell"]],
   ["@toast-ui/editor-plugin-uml", "dist/toastui-editor-plugin-uml.js",
     "toastui-editor-plugin-uml.js", ["toastui", "Editor", "plugin", "uml"]],
+];
+
+// Packages that the page loads together as one script under one global, each as a member named here:
+// the source editor for large documents, whose packages share one state module.
+const GROUPED = [
+  ["codemirror.js", ["CodeMirror"], {
+    state: "@codemirror/state",
+    view: "@codemirror/view",
+    commands: "@codemirror/commands",
+    language: "@codemirror/language",
+    markdown: "@codemirror/lang-markdown",
+  }],
 ];
 
 // Changes to library files, applied as they are read: [module id, reason, exact text, replacement].
@@ -252,6 +265,7 @@ const PATCHES = [
   ["@toast-ui/editor-plugin-chart/dist/toastui-editor-plugin-chart.js", "no chart data from addresses",
     String.raw`    if (isString_default()(url)) {`,
     String.raw`    if (false) {`],
+  ...SPEED_PATCHES,
 ];
 
 const appliedPatches = new Set();
@@ -418,9 +432,9 @@ function findRequires(code) {
 const moduleId = (file) => path.relative(nodeModules, file).split(path.sep).join("/");
 
 // Walks the require graph from one entry; each module records how its own requests resolve.
-function collectGraph(entryFile) {
+function collectGraph(entryFiles) {
   const modules = new Map(); // id -> { file, map }
-  const pending = [entryFile];
+  const pending = [...entryFiles];
   while (pending.length) {
     const file = pending.pop();
     const id = moduleId(file);
@@ -446,12 +460,33 @@ function banner(infos) {
   return `/*!\n * Assembled for Penwick from these npm packages; their own licence notices follow in place.\n${lines.join("\n")}\n */\n`;
 }
 
+// The module that a grouped script exports: one member per package.
+const GROUP_ENTRY = "penwick-group-entry";
+
 function wrap(entryPackage, entryRel, globalPath) {
   const entryFile = pkgFile(path.join(entryPackage, entryRel));
-  const modules = collectGraph(entryFile);
+  return assemble(collectGraph([entryFile]), moduleId(entryFile), globalPath);
+}
+
+function wrapGroup(members, globalPath) {
+  const requireHere = createRequire(path.join(path.dirname(nodeModules), "package.json"));
+  const entries = Object.values(members).map((name) => requireHere.resolve(name));
+  const modules = collectGraph(entries);
+  const map = {};
+  let code = "module.exports = {\n";
+  Object.entries(members).forEach(([member, name], i) => {
+    map[name] = { id: moduleId(entries[i]) };
+    code += `  ${member}: require(${JSON.stringify(name)}),\n`;
+  });
+  modules.set(GROUP_ENTRY, { file: null, code: code + "};", map });
+  return assemble(modules, GROUP_ENTRY, globalPath);
+}
+
+function assemble(modules, entryId, globalPath) {
   const ids = [...modules.keys()].sort();
   const packages = new Map();
   for (const id of ids) {
+    if (id === GROUP_ENTRY) continue;
     const info = owningPackage(modules.get(id).file);
     packages.set(`${info.name}@${info.version}`, info);
   }
@@ -463,7 +498,7 @@ function wrap(entryPackage, entryRel, globalPath) {
   for (const id of ids) {
     const { code, map, file } = modules.get(id);
     const sortedMap = Object.fromEntries(Object.keys(map).sort().map((k) => [k, map[k]]));
-    const body = file.endsWith(".json") ? `module.exports = ${code.trim()};` : stripSourceMap(code);
+    const body = file && file.endsWith(".json") ? `module.exports = ${code.trim()};` : stripSourceMap(code);
     out += `definitions[${JSON.stringify(id)}] = [function (module, exports, require) {\n${body}\n}, ${JSON.stringify(sortedMap)}];\n`;
   }
   out += `var cache = {};
@@ -491,7 +526,7 @@ function load(id) {
   const owner = globalPath.slice(0, -1);
   out += "var owner = root;\n";
   for (const name of owner) out += `owner = owner[${JSON.stringify(name)}] = owner[${JSON.stringify(name)}] || {};\n`;
-  out += `owner[${JSON.stringify(globalPath[globalPath.length - 1])}] = load(${JSON.stringify(moduleId(entryFile))});\n`;
+  out += `owner[${JSON.stringify(globalPath[globalPath.length - 1])}] = load(${JSON.stringify(entryId)});\n`;
   out += "})(typeof self !== \"undefined\" ? self : this);\n";
   return out;
 }
@@ -512,6 +547,7 @@ for (const [pkg, rel, out] of COPIES) {
   write(out, text);
 }
 for (const [pkg, rel, out, globalPath] of WRAPPED) write(out, wrap(pkg, rel, globalPath));
+for (const [out, globalPath, members] of GROUPED) write(out, wrapGroup(members, globalPath));
 for (const [target, reason] of PATCHES) {
   if (!appliedPatches.has(target)) throw new Error(`patch "${reason}": no module ${target} was assembled`);
 }
