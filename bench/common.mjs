@@ -39,6 +39,18 @@ export function stats(samples) {
   return { median, min: sorted[0], max: sorted[sorted.length - 1], n: sorted.length, samples };
 }
 
+// Google Benchmark's JSON output: each benchmark's repetitions (real time), by benchmark name.
+export function benchmarkSamples(outputJson) {
+  const byName = new Map();
+  for (const run of JSON.parse(outputJson).benchmarks) {
+    if (run.run_type !== 'iteration') continue;
+    const name = run.run_name.replace(/\/real_time$/, '');
+    if (!byName.has(name)) byName.set(name, []);
+    byName.get(name).push(run.real_time);
+  }
+  return byName;
+}
+
 export function fmt(value, digits = 1) {
   if (value >= 1000) return value.toFixed(0);
   if (value >= 100) return value.toFixed(Math.min(digits, 1));

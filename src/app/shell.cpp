@@ -14,6 +14,7 @@
 #include "app/app_window.h"
 #include "app/asset_scheme.h"
 #include "app/bridge_object.h"
+#include "app/page_transfers.h"
 #include "files/file_commands.h"
 #include "settings/settings.h"
 
@@ -63,8 +64,9 @@ Shell::Shell(PendingFile& pending, QObject* parent)
       m_profile(new QWebEngineProfile(this)),  // off the record: pages keep nothing on disk
       m_context{*this, pending, &m_drafts, {}, scan_time_limit_for_tests()},
       m_runner(new CommandRunner(m_context, this)),
+      m_transfers(new PageTransfers(*m_profile, this)),
       m_bridge_script(make_bridge_script()) {
-  m_profile->installUrlSchemeHandler(kAssetScheme, new AssetSchemeHandler(this));
+  m_profile->installUrlSchemeHandler(kAssetScheme, new AssetSchemeHandler(*m_transfers, this));
   QWebEngineSettings* settings = m_profile->settings();
   settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
   settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
@@ -85,8 +87,7 @@ Status Shell::start() {
   Status menu = build_menu(*this, settings.recent, settings.show_frontmatter);
   if (!menu) return menu;
   for (const WindowDefinition& definition : startup_window_definitions()) {
-    if (create_window(definition) == nullptr)
-      return fail("cannot create the window " + definition.label.toStdString());
+    if (create_window(definition) == nullptr) return fail("cannot create the window " + definition.label.toStdString());
   }
   QTimer::singleShot(kHandOverMilliseconds, this, &Shell::hand_over);
   return ok();
