@@ -290,14 +290,17 @@ export async function processRoles(rootPid) {
   return rows;
 }
 
-// Proportional set size and resident size of each process of the tree, in KiB, with its role.
+// Proportional set size (whole, and split into anonymous, file and shared memory) and resident
+// size of each process of the tree, in KiB, with its role.
 export async function treeMemory(rootPid) {
   const rows = [];
   for (const row of await processRoles(rootPid)) {
     const rollup = await readText(`/proc/${row.pid}/smaps_rollup`);
     if (!rollup) continue;
     const field = (name) => Number((rollup.match(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm')) ?? [])[1] ?? 0);
-    rows.push({ ...row, pss: field('Pss'), rss: field('Rss') });
+    // What the proportional share is: private and heap memory, mapped files (library code and
+    // data, the program's compiled-in assets), shared memory (pixel buffers between processes).
+    rows.push({ ...row, pss: field('Pss'), rss: field('Rss'), anon: field('Pss_Anon'), file: field('Pss_File'), shmem: field('Pss_Shmem') });
   }
   return rows;
 }

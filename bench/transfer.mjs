@@ -37,7 +37,7 @@ async function cppFigures() {
   if (!bench) return new Map();
   const { stdout } = await execFileAsync(
     bench,
-    [`--benchmark_repetitions=${REPS}`, '--benchmark_format=json', `--benchmark_filter=BM_(read_file|write_file)/${TEXT_MIB}$|BM_write_binary/${BINARY_MIB}$`],
+    [`--benchmark_repetitions=${REPS}`, '--benchmark_format=json', `--benchmark_filter=BM_(read_file|write_file)/${TEXT_MIB}/|BM_write_binary/${BINARY_MIB}/`],
     { maxBuffer: 64 * MiB },
   );
   const byName = benchmarkSamples(stdout);
