@@ -57,7 +57,8 @@
         ? carriedBlob(args[key])
         : null;
     if (!blob) {
-      const plain = key && args != null && ArrayBuffer.isView(args[key]) ? { ...args, [key]: Array.from(args[key]) } : args;
+      const typed = key && args != null && ArrayBuffer.isView(args[key]) && !(args[key] instanceof DataView);
+      const plain = typed ? { ...args, [key]: Array.from(args[key]) } : args;
       return call('invoke', command, JSON.stringify(plain == null ? {} : plain));
     }
     const rest = { ...args };

@@ -9,6 +9,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestJob>
+#include <vector>
 
 #include "app/asset_scheme.h"
 
@@ -115,9 +116,14 @@ void PageTransfers::finish(const QString& token, Result<std::string> file) {
 
 void PageTransfers::forget(QWebEnginePage& page) {
   m_held->drop(owner_of(page));
+  // A download already under way finishes (a save asked for is carried out); one not begun never will.
+  std::vector<QString> gone;
   for (auto& [token, upload] : m_uploads) {
-    if (upload.page == &page || upload.page.isNull()) upload.page = nullptr;  // its download is refused
+    if (upload.page != &page && !upload.page.isNull()) continue;
+    upload.page = nullptr;
+    if (upload.timer != nullptr) gone.push_back(token);
   }
+  for (const QString& token : gone) finish(token, fail("The page went away before its data was sent."));
 }
 
 TransferGuard::TransferGuard(PageTransfers& transfers, QWebEnginePage& page)

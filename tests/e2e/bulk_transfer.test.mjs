@@ -162,6 +162,26 @@ test('large calls fail with the same texts as small ones', async () => {
   await assert.rejects(fs.access(path.join(app.home, 'lone.md')));
 });
 
+test('chart and PDF libraries load when first used, and then draw and export as before', async () => {
+  // The editor is up (the tests above used it) without them.
+  assert.deepEqual(
+    await page.evaluate(() => ({ pdf: typeof html2pdf, chart: typeof (toastui.Chart), plugin: typeof toastui.Editor.plugin.chart })),
+    { pdf: 'undefined', chart: 'undefined', plugin: 'undefined' },
+  );
+  const doc = path.join(app.home, 'chart.md');
+  await fs.writeFile(doc, '# Chart\n\n$$chart\n,a,b\nx,1,2\ny,3,4\n$$\n\nAfter.\n');
+  assert.equal(await page.evaluate((p) => openPath(p), doc), true);
+  await page.waitForFunction(() => !!document.querySelector('.toastui-editor-ww-container [data-chart-id] canvas'), { timeout: 20000 });
+
+  const pdf = path.join(app.home, 'chart.pdf');
+  await page.evaluate((p) => exportPdfTo(p), pdf);
+  const bytes = await fs.readFile(pdf);
+  assert.equal(bytes.subarray(0, 5).toString(), '%PDF-');
+  assert.equal(await page.evaluate(() => typeof html2pdf), 'function');
+  assert.equal(await page.evaluate(() => document.querySelectorAll('#notices .notice.err').length), 0);
+  await app.screenshot(path.join('tests/e2e/artifacts', 'late-chart.png'));
+});
+
 // Holds the page's next fetch of an answer unsent and answers its address.
 const holdNextFetch = () =>
   page.evaluate(() => {
@@ -215,24 +235,4 @@ test('an answer is fetched once, and only by the page that asked for it', async 
   assert.equal(await fetchFrom(page, address), text.length, 'the page that asked');
   assert.equal(await fetchFrom(page, address), 'refused', 'the same token again');
   assert.equal(await fetchFrom(other, address), 'refused', 'another page, after use');
-});
-
-test('chart and PDF libraries load when first used, and then draw and export as before', async () => {
-  // The editor is up (the tests above used it) without them.
-  assert.deepEqual(
-    await page.evaluate(() => ({ pdf: typeof html2pdf, chart: typeof (toastui.Chart), plugin: typeof toastui.Editor.plugin.chart })),
-    { pdf: 'undefined', chart: 'undefined', plugin: 'undefined' },
-  );
-  const doc = path.join(app.home, 'chart.md');
-  await fs.writeFile(doc, '# Chart\n\n$$chart\n,a,b\nx,1,2\ny,3,4\n$$\n\nAfter.\n');
-  assert.equal(await page.evaluate((p) => openPath(p), doc), true);
-  await page.waitForFunction(() => !!document.querySelector('.toastui-editor-ww-container [data-chart-id] canvas'), { timeout: 20000 });
-
-  const pdf = path.join(app.home, 'chart.pdf');
-  await page.evaluate((p) => exportPdfTo(p), pdf);
-  const bytes = await fs.readFile(pdf);
-  assert.equal(bytes.subarray(0, 5).toString(), '%PDF-');
-  assert.equal(await page.evaluate(() => typeof html2pdf), 'function');
-  assert.equal(await page.evaluate(() => document.querySelectorAll('#notices .notice.err').length), 0);
-  await app.screenshot(path.join('tests/e2e/artifacts', 'late-chart.png'));
 });
