@@ -172,11 +172,3 @@ function hostListen(name, handler) {
     return null;
   });
 }
-
-// The bytes as the list of numbers that write_binary takes. A plain loop: Array.from on a typed
-// array of this size is several times slower.
-function byteList(bytes) {
-  const list = new Array(bytes.length);
-  for (let i = 0; i < bytes.length; i++) list[i] = bytes[i];
-  return list;
-}

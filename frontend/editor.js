@@ -219,7 +219,7 @@ function buildEditor() {
   });
   wordCountEl.className = "wordcount-toolbar-item";
 
-  const { chart, codeSyntaxHighlight, colorSyntax, tableMergedCell, uml } = toastui.Editor.plugin;
+  const { codeSyntaxHighlight, colorSyntax, tableMergedCell, uml } = toastui.Editor.plugin;
   editor = new toastui.Editor({
     el: document.getElementById("editor"),
     height: "100%",
@@ -244,7 +244,7 @@ function buildEditor() {
       ],
     ],
     plugins: [
-      [chart, { minWidth: 100, maxWidth: 600, minHeight: 100, maxHeight: 300 }],
+      [lateChartPlugin, { minWidth: 100, maxWidth: 600, minHeight: 100, maxHeight: 300 }],
       [codeSyntaxHighlight, { highlighter: Prism }],
       colorSyntax,
       tableMergedCell,

@@ -228,8 +228,9 @@ async function renderPdf(container, layout) {
   return new Uint8Array(await blob.arrayBuffer());
 }
 
+// The bridge sends a byte array beside its JSON, as the bytes themselves.
 function writePdf(path, bytes) {
-  return hostInvoke("write_binary", { path, data: byteList(bytes) });
+  return hostInvoke("write_binary", { path, data: bytes });
 }
 
 let pdfExports = 0;
@@ -252,6 +253,7 @@ async function exportPdfTo(path) {
   const exportId = String(++pdfExports);
   let container = null;
   try {
+    await loadPdfLibraries();
     container = buildPdfContainer();
     container.dataset.pdfExport = exportId;
     const layout = layOutPdfContainer(container);
@@ -268,7 +270,7 @@ async function exportPdfTo(path) {
 
 async function doExportPdf() {
   const bridge = window.HostBridge;
-  if (!bridge || typeof html2pdf !== "function") return;
+  if (!bridge) return;
   let answer;
   try {
     answer = await bridge.dialog.save({

@@ -51,7 +51,7 @@ function linkTo(name) {
 async function writeImageInto(folder, blob) {
   const path = await hostInvoke("free_file_name", { folder, name: imageFileName(blob) });
   const bytes = new Uint8Array(await blob.arrayBuffer());
-  await hostInvoke("write_binary", { path, data: byteList(bytes) });
+  await hostInvoke("write_binary", { path, data: bytes });
   const link = linkTo(path.slice(folder.length + 1));
   shownImages.set(folder + "/" + link, URL.createObjectURL(blob));
   return link;

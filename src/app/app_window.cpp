@@ -16,6 +16,7 @@
 #include "app/menu_installer.h"
 #include "app/page_context_menu.h"
 #include "app/page_printer.h"
+#include "app/page_transfers.h"
 #include "app/shell.h"
 #include "app/web_page.h"
 #include "skills/skill_commands.h"
@@ -36,6 +37,7 @@ AppWindow::AppWindow(Shell& shell, const WindowDefinition& definition) : m_shell
   m_page = new WebPage(
       shell.profile(), [&shell](const QUrl& url) { shell.open_external_url(url); }, m_view);
   m_page->scripts().insert(shell.bridge_script());
+  m_page->setUrlRequestInterceptor(new TransferGuard(shell.transfers(), *m_page));
   m_view->setPage(m_page);
   setCentralWidget(m_view);
   if (definition.framed) {
@@ -60,6 +62,9 @@ AppWindow::AppWindow(Shell& shell, const WindowDefinition& definition) : m_shell
   m_channel->registerObject("penwickHost", m_bridge);
   m_page->setWebChannel(m_channel);
   connect(m_page, &QWebEnginePage::loadStarted, m_bridge, &BridgeObject::forget_listeners);
+  connect(m_page, &QWebEnginePage::loadStarted, this, [this] { m_shell.transfers().forget(*m_page); });
+  connect(m_page, &QObject::destroyed, &shell.transfers(),
+          [&shell, owner = PageTransfers::owner_of(*m_page)] { shell.transfers().held()->drop(owner); });
   connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] { Q_EMIT page_lost(this); });
   connect(m_page, &QWebEnginePage::loadFinished, this, &AppWindow::check_reloaded_page);
   connect(m_page, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {

@@ -15,6 +15,7 @@
 #include "app/asset_scheme.h"
 #include "app/bridge_object.h"
 #include "app/file_watch.h"
+#include "app/page_transfers.h"
 #include "app/spelling.h"
 #include "core/json_text.h"
 #include "drafts/draft_commands.h"
@@ -77,8 +78,9 @@ Shell::Shell(PendingFile& pending, QObject* parent)
       m_drafts(state_draft_folder()),
       m_context{*this, pending, &m_drafts, {}, scan_time_limit_for_tests()},
       m_runner(new CommandRunner(m_context, this)),
+      m_transfers(new PageTransfers(*m_profile, this)),
       m_bridge_script(make_bridge_script()) {
-  m_profile->installUrlSchemeHandler(kAssetScheme, new AssetSchemeHandler(this));
+  m_profile->installUrlSchemeHandler(kAssetScheme, new AssetSchemeHandler(*m_transfers, this));
   QWebEngineSettings* settings = m_profile->settings();
   settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
   settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);

@@ -21,6 +21,7 @@ namespace penwick::app {
 
 class AppWindow;
 class FileWatch;
+class PageTransfers;
 
 // The running program: its windows, its web profile, the command runner, and everything the
 // engine asks of the window shell.
@@ -39,6 +40,7 @@ class Shell : public QObject, public Host {
   // where the profile's do not.
   const QWebEngineScript& bridge_script() const { return m_bridge_script; }
   CommandRunner& runner() { return *m_runner; }
+  PageTransfers& transfers() { return *m_transfers; }
   AppWindow* window(const QString& label) const;
   std::vector<AppWindow*> windows() const;
   const MenuBar& menu_bar() const { return m_menu; }
@@ -76,6 +78,7 @@ class Shell : public QObject, public Host {
   DraftStore m_drafts;
   AppContext m_context;
   CommandRunner* m_runner;
+  PageTransfers* m_transfers;
   QWebEngineScript m_bridge_script;
   std::map<QString, QPointer<AppWindow>> m_windows;
   std::map<QString, FileWatch*> m_watches;
