@@ -25,6 +25,7 @@ set(PENWICK_VENDOR_FILES
   vendor/toastui-editor-plugin-uml.js
   vendor/html2pdf.bundle.js
   vendor/purify.js
+  vendor/yaml.js
 )
 set(PENWICK_ASSET_DIR ${CMAKE_BINARY_DIR}/assets)
 list(TRANSFORM PENWICK_VENDOR_FILES PREPEND ${PENWICK_ASSET_DIR}/ OUTPUT_VARIABLE PENWICK_VENDOR_OUTPUTS)
