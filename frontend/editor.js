@@ -76,6 +76,8 @@ const darkModeButton = document.createElement("button");
 function updateTitle() {
   const title = windowTitle(dirty, currentPath);
   document.title = title;
+  // The title follows every change of the document, its path and its text; so do a skill's checks.
+  checkSkillSoon();
   if (!bridge || !bridge.window || typeof bridge.window.getCurrentWindow !== "function") return;
   try {
     Promise.resolve(bridge.window.getCurrentWindow().setTitle(title)).catch(() => {});
@@ -113,6 +115,7 @@ function updateFmNote() {
 
 function applyFmVisibility(show) {
   fmBar.hidden = !show;
+  showSkillProblems(skillShown);
 }
 
 function applyInitialFmVisibility() {
@@ -219,6 +222,7 @@ function buildEditor() {
   forgetUndoHistory();
   editor.on("change", () => {
     if (switchingMode) return;
+    forgetSkillBody();
     dirty = true;
     bodyEdited = true;
     updateWordCountSoon();
