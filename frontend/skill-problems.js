@@ -5,9 +5,11 @@
 "use strict";
 
 const SKILL_CHECK_DELAY_MS = 350;
-// Composing a large edited body takes long enough to be felt, so such a body waits for a longer pause.
-const SKILL_CHECK_LARGE_BODY = 200000;
-const SKILL_CHECK_LARGE_DELAY_MS = 1500;
+// Composing an edited body holds the page, and a key pressed meanwhile waits: after an edit of the
+// body the check waits for a pause this many times as long as the last composing took, within
+// the bounds below.
+const SKILL_BODY_PAUSE_FACTOR = 10;
+const SKILL_BODY_DELAY_MAX_MS = 3000;
 
 const skillProblemsEl = document.getElementById("skill-problems");
 const skillFieldMarks = [
@@ -20,6 +22,7 @@ let skillCheckSerial = 0; // an answer to an older check than the latest is drop
 // The edited body as last composed for a check; an edit of the body forgets it, so that typing in
 // the fields does not compose the whole body again.
 let skillBodyComposed = null;
+let skillComposeMs = 0; // how long the last composing of the body took
 // What is shown: the problems of `path`, with the body they were found in and the number of file
 // lines before that body (a problem's line minus those is the line in the editor).
 let skillShown = null;
@@ -42,13 +45,20 @@ function checkSkillSoon() {
   }
   // Another skill's problems never stand beside this one while its own check is under way.
   if (skillShown && skillShown.path !== currentPath) showSkillProblems(null);
-  const large = bodyEdited && bodyKeeper.source.length > SKILL_CHECK_LARGE_BODY;
-  skillCheckTimer = setTimeout(runSkillCheck, large ? SKILL_CHECK_LARGE_DELAY_MS : SKILL_CHECK_DELAY_MS);
+  const composing = bodyEdited && skillBodyComposed === null;
+  const delay = composing
+    ? Math.min(Math.max(SKILL_CHECK_DELAY_MS, SKILL_BODY_PAUSE_FACTOR * skillComposeMs), SKILL_BODY_DELAY_MAX_MS)
+    : SKILL_CHECK_DELAY_MS;
+  skillCheckTimer = setTimeout(runSkillCheck, delay);
 }
 
 function skillBody() {
   if (!bodyEdited) return bodyToSave(); // the text as opened: nothing to compose
-  if (skillBodyComposed === null) skillBodyComposed = bodyToSave();
+  if (skillBodyComposed === null) {
+    const started = performance.now();
+    skillBodyComposed = bodyToSave();
+    skillComposeMs = performance.now() - started;
+  }
   return skillBodyComposed;
 }
 
@@ -115,12 +125,20 @@ function problemEntry(problem, bodyStart) {
   return entry;
 }
 
+// Entries past this many are summed up in one: the line shows a few rows, and a skill with
+// hundreds of broken links should not cost the page hundreds of elements at every pause.
+const SKILL_PROBLEMS_LISTED = 100;
+let skillShownKey = ""; // what the marks and the line show now, to leave them be when unchanged
+
 // Shows `shown` (null: nothing). The fields carry their own problems; the line lists the rest, and
 // also the fields' problems while the details bar is hidden.
 function showSkillProblems(shown) {
   skillShown = shown;
   const problems = shown ? shown.problems : [];
   const barShown = !fmBar.hidden;
+  const key = JSON.stringify([problems, shown && shown.failure, shown && shown.bodyStart, barShown]);
+  if (key === skillShownKey) return;
+  skillShownKey = key;
   for (const field of skillFieldMarks) {
     markField(field, barShown ? problems.filter((problem) => problem.field === field.key) : []);
   }
@@ -138,7 +156,14 @@ function showSkillProblems(shown) {
     const summary = document.createElement("span");
     summary.className = "skill-problems-summary";
     summary.textContent = [errors && plural(errors, "error"), warnings && plural(warnings, "warning")].filter(Boolean).join(", ");
-    skillProblemsEl.append(summary, ...listed.map((problem) => problemEntry(problem, shown.bodyStart)));
+    const entries = listed.slice(0, SKILL_PROBLEMS_LISTED).map((problem) => problemEntry(problem, shown.bodyStart));
+    skillProblemsEl.append(summary, ...entries);
+    if (listed.length > SKILL_PROBLEMS_LISTED) {
+      const more = document.createElement("span");
+      more.className = "skill-problems-more";
+      more.textContent = `and ${(listed.length - SKILL_PROBLEMS_LISTED).toLocaleString("en")} more`;
+      skillProblemsEl.append(more);
+    }
   }
   skillProblemsEl.hidden = skillProblemsEl.childElementCount === 0;
 }
