@@ -26,6 +26,7 @@ set(PENWICK_VENDOR_FILES
   vendor/html2pdf.bundle.js
   vendor/purify.js
   vendor/codemirror.js
+  vendor/yaml.js
 )
 set(PENWICK_ASSET_DIR ${CMAKE_BINARY_DIR}/assets)
 list(TRANSFORM PENWICK_VENDOR_FILES PREPEND ${PENWICK_ASSET_DIR}/ OUTPUT_VARIABLE PENWICK_VENDOR_OUTPUTS)

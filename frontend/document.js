@@ -92,14 +92,14 @@ const modeSwitchHooks = {
 
 /* ---------- Composing ---------- */
 
-function composeContent() {
+function composeContent(body = bodyToSave()) {
   return composeFrontmatter({
     name: fmName.value,
     description: fmDesc.value,
     original: fmOriginal,
     otherLines: fmOtherLines,
     hadFrontmatter,
-    body: bodyToSave(),
+    body,
     block: fmBlock,
     lineBreak,
   });

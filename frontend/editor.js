@@ -91,6 +91,8 @@ const darkModeButton = document.createElement("button");
 function updateTitle() {
   const title = windowTitle(dirty, currentPath);
   document.title = title;
+  // The title follows every change of the document, its path and its text; so do a skill's checks.
+  checkSkillSoon();
   if (!bridge || !bridge.window || typeof bridge.window.getCurrentWindow !== "function") return;
   try {
     Promise.resolve(bridge.window.getCurrentWindow().setTitle(title)).catch(() => {});
@@ -133,6 +135,7 @@ function updateFmNote() {
 
 function applyFmVisibility(show) {
   fmBar.hidden = !show;
+  showSkillProblems(skillShown);
 }
 
 function applyInitialFmVisibility() {
@@ -262,6 +265,7 @@ function buildEditor() {
 
 // The person changed the text, in either editor.
 function onBodyChange() {
+  forgetSkillBody();
   dirty = true;
   bodyEdited = true;
   updateWordCountSoon();

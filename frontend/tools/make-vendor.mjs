@@ -56,6 +56,8 @@ const WRAPPED = [
     "toastui-editor-plugin-table-merged-cell.js", ["toastui", "Editor", "plugin", "tableMergedCell"]],
   ["@toast-ui/editor-plugin-uml", "dist/toastui-editor-plugin-uml.js",
     "toastui-editor-plugin-uml.js", ["toastui", "Editor", "plugin", "uml"]],
+  // The package's browser build is ES modules; its CommonJS build is the one wrapped like the others.
+  ["yaml", "dist/index.js", "yaml.js", ["YAML"]],
 ];
 
 // Packages that the page loads together as one script under one global, each as a member named here:
@@ -289,6 +291,16 @@ const EXTERNALS = {
   "tui-color-picker": ["tui", "colorPicker"],
 };
 
+// Node built-ins that a browser library requires only behind checks of its own: module sources.
+const BUILTIN_SHIMS = {
+  // The YAML reader looks up debugging switches in the environment and warns through
+  // process.emitWarning when it exists, else on the console.
+  process: "module.exports = { env: {} };",
+  // Binary values are decoded with Buffer when it exists, else with atob and btoa.
+  buffer: "module.exports = {};",
+};
+const shimId = (request) => `penwick-shim/${request}`;
+
 // The package that a file belongs to: the nearest folder with a package.json that names a package.
 function owningPackage(file) {
   for (let dir = path.dirname(file); dir.startsWith(nodeModules + path.sep); dir = path.dirname(dir)) {
@@ -443,6 +455,11 @@ function collectGraph(entryFiles) {
     const map = {};
     for (const request of file.endsWith(".json") ? [] : findRequires(code)) {
       if (request in EXTERNALS) { map[request] = { external: EXTERNALS[request] }; continue; }
+      if (Object.hasOwn(BUILTIN_SHIMS, request)) {
+        map[request] = { id: shimId(request) };
+        modules.set(shimId(request), { file: null, code: BUILTIN_SHIMS[request], map: {} });
+        continue;
+      }
       const resolved = resolveForBrowser(file, request);
       if (resolved === null) { map[request] = { empty: true }; continue; }
       map[request] = { id: moduleId(resolved) };
@@ -486,7 +503,8 @@ function assemble(modules, entryId, globalPath) {
   const ids = [...modules.keys()].sort();
   const packages = new Map();
   for (const id of ids) {
-    if (id === GROUP_ENTRY) continue;
+    // A group's entry and the shims of this file come from no package.
+    if (modules.get(id).file === null) continue;
     const info = owningPackage(modules.get(id).file);
     packages.set(`${info.name}@${info.version}`, info);
   }
