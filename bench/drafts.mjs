@@ -3,7 +3,7 @@
 //   node bench/drafts.mjs     (SIZES=64K,1M; KEYS=60 keys per run, typed PACE_MS=100 apart; RUNS=3;
 //                              RESTORES=5; ONLY=typing or restore for one part)
 //
-// Typing: the document (common.mjs markdownDoc; from 512 KiB on in the Markdown editor, since the
+// Typing: the document (common.mjs markdownDoc; from 512 KiB on in the source editor or the Markdown editor, since the
 // WYSIWYG editor takes minutes to load such a document) is opened through the page's openPath, the caret put
 // at the end of the first paragraph, and KEYS letters typed with the keyboard, each PACE_MS after
 // the one before was painted (about what a fast typist does), so that the page keeps several
@@ -47,11 +47,21 @@ async function editorPage(app) {
   return page;
 }
 
-// A document past this size is typed into in the Markdown editor: the WYSIWYG editor takes minutes
+// A document past this size is typed into in the source editor (or, without one, the Markdown editor): the WYSIWYG editor takes minutes
 // to load it.
 const MARKDOWN_FROM = 512 * 1024;
 
 async function placeCaret(page) {
+  // A document this large opens in the source editor: the caret goes to the end of its fourth line.
+  if (await page.evaluate(() => sourceActive())) {
+    await page.evaluate(() => {
+      const line = sourceView.state.doc.line(Math.min(4, sourceView.state.doc.lines));
+      sourceView.focus();
+      sourceView.dispatch({ selection: { anchor: line.to } });
+    });
+    await page.waitForFunction(() => sourceView.hasFocus);
+    return;
+  }
   if (await page.evaluate(() => editor.isMarkdownMode())) {
     await page.evaluate(() => {
       editor.focus();
@@ -128,7 +138,7 @@ async function typingFigures({ label, bytes }) {
       }
     }
     const s = stats(samples);
-    rows.push([`${label}${bytes >= MARKDOWN_FROM ? ' (Markdown editor)' : ''}`, drafts ? 'on' : 'off', summary(s), percentile(samples, 95).toFixed(1) + ' ms', s.max.toFixed(1) + ' ms',
+    rows.push([`${label}${bytes >= MARKDOWN_FROM ? ' (source editor)' : ''}`, drafts ? 'on' : 'off', summary(s), percentile(samples, 95).toFixed(1) + ' ms', s.max.toFixed(1) + ' ms',
       drafts ? summary(stats(recordMs)) : '—']);
     console.error(`${label} drafts ${drafts ? 'on' : 'off'}: ${summary(s)}`);
   }
