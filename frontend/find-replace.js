@@ -147,13 +147,7 @@ function frReplaceOne() {
       return;
     }
     const source = editor.getMarkdown();
-    const pattern = frTolerantRegex(query);
-    pattern.lastIndex = Math.min(frIndex, source.length);
-    let match = pattern.exec(source);
-    if (!match) {
-      pattern.lastIndex = 0;
-      match = pattern.exec(source);
-    }
+    const match = frMatchFrom(frTolerantRegex(query), source, frIndex);
     if (!match) {
       setStatusLine(frStatus, "No matches");
       return;
@@ -170,6 +164,16 @@ function frReplaceOne() {
     }
     frRefocus(focused);
   });
+}
+
+// The first match of a global pattern at or after `from`, else the first of all: replacing wraps
+// round to the top.
+function frMatchFrom(pattern, text, from) {
+  pattern.lastIndex = Math.min(from, text.length);
+  const match = pattern.exec(text);
+  if (match) return match;
+  pattern.lastIndex = 0;
+  return pattern.exec(text);
 }
 
 function frReplaceAll() {

@@ -182,13 +182,7 @@ function sourcePattern(query) {
 
 // The first match at or after `from`, else the first of all; null when there is none.
 function sourceMatch(text, query, from) {
-  const pattern = sourcePattern(query);
-  pattern.lastIndex = Math.min(from, text.length);
-  let match = pattern.exec(text);
-  if (!match) {
-    pattern.lastIndex = 0;
-    match = pattern.exec(text);
-  }
+  const match = frMatchFrom(sourcePattern(query), text, from);
   return match ? { from: match.index, to: match.index + match[0].length } : null;
 }
 
