@@ -23,7 +23,7 @@ import path from 'node:path';
 import { promisify } from 'node:util';
 import { launchPenwick, editorPage, repoRoot } from '../tests/e2e/harness.mjs';
 import {
-  MiB, benchText, benchBytes, binaryPath, waitForBinary, intFromEnv, stats, summary, fmt, printTable,
+  MiB, benchText, benchBytes, benchmarkSamples, binaryPath, waitForBinary, intFromEnv, stats, summary, fmt, printTable,
   installInPage, longClient, treeMemory, timeInPage as timeSteps,
 } from './common.mjs';
 
@@ -52,13 +52,7 @@ async function cppFigures(bench) {
     ],
     { maxBuffer: 64 * MiB, env: { ...process.env, TMPDIR: os.tmpdir() } },
   );
-  const byName = new Map();
-  for (const run of JSON.parse(stdout).benchmarks) {
-    if (run.run_type !== 'iteration') continue;
-    const name = run.run_name.replace(/\/real_time$/, '');
-    if (!byName.has(name)) byName.set(name, []);
-    byName.get(name).push(run.real_time);
-  }
+  const byName = benchmarkSamples(stdout);
   return new Map([...byName].map(([name, samples]) => [name, stats(samples)]));
 }
 

@@ -39,6 +39,18 @@ export function stats(samples) {
   return { median, min: sorted[0], max: sorted[sorted.length - 1], n: sorted.length, samples };
 }
 
+// Google Benchmark's JSON output: each benchmark's repetitions (real time), by benchmark name.
+export function benchmarkSamples(outputJson) {
+  const byName = new Map();
+  for (const run of JSON.parse(outputJson).benchmarks) {
+    if (run.run_type !== 'iteration') continue;
+    const name = run.run_name.replace(/\/real_time$/, '');
+    if (!byName.has(name)) byName.set(name, []);
+    byName.get(name).push(run.real_time);
+  }
+  return byName;
+}
+
 export function fmt(value, digits = 1) {
   if (value >= 1000) return value.toFixed(0);
   if (value >= 100) return value.toFixed(Math.min(digits, 1));
@@ -278,14 +290,17 @@ export async function processRoles(rootPid) {
   return rows;
 }
 
-// Proportional set size and resident size of each process of the tree, in KiB, with its role.
+// Proportional set size (whole, and split into anonymous, file and shared memory) and resident
+// size of each process of the tree, in KiB, with its role.
 export async function treeMemory(rootPid) {
   const rows = [];
   for (const row of await processRoles(rootPid)) {
     const rollup = await readText(`/proc/${row.pid}/smaps_rollup`);
     if (!rollup) continue;
     const field = (name) => Number((rollup.match(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm')) ?? [])[1] ?? 0);
-    rows.push({ ...row, pss: field('Pss'), rss: field('Rss') });
+    // What the proportional share is: private and heap memory, mapped files (library code and
+    // data, the program's compiled-in assets), shared memory (pixel buffers between processes).
+    rows.push({ ...row, pss: field('Pss'), rss: field('Rss'), anon: field('Pss_Anon'), file: field('Pss_File'), shmem: field('Pss_Shmem') });
   }
   return rows;
 }

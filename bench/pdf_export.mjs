@@ -10,11 +10,11 @@
 // exportPdfTo (everything after the save dialog) runs them:
 //  - layout: buildPdfContainer and layOutPdfContainer (attached invisible, spacers, detached);
 //  - render: renderPdf, the drawing passes, the JPEG pages and jsPDF, up to the PDF's bytes;
-//  - to numbers: byteList, the bytes as the list of integers that write_binary takes;
-//  - transfer: write_binary of that list to a file in a folder that does not exist: the arguments
-//    are encoded, cross the web channel and are decoded by the host, and the write then fails at
-//    once; so this is the bridge's share of the call;
-//  - write: write_binary of the same list to the real file, less the transfer.
+//  - to numbers: nothing now (the bytes go to write_binary as they are; the figure stays at about 0);
+//  - transfer: write_binary of the bytes to a file in a folder that does not exist: they travel to
+//    the host and are decoded there, and the write then fails at once; so this is the bridge's
+//    share of the call;
+//  - write: write_binary of the same bytes to the real file, less the transfer.
 // One more run of exportPdfTo itself checks that the phases add up to the real thing. Every PDF
 // written is checked with pdfinfo (A4, page count) and pdfimages (one image per page). Peak memory
 // is the largest sum of PSS over the program's process tree, sampled every 500 ms during the runs,
@@ -64,6 +64,7 @@ async function documentOfPages(page, pages) {
 // call from this process, so that the memory sampled meanwhile belongs to that step.
 const STEPS = {
   async draw() {
+    await loadPdfLibraries(); // loaded on first use, outside the timing
     const marks = [performance.now()];
     const container = buildPdfContainer();
     const placed = layOutPdfContainer(container);
@@ -74,7 +75,7 @@ const STEPS = {
   },
   async transfer({ missing }) {
     const marks = [performance.now()];
-    globalThis.benchData = byteList(globalThis.benchBytes);
+    globalThis.benchData = globalThis.benchBytes;
     marks.push(performance.now());
     const failed = await hostInvoke('write_binary', { path: missing, data: globalThis.benchData }).then(() => null, (e) => e);
     if (failed === null) throw new Error('the write into a missing folder succeeded');

@@ -10,6 +10,7 @@
 // The harness's own work before the spawn (temporary home, Xvfb) is reported apart. Memory is the
 // sum of the proportional set size (smaps_rollup Pss) of the program and all its descendants, read
 // SETTLE_MS after the page was ready.
+import os from 'node:os';
 import { launchPenwick, sleep } from '../tests/e2e/harness.mjs';
 import { waitForBinary, intFromEnv, stats, summary, printTable, treeMemory } from './common.mjs';
 
@@ -95,7 +96,7 @@ async function oneRun() {
 
 async function main() {
   const bin = await waitForBinary();
-  console.log(`program: ${bin}; ${RUNS} runs after one warm-up; memory read ${SETTLE_MS} ms after ready`);
+  console.log(`program: ${bin}; ${RUNS} runs after one warm-up; memory read ${SETTLE_MS} ms after ready; load ${os.loadavg().map((l) => l.toFixed(1)).join(' ')}`);
   await oneRun(); // warm-up: page cache, fontconfig cache
   const runs = [];
   for (let i = 0; i < RUNS; i++) {
@@ -117,17 +118,19 @@ async function main() {
     ['  spawn → editor page navigation starts', summary(col('toNavigation'))],
     ['  spawn → the page request is made', summary(col('toRequest'))],
     ['  page received → ready (libraries run, editor built)', summary(col('pageLoad'))],
+    ['editor page navigation starts → ready', summary(col('navigationToReady'))],
     ['spawn → ready as seen by the harness (polling)', summary(col('observed'))],
     ['harness before spawn (temporary home, Xvfb)', summary(col('harness'))],
     ['total PSS, all processes, editor showing', summary(col('pss'), 'MiB')],
     ['total RSS (double counts shared pages)', summary(col('rss'), 'MiB')],
   ]);
   // Which process holds what, in the run with the median total.
+  console.log(`load average at the end: ${os.loadavg().map((l) => l.toFixed(1)).join(' ')}`);
   const median = [...runs].sort((a, b) => a.pss - b.pss)[runs.length >> 1];
   console.log('\nprocesses of the median-memory run:');
   printTable([
-    ['pid', 'role', 'PSS MiB', 'RSS MiB'],
-    ...median.processes.map((p) => [p.pid, p.type, (p.pss / 1024).toFixed(1), (p.rss / 1024).toFixed(1)]),
+    ['pid', 'role', 'PSS MiB', 'of it anonymous', 'files', 'shared', 'RSS MiB'],
+    ...median.processes.map((p) => [p.pid, p.type, ...[p.pss, p.anon, p.file, p.shmem, p.rss].map((kib) => (kib / 1024).toFixed(1))]),
   ]);
 }
 

@@ -25,6 +25,8 @@ set(PENWICK_VENDOR_FILES
   vendor/toastui-editor-plugin-uml.js
   vendor/html2pdf.bundle.js
   vendor/purify.js
+  vendor/codemirror.js
+  vendor/yaml.js
 )
 set(PENWICK_ASSET_DIR ${CMAKE_BINARY_DIR}/assets)
 list(TRANSFORM PENWICK_VENDOR_FILES PREPEND ${PENWICK_ASSET_DIR}/ OUTPUT_VARIABLE PENWICK_VENDOR_OUTPUTS)
@@ -33,6 +35,7 @@ add_custom_command(
   COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/frontend/tools/make-vendor.mjs
           ${CMAKE_SOURCE_DIR}/node_modules ${PENWICK_ASSET_DIR}/vendor
   DEPENDS ${CMAKE_SOURCE_DIR}/package-lock.json ${CMAKE_SOURCE_DIR}/frontend/tools/make-vendor.mjs
+          ${CMAKE_SOURCE_DIR}/frontend/tools/editor-speed-patches.mjs
   COMMENT "Assembling page libraries"
   VERBATIM)
 
@@ -87,3 +90,4 @@ target_link_libraries(penwick PRIVATE penwick_shell)
 penwick_add_assets(penwick)
 
 include(cmake/install.cmake)
+include(cmake/spelling.cmake)

@@ -1,26 +1,39 @@
-// The editor page's one document: opening, saving, New, the file named at start-up, failures shown
-// in the notice area, and the copy of an unsaved document that the host keeps for a page that is
-// lost and reloaded. Uses the page state of editor.js and the frontmatter rules of frontmatter.js.
+// The editor page's one document: opening, saving, New, the file named at start-up, and failures
+// shown in the notice area. Uses the page state of editor.js, the frontmatter rules of
+// frontmatter.js and the drafts of drafts.js.
 "use strict";
 
 // Bodies beyond these sizes come near what the editor library can load at all.
 const RISKY_BODY_LENGTH = 500000;
 const RISKY_BODY_LINES = 50000;
-const DRAFT_DELAY_MS = 500;
-const LARGE_DRAFT_LENGTH = 200000;
-const LARGE_DRAFT_DELAY_MS = 2000;
 
 /* ---------- Body: what the editor holds and what is written ---------- */
+
+// Set while the page puts content into an editor: that is no edit, and none of the page's own
+// work (the word count reads the whole document back) runs for it.
+let loadingBody = false;
+
+function withoutChange(fill) {
+  const was = loadingBody;
+  loadingBody = true;
+  try {
+    return fill();
+  } finally {
+    loadingBody = was;
+  }
+}
 
 // The body that saving writes: the Markdown editor's text as it stands; in WYSIWYG the text as
 // opened for every block that was not edited.
 function bodyToSave() {
+  if (sourceActive()) return sourceText();
   if (editor.isMarkdownMode()) return bodyEdited ? editor.getMarkdown() : bodyKeeper.source;
   return bodyEdited ? bodyKeeper.compose(editor.wwEditor.getModel()) : bodyKeeper.source;
 }
 
 // The Markdown the word count reads: the text as opened until the body is edited.
 function currentMarkdown() {
+  if (sourceActive()) return sourceText();
   return bodyEdited ? editor.getMarkdown() : bodyKeeper.source;
 }
 
@@ -35,10 +48,14 @@ function forgetUndoHistory() {
   }
 }
 
-// Replaces the editor's content from code: not an edit, and no undo leads back past it.
+// Replaces the editor's content from code: not an edit, and no undo leads back past it. A large
+// body goes into the source editor.
 function loadBody(markdown) {
-  editor.setMarkdown(markdown, false);
-  bodyKeeper.setBaseline(markdown);
+  if (!loadSourceBody(markdown)) {
+    withoutChange(() => editor.setMarkdown(markdown, false));
+    leaveSourceEditor();
+    bodyKeeper.setBaseline(markdown);
+  }
   bodyEdited = false;
   forgetUndoHistory();
 }
@@ -75,14 +92,14 @@ const modeSwitchHooks = {
 
 /* ---------- Composing ---------- */
 
-function composeContent() {
+function composeContent(body = bodyToSave()) {
   return composeFrontmatter({
     name: fmName.value,
     description: fmDesc.value,
     original: fmOriginal,
     otherLines: fmOtherLines,
     hadFrontmatter,
-    body: bodyToSave(),
+    body,
     block: fmBlock,
     lineBreak,
   });
@@ -111,8 +128,11 @@ function dismissFailure(key) {
 /* ---------- Document operations ---------- */
 
 // Makes this the open document. `fm` is the frontmatter as parseFrontmatter reads it; `fields`
-// the details bar's text (as read, or as typed before a page was lost).
-function setDocument({ path, fm, fields, body, isDirty }) {
+// the details bar's text (as read, or as typed before a page was lost); `draftId` the draft it
+// continues (none for a fresh one); `diskHash` the file's text as read. Unsaved changes of the
+// document it replaces are set aside.
+function setDocument({ path, fm, fields, body, isDirty, draftId: continuing = null, diskHash: readHash = null }) {
+  const previous = draftBeforeReplacing();
   // The body goes in first: when the editor cannot take it, the open document stays as it was.
   // Writing an edited document's Markdown is slow, so that copy is made only for a body large
   // enough that the editor may refuse it.
@@ -123,7 +143,7 @@ function setDocument({ path, fm, fields, body, isDirty }) {
     loadBody(body);
   } catch (error) {
     try {
-      if (before.markdown !== null) editor.setMarkdown(before.markdown, false);
+      if (before.markdown !== null && !sourceActive()) editor.setMarkdown(before.markdown, false);
       bodyKeeper.setBaseline(before.baseline);
       forgetUndoHistory();
     } catch {
@@ -146,6 +166,7 @@ function setDocument({ path, fm, fields, body, isDirty }) {
   dirty = isDirty;
   updateTitle();
   updateWordCount();
+  documentReplaced(previous, { id: continuing, hash: readHash });
   keepDraftSoon();
 }
 
@@ -167,7 +188,7 @@ async function openPath(path) {
   const fm = parseFrontmatter(text);
   const body = fm.lineBreak === "\r\n" ? fm.body.replace(/\r\n/g, "\n") : fm.body;
   try {
-    setDocument({ path, fm, fields: fm, body, isDirty: false });
+    setDocument({ path, fm, fields: fm, body, isDirty: false, diskHash: textHash(text) });
   } catch {
     const lines = body.split("\n").length;
     showFailure("open", `Could not open ${fileLabel(path)}: it is too large for the editor ` +
@@ -184,6 +205,8 @@ async function doOpen() {
   let answer;
   try {
     answer = await bridge.dialog.open({
+      // The dialog starts in the open document's folder.
+      ...(currentPath ? { defaultPath: currentPath } : {}),
       multiple: false,
       filters: [{ name: "Markdown", extensions: ["md", "markdown", "txt"] }],
     });
@@ -195,10 +218,19 @@ async function doOpen() {
 }
 
 async function writeTo(path) {
-  const contents = composeContent();
+  let contents;
+  try {
+    // Images pasted into an untitled document go beside the file first, so that its links hold.
+    contents = await placeHeldImages(composeContent(), path);
+  } catch (error) {
+    showFailure("save", `Could not save ${fileLabel(path)}: ${failureReason(error)}`);
+    return false;
+  }
+  const asideId = await keepDiskVersionBeforeSaving(path, contents);
   try {
     await hostInvoke("write_file", { path, contents });
   } catch (error) {
+    documentNotWritten(contents, asideId);
     showFailure("save", `Could not save ${fileLabel(path)}: ${failureReason(error)}`);
     return false;
   }
@@ -206,6 +238,7 @@ async function writeTo(path) {
   currentPath = path;
   dirty = false;
   updateTitle();
+  documentWritten(path, contents, asideId);
   keepDraftSoon();
   return true;
 }
@@ -231,76 +264,16 @@ async function doSave() {
   else await doSaveAs();
 }
 
-// At start-up: the document of a page that was lost comes back first; else the file named on the
-// command line.
+// At start-up: the file named on the command line, unless a draft comes back in its place (the
+// page was lost and reloaded, or the last run ended with unsaved changes and no file was named).
 async function loadPendingFile() {
   if (!bridge) return;
-  if (await takeDraft()) return;
-  let path;
+  let path = null;
   try {
     path = pathOf(await hostInvoke("take_pending_file"));
   } catch {
-    return; // no pending file then; the page keeps its initial document
+    // no pending file then
   }
+  if (await restoreDrafts(path)) return;
   if (path) await openPath(path);
-}
-
-/* ---------- The copy the host keeps ---------- */
-
-let draftTimer = null;
-
-function draftRecord() {
-  if (!currentPath && !dirty) return null;
-  return {
-    path: currentPath,
-    name: fmName.value,
-    description: fmDesc.value,
-    block: fmBlock,
-    other_lines: fmOtherLines,
-    had_frontmatter: hadFrontmatter,
-    line_break: lineBreak,
-    body: dirty ? bodyToSave() : "",
-    dirty,
-  };
-}
-
-// Tells the host, shortly after a change, what it would take to give this document back.
-function keepDraftSoon() {
-  if (!bridge) return;
-  clearTimeout(draftTimer);
-  // A large document waits for a longer pause: each report carries the whole text.
-  const delay = bodyKeeper.source.length > LARGE_DRAFT_LENGTH ? LARGE_DRAFT_DELAY_MS : DRAFT_DELAY_MS;
-  draftTimer = setTimeout(() => {
-    let draft;
-    try {
-      draft = draftRecord();
-    } catch {
-      return;
-    }
-    hostInvoke("keep_draft", { draft }).catch(() => {});
-  }, delay);
-}
-
-// Gives back the document of a page that was lost; answers whether there was one.
-async function takeDraft() {
-  let answer;
-  try {
-    answer = await hostInvoke("take_draft");
-  } catch {
-    return false;
-  }
-  const record = answer && answer.draft;
-  if (!record) return false;
-  // Nothing unsaved: the file itself, as it is now.
-  if (!record.dirty) return record.path ? openPath(record.path) : false;
-  // Repeated losses: the text comes back in the Markdown editor, which draws no charts or diagrams.
-  if (answer.times_lost >= 2) editor.changeMode("markdown", true);
-  // The block as it was opened tells which values were left as they stood.
-  const fm = { ...parseFrontmatter(record.block), otherLines: record.other_lines, hasBlock: record.had_frontmatter,
-    lineBreak: record.line_break };
-  setDocument({ path: record.path, fm, fields: record, body: record.body, isDirty: record.dirty });
-  showNotice(answer.times_lost >= 2
-    ? "The page stopped again and was reloaded; your unsaved text is back, shown as Markdown."
-    : "The page stopped and was reloaded; your unsaved text is back.", { kind: "warn", key: "draft", timeout: 10000 });
-  return true;
 }

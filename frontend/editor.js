@@ -10,9 +10,24 @@ const INITIAL_MARKDOWN = "# Untitled\n\nStart writing…\n";
 const MOON = "\u{1F319}";
 const SUN = "\u2600\uFE0F";
 
+// The runs of non-whitespace, counted without building a list of them: a large document has
+// millions.
 function countWords(markdown) {
-  const text = markdown.trim();
-  return text === "" ? 0 : text.split(/\s+/).length;
+  let count = 0;
+  let inWord = false;
+  for (let i = 0; i < markdown.length; i++) {
+    const space = isWhitespace(markdown.charCodeAt(i));
+    if (!space && !inWord) count++;
+    inWord = !space;
+  }
+  return count;
+}
+
+// What \s matches in a regular expression.
+function isWhitespace(code) {
+  if (code < 128) return code === 32 || (code >= 9 && code <= 13);
+  return code === 0xa0 || code === 0x1680 || (code >= 0x2000 && code <= 0x200a) || code === 0x2028 ||
+    code === 0x2029 || code === 0x202f || code === 0x205f || code === 0x3000 || code === 0xfeff;
 }
 
 function wordCountLabel(count) {
@@ -76,6 +91,8 @@ const darkModeButton = document.createElement("button");
 function updateTitle() {
   const title = windowTitle(dirty, currentPath);
   document.title = title;
+  // The title follows every change of the document, its path and its text; so do a skill's checks.
+  checkSkillSoon();
   if (!bridge || !bridge.window || typeof bridge.window.getCurrentWindow !== "function") return;
   try {
     Promise.resolve(bridge.window.getCurrentWindow().setTitle(title)).catch(() => {});
@@ -93,6 +110,11 @@ let countTimer = null;
 function updateWordCount() {
   clearTimeout(countTimer);
   countTimer = null;
+  if (sourceActive()) {
+    countedLength = 0;
+    wordCountEl.textContent = wordCountLabel(sourceWords);
+    return;
+  }
   const markdown = currentMarkdown();
   countedLength = markdown.length;
   wordCountEl.textContent = wordCountLabel(countWords(markdown));
@@ -113,6 +135,7 @@ function updateFmNote() {
 
 function applyFmVisibility(show) {
   fmBar.hidden = !show;
+  showSkillProblems(skillShown);
 }
 
 function applyInitialFmVisibility() {
@@ -163,6 +186,24 @@ function onLinkClick(event) {
 
 /* ---------- Start-up ---------- */
 
+// The editor and the page's own parts (details bar, notices, panels) in one theme.
+function showDarkMode(dark) {
+  const root = document.querySelector("#editor .toastui-editor-defaultUI");
+  if (root) root.classList.toggle("toastui-editor-dark", dark);
+  document.documentElement.classList.toggle("dark", dark);
+  darkModeButton.textContent = dark ? SUN : MOON;
+}
+
+// The theme chosen last time.
+async function restoreTheme() {
+  if (!bridge) return;
+  try {
+    if ((await hostInvoke("get_theme")) === "dark") showDarkMode(true);
+  } catch (error) {
+    console.error(errorText(error));
+  }
+}
+
 function buildEditor() {
   // The libraries report usage statistics unless told not to.
   window.tui = window.tui || {};
@@ -174,15 +215,14 @@ function buildEditor() {
   darkModeButton.title = "Toggle dark mode";
   darkModeButton.setAttribute("aria-label", "Toggle dark mode");
   darkModeButton.addEventListener("click", () => {
-    const root = document.querySelector("#editor .toastui-editor-defaultUI");
-    const dark = root.classList.toggle("toastui-editor-dark");
-    // The page's own parts (notices and panels) follow the editor's theme.
-    document.documentElement.classList.toggle("dark", dark);
-    darkModeButton.textContent = dark ? SUN : MOON;
+    const dark = !document.documentElement.classList.contains("dark");
+    showDarkMode(dark);
+    // Remembered for the next start; a failure to keep it changes nothing here.
+    hostInvoke("set_theme", { theme: dark ? "dark" : "light" }).catch((error) => console.error(errorText(error)));
   });
   wordCountEl.className = "wordcount-toolbar-item";
 
-  const { chart, codeSyntaxHighlight, colorSyntax, tableMergedCell, uml } = toastui.Editor.plugin;
+  const { codeSyntaxHighlight, colorSyntax, tableMergedCell, uml } = toastui.Editor.plugin;
   editor = new toastui.Editor({
     el: document.getElementById("editor"),
     height: "100%",
@@ -193,6 +233,7 @@ function buildEditor() {
     customHTMLSanitizer: sanitizeHTML,
     // Reference links read as links, and their definitions stay in the file as they are.
     referenceDefinition: true,
+    hooks: { addImageBlobHook },
     modeSwitch: modeSwitchHooks,
     toolbarItems: [
       ["heading", "bold", "italic", "strike"],
@@ -206,7 +247,7 @@ function buildEditor() {
       ],
     ],
     plugins: [
-      [chart, { minWidth: 100, maxWidth: 600, minHeight: 100, maxHeight: 300 }],
+      [lateChartPlugin, { minWidth: 100, maxWidth: 600, minHeight: 100, maxHeight: 300 }],
       [codeSyntaxHighlight, { highlighter: Prism }],
       colorSyntax,
       tableMergedCell,
@@ -218,13 +259,18 @@ function buildEditor() {
   bodyKeeper.setBaseline(INITIAL_MARKDOWN);
   forgetUndoHistory();
   editor.on("change", () => {
-    if (switchingMode) return;
-    dirty = true;
-    bodyEdited = true;
-    updateWordCountSoon();
-    updateTitle();
-    keepDraftSoon();
+    if (!switchingMode && !loadingBody) onBodyChange();
   });
+}
+
+// The person changed the text, in either editor.
+function onBodyChange() {
+  forgetSkillBody();
+  dirty = true;
+  bodyEdited = true;
+  updateWordCountSoon();
+  updateTitle();
+  keepDraftSoon();
 }
 
 function start() {
@@ -237,6 +283,7 @@ function start() {
     bridge.event.listen("open-file", (event) => openPath(event && event.payload));
     bridge.event.listen("set_frontmatter", (event) => applyFmVisibility(!!(event && event.payload)));
   }
+  startDrafts();
   const onFieldInput = () => {
     dirty = true;
     updateTitle();
@@ -245,6 +292,7 @@ function start() {
   fmName.addEventListener("input", onFieldInput);
   fmDesc.addEventListener("input", onFieldInput);
   applyInitialFmVisibility();
+  restoreTheme();
   loadPendingFile();
   updateTitle();
   updateWordCount();

@@ -110,7 +110,7 @@ function buildDocHeader(inlineStyles) {
 // The editor's rendered HTML as nodes; a template never runs what it parses.
 function renderedBody() {
   const template = document.createElement("template");
-  template.innerHTML = editor.getHTML();
+  template.innerHTML = sourceActive() ? sourceHtml() : editor.getHTML();
   return template.content;
 }
 
@@ -228,16 +228,9 @@ async function renderPdf(container, layout) {
   return new Uint8Array(await blob.arrayBuffer());
 }
 
-// The bytes as the list of numbers that write_binary takes. A plain loop: Array.from on a typed
-// array of this size is several times slower.
-function byteList(bytes) {
-  const list = new Array(bytes.length);
-  for (let i = 0; i < bytes.length; i++) list[i] = bytes[i];
-  return list;
-}
-
+// The bridge sends a byte array beside its JSON, as the bytes themselves.
 function writePdf(path, bytes) {
-  return hostInvoke("write_binary", { path, data: byteList(bytes) });
+  return hostInvoke("write_binary", { path, data: bytes });
 }
 
 let pdfExports = 0;
@@ -260,6 +253,7 @@ async function exportPdfTo(path) {
   const exportId = String(++pdfExports);
   let container = null;
   try {
+    await loadPdfLibraries();
     container = buildPdfContainer();
     container.dataset.pdfExport = exportId;
     const layout = layOutPdfContainer(container);
@@ -276,7 +270,7 @@ async function exportPdfTo(path) {
 
 async function doExportPdf() {
   const bridge = window.HostBridge;
-  if (!bridge || typeof html2pdf !== "function") return;
+  if (!bridge) return;
   let answer;
   try {
     answer = await bridge.dialog.save({

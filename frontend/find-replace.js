@@ -112,14 +112,14 @@ function openFindReplace(replaceMode) {
 function closeFindReplace() {
   frDialog.hidden = true;
   frEndPageFind();
-  editor.focus();
+  focusBody();
 }
 
 function frFindNext() {
   return frSerial(async () => {
     const query = frFind.value;
     if (query === "") return;
-    const found = await windowFindDoc(query);
+    const found = sourceActive() ? sourceFindNext(query) : await windowFindDoc(query);
     setStatusLine(frStatus, found ? "" : "No matches");
   });
 }
@@ -136,14 +136,18 @@ function frReplaceOne() {
     if (query === "") return;
     const replacement = frReplace.value;
     const focused = frFocusInPanel();
-    const source = editor.getMarkdown();
-    const pattern = frTolerantRegex(query);
-    pattern.lastIndex = Math.min(frIndex, source.length);
-    let match = pattern.exec(source);
-    if (!match) {
-      pattern.lastIndex = 0;
-      match = pattern.exec(source);
+    if (sourceActive()) {
+      const end = sourceReplaceOne(query, replacement, frIndex);
+      if (end >= 0) {
+        frIndex = end;
+        frMarkChanged();
+      }
+      setStatusLine(frStatus, end >= 0 ? "" : "No matches");
+      frRefocus(focused);
+      return;
     }
+    const source = editor.getMarkdown();
+    const match = frMatchFrom(frTolerantRegex(query), source, frIndex);
     if (!match) {
       setStatusLine(frStatus, "No matches");
       return;
@@ -162,21 +166,35 @@ function frReplaceOne() {
   });
 }
 
+// The first match of a global pattern at or after `from`, else the first of all: replacing wraps
+// round to the top.
+function frMatchFrom(pattern, text, from) {
+  pattern.lastIndex = Math.min(from, text.length);
+  const match = pattern.exec(text);
+  if (match) return match;
+  pattern.lastIndex = 0;
+  return pattern.exec(text);
+}
+
 function frReplaceAll() {
   return frSerial(() => {
     const query = frFind.value;
     if (query === "") return;
     const replacement = frReplace.value;
     let count = 0;
-    const next = editor.getMarkdown().replace(frTolerantRegex(query), () => {
-      count += 1;
-      return replacement;
-    });
+    if (sourceActive()) {
+      count = sourceReplaceAll(query, replacement);
+    } else {
+      const next = editor.getMarkdown().replace(frTolerantRegex(query), () => {
+        count += 1;
+        return replacement;
+      });
+      if (count > 0) editor.setMarkdown(next, false);
+    }
     if (count === 0) {
       setStatusLine(frStatus, "No matches");
       return;
     }
-    editor.setMarkdown(next, false);
     frIndex = 0;
     frMarkChanged();
     setStatusLine(frStatus, frReplacedText(count));

@@ -1,5 +1,6 @@
-// Frontmatter rules of the editor page: splitting a file into its block and body, reading values as
-// a YAML reader does, and writing the block back. Pure functions, also called by the end-to-end tests.
+// Frontmatter rules of the editor page: splitting a file into its block and body, reading values with
+// the YAML library (vendor/yaml.js), and writing the block back. Pure functions, also called by the
+// end-to-end tests.
 "use strict";
 
 /* ---------- Frontmatter: reading ---------- */
@@ -113,186 +114,48 @@ function parseFrontmatter(text) {
   };
 }
 
-/* ---------- Frontmatter: scalar values as a YAML reader reads them ---------- */
+/* ---------- Frontmatter: values, read and written with the YAML library ---------- */
 
-// Lookups are Maps: they answer only what they hold, whatever a library did to Object.prototype.
-const DOUBLE_QUOTED_ESCAPES = new Map(Object.entries({
-  "0": "\0", a: "\x07", b: "\b", t: "\t", "\t": "\t", n: "\n", v: "\v", f: "\f", r: "\r", e: "\x1b",
-  " ": " ", '"': '"', "/": "/", "\\": "\\", N: "\x85", _: "\xa0", L: "\u2028", P: "\u2029",
-}));
-const HEX_ESCAPE_DIGITS = new Map([["x", 2], ["u", 4], ["U", 8]]);
+// Every scalar is read as the text it spells ("123" and "true" stay text, as a field shows them).
+const YAML_READ = { schema: "failsafe", prettyErrors: false };
+const YAML_WRITE = { lineWidth: 0, minContentWidth: 0, blockQuote: false, defaultKeyType: "PLAIN" };
+// Characters that some readers take for line breaks or refuse outright; written escaped.
+const UNSAFE_BARE = /[\x00-\x08\x0a-\x1f\x7f-\x9f\u2028\u2029\ufeff]/;
 
-// Reads a quoted scalar that starts at text[0]; line breaks fold as YAML folds them. Null when the
-// scalar is malformed or something other than a comment follows its closing quote.
-function readQuoted(text) {
-  const quote = text[0];
-  let out = "";
-  let kept = 0; // length of `out` that folding must not trim (escaped white space)
-  let i = 1;
-  while (i < text.length) {
-    const c = text[i];
-    if (c === quote) {
-      if (quote === "'" && text[i + 1] === "'") { out += "'"; kept = out.length; i += 2; continue; }
-      const rest = text.slice(i + 1);
-      return /^([ \t]+#[^\n]*)?[ \t]*(\n[ \t]*(#[^\n]*)?)*$/.test(rest) ? out : null;
-    }
-    if (c === "\\" && quote === '"') {
-      const e = text[i + 1];
-      if (e === "\n") {
-        i += 2;
-        while (text[i] === " " || text[i] === "\t") i++;
-        continue;
-      }
-      if (HEX_ESCAPE_DIGITS.has(e)) {
-        const count = HEX_ESCAPE_DIGITS.get(e);
-        const digits = text.substr(i + 2, count);
-        if (!new RegExp(`^[0-9a-fA-F]{${count}}$`).test(digits)) return null;
-        out += String.fromCodePoint(parseInt(digits, 16));
-        i += 2 + digits.length;
-      } else if (DOUBLE_QUOTED_ESCAPES.has(e)) {
-        out += DOUBLE_QUOTED_ESCAPES.get(e);
-        i += 2;
-      } else {
-        return null;
-      }
-      kept = out.length;
-      continue;
-    }
-    if (c === "\n") {
-      out = out.slice(0, kept) + out.slice(kept).replace(/[ \t]+$/, "");
-      let breaks = 0;
-      i++;
-      for (;;) {
-        while (text[i] === " " || text[i] === "\t") i++;
-        if (text[i] !== "\n") break;
-        breaks++;
-        i++;
-      }
-      out += breaks ? "\n".repeat(breaks) : " ";
-      continue;
-    }
-    out += c;
-    i++;
-  }
-  return null;
-}
-
-// Joins trimmed lines of a flow scalar: a single break becomes a space, each empty line a line feed.
-function foldFlowLines(lines) {
-  let out = "";
-  let breaks = 0;
-  for (const line of lines) {
-    if (line === "") { if (out) breaks++; continue; }
-    if (out) out += breaks ? "\n".repeat(breaks) : " ";
-    out += line;
-    breaks = 0;
-  }
-  return out;
-}
-
-function readPlain(first, continuation) {
-  const lines = [];
-  for (const [index, line] of [first, ...continuation].entries()) {
-    const text = line.trim();
-    if (text.startsWith("#")) {
-      if (index > 0) break;
-      lines.push("");
-      continue;
-    }
-    const comment = text.search(/[ \t]#/);
-    lines.push(comment >= 0 ? text.slice(0, comment).trim() : text);
-    if (comment >= 0) break;
-  }
-  return foldFlowLines(lines);
-}
-
-function readBlockScalar(style, indicators, continuation) {
-  const chomp = indicators.includes("-") ? "strip" : indicators.includes("+") ? "keep" : "clip";
-  const explicit = indicators.match(/[1-9]/);
-  const firstContent = continuation.find((line) => !isBlankLine(line));
-  const indent = explicit ? Number(explicit[0]) : firstContent ? firstContent.match(/^ */)[0].length : 0;
-  const lines = continuation.map((line) => (isBlankLine(line) ? "" : line.replace(new RegExp(`^ {0,${indent}}`), "")));
-  let last = lines.length - 1;
-  while (last >= 0 && lines[last] === "") last--;
-  const trailing = lines.length - 1 - last;
-  const content = lines.slice(0, last + 1);
-  let text;
-  if (style === "|") {
-    text = content.join("\n");
-  } else {
-    const moreIndented = (line) => line.startsWith(" ") || line.startsWith("\t");
-    let lead = 0;
-    while (lead < content.length && content[lead] === "") lead++;
-    text = "\n".repeat(lead);
-    let previous = null;
-    let empties = 0;
-    for (const line of content.slice(lead)) {
-      if (line === "") { empties++; continue; }
-      if (previous !== null) {
-        const literalBreak = moreIndented(previous) || moreIndented(line);
-        text += "\n".repeat(empties) + (empties === 0 ? (literalBreak ? "\n" : " ") : literalBreak ? "\n" : "");
-      }
-      text += line;
-      previous = line;
-      empties = 0;
-    }
-  }
-  if (content.length === 0) return chomp === "keep" ? "\n".repeat(trailing) : "";
-  if (chomp === "strip") return text;
-  if (chomp === "clip") return text + "\n";
-  return text + "\n" + "\n".repeat(trailing);
+// The value of `key: <first>` with its continuation lines, as the YAML library reads it; null when
+// the library refuses it or reads something other than one scalar.
+function readScalar(first, continuation) {
+  const doc = YAML.parseDocument(`v: ${first}\n${continuation.map((line) => line + "\n").join("")}`, YAML_READ);
+  if (doc.errors.length > 0 || !YAML.isMap(doc.contents) || doc.contents.items.length !== 1) return null;
+  const node = doc.contents.items[0].value;
+  if (node === null) return "";
+  return YAML.isScalar(node) && typeof node.value === "string" ? node.value : null;
 }
 
 // The value as a YAML reader reads it: quotes removed and escapes decoded, block scalars joined and
 // chomped, comments dropped. A value that no reader would accept falls back to the trimmed text
 // without one pair of enclosing quotes.
 function fmUnquote(rawValue, continuation = []) {
+  const read = readScalar(rawValue, continuation);
+  if (read !== null) return read;
   const value = rawValue.trim();
-  if (value.startsWith('"') || value.startsWith("'")) {
-    const read = readQuoted([value, ...continuation].join("\n"));
-    if (read !== null) return read;
-    const q = value[0];
-    return value.length >= 2 && value.endsWith(q) ? value.slice(1, -1) : value === q ? "" : value;
-  }
-  const header = /^([|>])([1-9][+-]?|[+-][1-9]?)?[ \t]*(#.*)?$/.exec(value);
-  if (header) return readBlockScalar(header[1], header[2] || "", continuation);
-  return readPlain(value, continuation);
+  const q = value[0];
+  if (q !== '"' && q !== "'") return value;
+  return value.length >= 2 && value.endsWith(q) ? value.slice(1, -1) : value === q ? "" : value;
 }
 
-/* ---------- Frontmatter: writing ---------- */
-
-const RESERVED_PLAIN = /^(?:~|null|true|false|yes|no|on|off|y|n)$/i;
-
-// True when a YAML reader reads the text written bare as this very string.
-function isPlainSafe(value) {
-  if (value === "" || value !== value.trim()) return false;
-  if (/^[-?:,[\]{}#&*!|>'"%@`]/.test(value)) return false;
-  if (/[\x00-\x1f\x7f-\x9f\u2028\u2029\ufeff\ufffe\uffff\ud800-\udfff]/.test(value)) return false;
-  if (/: |:$| #/.test(value)) return false;
-  if (RESERVED_PLAIN.test(value)) return false;
-  if (/^[-+.]?[0-9]/.test(value) || /^[-+]?\.(?:inf|nan)$/i.test(value)) return false;
-  return true;
-}
-
-const NAMED_ESCAPES = new Map(Object.entries({ "\\": "\\\\", '"': '\\"', "\0": "\\0", "\x07": "\\a",
-  "\b": "\\b", "\t": "\\t", "\n": "\\n", "\v": "\\v", "\f": "\\f", "\r": "\\r", "\x1b": "\\e",
-  "\x85": "\\N", "\u2028": "\\L", "\u2029": "\\P" }));
-
-function doubleQuote(value) {
-  let out = '"';
-  for (const ch of value) {
-    const code = ch.codePointAt(0);
-    if (NAMED_ESCAPES.has(ch)) out += NAMED_ESCAPES.get(ch);
-    else if (code < 0x20 || (code >= 0x7f && code < 0xa0) || (code >= 0xd800 && code <= 0xdfff) ||
-      code === 0xfeff || code === 0xfffe || code === 0xffff) out += "\\u" + code.toString(16).toUpperCase().padStart(4, "0");
-    else out += ch;
-  }
-  return out + '"';
-}
-
-// The text to write after "key: " so that a YAML reader reads back exactly `value`.
+// The text to write after "key: " so that a YAML reader reads back exactly `value`: bare where that
+// holds for YAML 1.2 and 1.1 readers alike ("yes" and "12:30" are not text to the older ones),
+// else quoted.
 function fmQuote(value) {
-  return isPlainSafe(value) ? value : doubleQuote(value);
+  const written = (options) => YAML.stringify({ v: value }, { ...YAML_WRITE, ...options }).slice(3).replace(/\n$/, "");
+  const text = written({});
+  const readsBack = (version) => {
+    const doc = YAML.parseDocument(`v: ${text}\n`, { version });
+    return doc.errors.length === 0 && doc.toJS().v === value;
+  };
+  if (!UNSAFE_BARE.test(value) && readsBack("1.2") && readsBack("1.1")) return text;
+  return written({ defaultStringType: "QUOTE_DOUBLE" });
 }
 
 // The pure core of composing. While both fields read as they were opened, the block goes back

@@ -12,6 +12,7 @@ packages=(
   nlohmann-json3-dev libyaml-cpp-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core fonts-noto-color-emoji
   dbus-x11 findutils librsvg2-bin desktop-file-utils poppler-utils
+  hunspell-en-us hunspell-en-gb hunspell-de-de hunspell-fr-classical hunspell-es
 )
 # The engine's Windows build and its tests under Wine (scripts/windows-test.sh).
 [ "${PENWICK_SKIP_WINDOWS:-0}" = "1" ] ||

@@ -8,6 +8,7 @@
 import fs from "node:fs";
 import path from "node:path";
 import { createRequire } from "node:module";
+import { SPEED_PATCHES } from "./editor-speed-patches.mjs";
 
 const [nodeModulesArg, outArg] = process.argv.slice(2);
 if (!nodeModulesArg || !outArg) {
@@ -55,6 +56,20 @@ const WRAPPED = [
     "toastui-editor-plugin-table-merged-cell.js", ["toastui", "Editor", "plugin", "tableMergedCell"]],
   ["@toast-ui/editor-plugin-uml", "dist/toastui-editor-plugin-uml.js",
     "toastui-editor-plugin-uml.js", ["toastui", "Editor", "plugin", "uml"]],
+  // The package's browser build is ES modules; its CommonJS build is the one wrapped like the others.
+  ["yaml", "dist/index.js", "yaml.js", ["YAML"]],
+];
+
+// Packages that the page loads together as one script under one global, each as a member named here:
+// the source editor for large documents, whose packages share one state module.
+const GROUPED = [
+  ["codemirror.js", ["CodeMirror"], {
+    state: "@codemirror/state",
+    view: "@codemirror/view",
+    commands: "@codemirror/commands",
+    language: "@codemirror/language",
+    markdown: "@codemirror/lang-markdown",
+  }],
 ];
 
 // Changes to library files, applied as they are read: [module id, reason, exact text, replacement].
@@ -129,6 +144,11 @@ const PATCHES = [
   ["@toast-ui/editor/dist/toastui-editor.js", "no live script links",
     String.raw`                        __assign(__assign({ href: escapeXml(attrs.linkUrl) }, _this.linkAttributes), getCustomAttrs(attrs)),`,
     String.raw`                        __assign(__assign({ href: /^(javascript|vbscript|data):/i.test(attrs.linkUrl.replace(/[\x00-\x20]+/g, '')) ? null : escapeXml(attrs.linkUrl) }, _this.linkAttributes), getCustomAttrs(attrs)),`],
+  // An image pasted into a saved document is linked by its file name, which the page cannot load;
+  // the editor draws it from memory instead. The document keeps the link.
+  ["@toast-ui/editor/dist/toastui-editor.js", "pasted images drawn from memory",
+    String.raw`        image.src = imageUrl;`,
+    String.raw`        image.src = typeof penwickShownImage === 'function' ? penwickShownImage(imageUrl) : imageUrl;`],
   // Options read from a document must never reach Object.prototype ("__proto__.e: 3" once turned
   // every later lookup of "e" into 3); such keys are dropped, also inside JSON values.
   ["@toast-ui/editor-plugin-chart/dist/toastui-editor-plugin-chart.js", "chart option values keep off prototypes",
@@ -247,6 +267,7 @@ const PATCHES = [
   ["@toast-ui/editor-plugin-chart/dist/toastui-editor-plugin-chart.js", "no chart data from addresses",
     String.raw`    if (isString_default()(url)) {`,
     String.raw`    if (false) {`],
+  ...SPEED_PATCHES,
 ];
 
 const appliedPatches = new Set();
@@ -269,6 +290,16 @@ const EXTERNALS = {
   "@toast-ui/chart": ["toastui", "Chart"],
   "tui-color-picker": ["tui", "colorPicker"],
 };
+
+// Node built-ins that a browser library requires only behind checks of its own: module sources.
+const BUILTIN_SHIMS = {
+  // The YAML reader looks up debugging switches in the environment and warns through
+  // process.emitWarning when it exists, else on the console.
+  process: "module.exports = { env: {} };",
+  // Binary values are decoded with Buffer when it exists, else with atob and btoa.
+  buffer: "module.exports = {};",
+};
+const shimId = (request) => `penwick-shim/${request}`;
 
 // The package that a file belongs to: the nearest folder with a package.json that names a package.
 function owningPackage(file) {
@@ -413,9 +444,9 @@ function findRequires(code) {
 const moduleId = (file) => path.relative(nodeModules, file).split(path.sep).join("/");
 
 // Walks the require graph from one entry; each module records how its own requests resolve.
-function collectGraph(entryFile) {
+function collectGraph(entryFiles) {
   const modules = new Map(); // id -> { file, map }
-  const pending = [entryFile];
+  const pending = [...entryFiles];
   while (pending.length) {
     const file = pending.pop();
     const id = moduleId(file);
@@ -424,6 +455,11 @@ function collectGraph(entryFile) {
     const map = {};
     for (const request of file.endsWith(".json") ? [] : findRequires(code)) {
       if (request in EXTERNALS) { map[request] = { external: EXTERNALS[request] }; continue; }
+      if (Object.hasOwn(BUILTIN_SHIMS, request)) {
+        map[request] = { id: shimId(request) };
+        modules.set(shimId(request), { file: null, code: BUILTIN_SHIMS[request], map: {} });
+        continue;
+      }
       const resolved = resolveForBrowser(file, request);
       if (resolved === null) { map[request] = { empty: true }; continue; }
       map[request] = { id: moduleId(resolved) };
@@ -441,12 +477,34 @@ function banner(infos) {
   return `/*!\n * Assembled for Penwick from these npm packages; their own licence notices follow in place.\n${lines.join("\n")}\n */\n`;
 }
 
+// The module that a grouped script exports: one member per package.
+const GROUP_ENTRY = "penwick-group-entry";
+
 function wrap(entryPackage, entryRel, globalPath) {
   const entryFile = pkgFile(path.join(entryPackage, entryRel));
-  const modules = collectGraph(entryFile);
+  return assemble(collectGraph([entryFile]), moduleId(entryFile), globalPath);
+}
+
+function wrapGroup(members, globalPath) {
+  const requireHere = createRequire(path.join(path.dirname(nodeModules), "package.json"));
+  const entries = Object.values(members).map((name) => requireHere.resolve(name));
+  const modules = collectGraph(entries);
+  const map = {};
+  let code = "module.exports = {\n";
+  Object.entries(members).forEach(([member, name], i) => {
+    map[name] = { id: moduleId(entries[i]) };
+    code += `  ${member}: require(${JSON.stringify(name)}),\n`;
+  });
+  modules.set(GROUP_ENTRY, { file: null, code: code + "};", map });
+  return assemble(modules, GROUP_ENTRY, globalPath);
+}
+
+function assemble(modules, entryId, globalPath) {
   const ids = [...modules.keys()].sort();
   const packages = new Map();
   for (const id of ids) {
+    // A group's entry and the shims of this file come from no package.
+    if (modules.get(id).file === null) continue;
     const info = owningPackage(modules.get(id).file);
     packages.set(`${info.name}@${info.version}`, info);
   }
@@ -458,7 +516,7 @@ function wrap(entryPackage, entryRel, globalPath) {
   for (const id of ids) {
     const { code, map, file } = modules.get(id);
     const sortedMap = Object.fromEntries(Object.keys(map).sort().map((k) => [k, map[k]]));
-    const body = file.endsWith(".json") ? `module.exports = ${code.trim()};` : stripSourceMap(code);
+    const body = file && file.endsWith(".json") ? `module.exports = ${code.trim()};` : stripSourceMap(code);
     out += `definitions[${JSON.stringify(id)}] = [function (module, exports, require) {\n${body}\n}, ${JSON.stringify(sortedMap)}];\n`;
   }
   out += `var cache = {};
@@ -486,7 +544,7 @@ function load(id) {
   const owner = globalPath.slice(0, -1);
   out += "var owner = root;\n";
   for (const name of owner) out += `owner = owner[${JSON.stringify(name)}] = owner[${JSON.stringify(name)}] || {};\n`;
-  out += `owner[${JSON.stringify(globalPath[globalPath.length - 1])}] = load(${JSON.stringify(moduleId(entryFile))});\n`;
+  out += `owner[${JSON.stringify(globalPath[globalPath.length - 1])}] = load(${JSON.stringify(entryId)});\n`;
   out += "})(typeof self !== \"undefined\" ? self : this);\n";
   return out;
 }
@@ -507,6 +565,7 @@ for (const [pkg, rel, out] of COPIES) {
   write(out, text);
 }
 for (const [pkg, rel, out, globalPath] of WRAPPED) write(out, wrap(pkg, rel, globalPath));
+for (const [out, globalPath, members] of GROUPED) write(out, wrapGroup(members, globalPath));
 for (const [target, reason] of PATCHES) {
   if (!appliedPatches.has(target)) throw new Error(`patch "${reason}": no module ${target} was assembled`);
 }

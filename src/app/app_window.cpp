@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineScriptCollection>
@@ -11,15 +12,18 @@
 
 #include "app/asset_scheme.h"
 #include "app/bridge_object.h"
+#include "app/file_drop.h"
 #include "app/menu_installer.h"
+#include "app/page_context_menu.h"
 #include "app/page_printer.h"
+#include "app/page_transfers.h"
 #include "app/shell.h"
 #include "app/web_page.h"
+#include "skills/skill_commands.h"
 
 namespace penwick::app {
 
-AppWindow::AppWindow(Shell& shell, const WindowDefinition& definition)
-    : m_shell(shell), m_definition(definition) {
+AppWindow::AppWindow(Shell& shell, const WindowDefinition& definition) : m_shell(shell), m_definition(definition) {
   setAttribute(Qt::WA_DeleteOnClose);
   setObjectName(definition.label);
   setWindowTitle(definition.title);
@@ -30,11 +34,27 @@ AppWindow::AppWindow(Shell& shell, const WindowDefinition& definition)
   setWindowFlags(flags);
 
   m_view = new QWebEngineView(this);
-  m_page = new WebPage(shell.profile(), [&shell](const QUrl& url) { shell.open_external_url(url); }, m_view);
+  m_page = new WebPage(
+      shell.profile(), [&shell](const QUrl& url) { shell.open_external_url(url); }, m_view);
   m_page->scripts().insert(shell.bridge_script());
+  m_page->setUrlRequestInterceptor(new TransferGuard(shell.transfers(), *m_page));
   m_view->setPage(m_page);
-  m_view->setContextMenuPolicy(Qt::NoContextMenu);
   setCentralWidget(m_view);
+  if (definition.framed) {
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { show_page_context_menu(*m_view, at); });
+    auto* drops = new FileDropFilter(*m_view, this);
+    connect(drops, &FileDropFilter::markdown_dropped, this,
+            [this](const QString& path) { (void)open_in_editor(m_shell, path.toStdString()); });
+    // F10 takes the keyboard to the menu bar, as on the rest of the desktop.
+    connect(new QShortcut(QKeySequence(Qt::Key_F10), this), &QShortcut::activated, this, [this] {
+      auto* bar = qobject_cast<QMenuBar*>(menuWidget());
+      if (bar != nullptr && !bar->actions().isEmpty()) bar->setActiveAction(bar->actions().front());
+    });
+  } else {
+    m_view->setContextMenuPolicy(Qt::NoContextMenu);
+  }
   new PagePrinter(*m_view, this);
 
   m_channel = new QWebChannel(m_page);
@@ -42,6 +62,9 @@ AppWindow::AppWindow(Shell& shell, const WindowDefinition& definition)
   m_channel->registerObject("penwickHost", m_bridge);
   m_page->setWebChannel(m_channel);
   connect(m_page, &QWebEnginePage::loadStarted, m_bridge, &BridgeObject::forget_listeners);
+  connect(m_page, &QWebEnginePage::loadStarted, this, [this] { m_shell.transfers().forget(*m_page); });
+  connect(m_page, &QObject::destroyed, &shell.transfers(),
+          [&shell, owner = PageTransfers::owner_of(*m_page)] { shell.transfers().held()->drop(owner); });
   connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] { Q_EMIT page_lost(this); });
   connect(m_page, &QWebEnginePage::loadFinished, this, &AppWindow::check_reloaded_page);
   connect(m_page, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
@@ -113,6 +136,22 @@ void AppWindow::check_reloaded_page(bool loaded) {
 }
 
 void AppWindow::closeEvent(QCloseEvent* event) {
+  // The editor's page is asked once for what it holds unsaved; the window closes when it answers.
+  if (m_definition.label == "main" && !m_draft_asked) {
+    m_draft_asked = true;
+    event->ignore();
+    QPointer<AppWindow> self(this);
+    QTimer::singleShot(kCloseWaitMilliseconds, this, [self] {
+      if (self) self->close();
+    });
+    m_page->runJavaScript("typeof draftBeforeClose === 'function' ? draftBeforeClose() : ''", 0,
+                          [self](const QVariant& record) {
+                            if (!self) return;
+                            Q_EMIT self->closing_draft(self, record.toString());
+                            self->close();
+                          });
+    return;
+  }
   event->accept();
   Q_EMIT closed(this);
 }

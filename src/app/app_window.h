@@ -43,6 +43,8 @@ class AppWindow : public QMainWindow {
   void closed(AppWindow* window);
   // The page stopped showing: its renderer ended, or its main frame left the program's assets.
   void page_lost(AppWindow* window);
+  // Before the editor's window closes: its page's unsaved document as a draft record ("" for none).
+  void closing_draft(AppWindow* window, const QString& record);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -51,6 +53,12 @@ class AppWindow : public QMainWindow {
   void check_reloaded_page(bool loaded);
 
   static constexpr int kReloadAttempts = 6;
+
+ public:
+  // How long a closing window waits for its page's draft.
+  static constexpr int kCloseWaitMilliseconds = 2000;
+
+ private:
   static constexpr int kReloadPauseMilliseconds = 250;
 
   Shell& m_shell;
@@ -60,6 +68,7 @@ class AppWindow : public QMainWindow {
   QWebChannel* m_channel;
   BridgeObject* m_bridge;
   int m_reloads_left = 0;
+  bool m_draft_asked = false;
 };
 
 }  // namespace penwick::app

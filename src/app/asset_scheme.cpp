@@ -7,13 +7,15 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
+#include "app/page_transfers.h"
+
 namespace penwick::app {
 
 void register_asset_scheme() {
   QWebEngineUrlScheme scheme(kAssetScheme);
   scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
   scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme |
-                  QWebEngineUrlScheme::LocalAccessAllowed);
+                  QWebEngineUrlScheme::LocalAccessAllowed | QWebEngineUrlScheme::CorsEnabled);
   QWebEngineUrlScheme::registerScheme(scheme);
 }
 
@@ -42,8 +44,15 @@ QByteArray mime_type(const QString& path) {
 
 }  // namespace
 
+AssetSchemeHandler::AssetSchemeHandler(PageTransfers& transfers, QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent), m_transfers(transfers) {}
+
 void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const QUrl url = job->requestUrl();
+  if (PageTransfers::token_of(url)) {
+    m_transfers.serve(job);
+    return;
+  }
   if (!is_asset_url(url) || job->requestMethod() != "GET") {
     job->fail(QWebEngineUrlRequestJob::RequestDenied);
     return;

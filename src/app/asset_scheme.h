@@ -15,13 +15,18 @@ QUrl asset_url(const QString& path);
 
 bool is_asset_url(const QUrl& url);
 
-// Serves the compiled-in page assets, and nothing else, under penwick://app/.
+class PageTransfers;
+
+// Serves the compiled-in page assets under penwick://app/, and the answers that pages fetch there.
 class AssetSchemeHandler : public QWebEngineUrlSchemeHandler {
   Q_OBJECT
 
  public:
-  using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+  AssetSchemeHandler(PageTransfers& transfers, QObject* parent);
   void requestStarted(QWebEngineUrlRequestJob* job) override;
+
+ private:
+  PageTransfers& m_transfers;
 };
 
 }  // namespace penwick::app

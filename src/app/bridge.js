@@ -22,6 +22,72 @@
     });
   }
 
+  // Large texts and byte runs travel beside the channel, whose messages are JSON inside JSON: an
+  // answer is fetched from the address the host gives, an argument goes to the host as a blob.
+  const LARGE = 64 * 1024;
+  const CARRIED = Object.freeze({ write_file: 'contents', write_binary: 'data' });
+  const LONE_SURROGATE = /[\uD800-\uDFFF]/u; // JSON refuses these; a blob would change them
+  const decoder = new TextDecoder('utf-8', { ignoreBOM: true }); // a leading BOM is the file's own
+
+  function isByteList(list) {
+    for (let i = 0; i < list.length; i++) {
+      const value = list[i];
+      if (!Number.isInteger(value) || value < 0 || value > 255) return false;
+    }
+    return true;
+  }
+
+  // The blob that carries an argument, or null when it goes inside the JSON (where an argument of
+  // the wrong kind also gets its exact error text).
+  function carriedBlob(value) {
+    if (value instanceof Uint8Array || value instanceof ArrayBuffer) return new Blob([value]);
+    if (typeof value === 'string') {
+      return value.length > LARGE && !LONE_SURROGATE.test(value) ? new Blob([value]) : null;
+    }
+    if (Array.isArray(value) && value.length > LARGE && isByteList(value)) {
+      return new Blob([Uint8Array.from(value)]);
+    }
+    return null;
+  }
+
+  function invoke(command, args) {
+    const key = Object.prototype.hasOwnProperty.call(CARRIED, command) ? CARRIED[command] : null;
+    const blob =
+      key && args != null && typeof args === 'object' && Object.prototype.hasOwnProperty.call(args, key)
+        ? carriedBlob(args[key])
+        : null;
+    if (!blob) {
+      const typed = key && args != null && ArrayBuffer.isView(args[key]) && !(args[key] instanceof DataView);
+      const plain = typed ? { ...args, [key]: Array.from(args[key]) } : args;
+      return call('invoke', command, JSON.stringify(plain == null ? {} : plain));
+    }
+    const rest = { ...args };
+    delete rest[key];
+    const address = URL.createObjectURL(blob);
+    const done = call('invokeWithBlob', command, JSON.stringify(rest), key, address);
+    done.then(
+      () => URL.revokeObjectURL(address),
+      () => URL.revokeObjectURL(address),
+    );
+    return done;
+  }
+
+  function fetchTransfer(token) {
+    return new Promise((resolve) => {
+      const request = new XMLHttpRequest();
+      // A page whose policy forbids the fetch gets the answer through the channel after all.
+      const throughChannel = () => resolve(call('takeTransfer', token));
+      request.open('GET', `${location.protocol}//${location.host}/transfer/${token}`);
+      request.responseType = 'arraybuffer';
+      request.onload = () => {
+        if (request.status === 200 && request.response) resolve(decoder.decode(request.response));
+        else throughChannel();
+      };
+      request.onerror = throughChannel;
+      request.send();
+    });
+  }
+
   function settle(id, envelopeText) {
     const call = pending.get(id);
     if (!call) return;
@@ -33,7 +99,8 @@
       call.reject(String(error));
       return;
     }
-    if (envelope.ok) call.resolve(envelope.value === undefined ? null : envelope.value);
+    if (envelope.ok && typeof envelope.transfer === 'string') call.resolve(fetchTransfer(envelope.transfer));
+    else if (envelope.ok) call.resolve(envelope.value === undefined ? null : envelope.value);
     else call.reject(envelope.error);
   }
 
@@ -72,9 +139,7 @@
 
   window.HostBridge = Object.freeze({
     core: Object.freeze({
-      invoke(command, args) {
-        return call('invoke', String(command), JSON.stringify(args == null ? {} : args));
-      },
+      invoke: (command, args) => invoke(String(command), args),
     }),
     dialog: Object.freeze({
       open: (options) => call('openDialog', dialogOptions(options)),

@@ -6,6 +6,7 @@
 #include "app/app_window.h"
 #include "app/asset_scheme.h"
 #include "app/native_dialogs.h"
+#include "app/page_transfers.h"
 #include "app/shell.h"
 #include "bridge/command_index.h"
 
@@ -24,16 +25,39 @@ void BridgeObject::answer_null(int id) {
   Q_EMIT answered(id, QString::fromStdString(answer_envelope(Json(nullptr))));
 }
 
+CommandRunner::Reply BridgeObject::reply_to(int id) {
+  QPointer<BridgeObject> self(this);
+  return [self, id](const QString& envelope) {
+    if (self) Q_EMIT self->answered(id, envelope);
+  };
+}
+
 void BridgeObject::invoke(int id, const QString& command, const QString& args_json) {
   if (!from_own_page(id)) return;
-  QPointer<BridgeObject> self(this);
+  // A large text answer waits for this page to fetch it: inside the channel it would be JSON in JSON.
+  CommandRunner::HoldText hold = [held = m_shell.transfers().held(), owner = PageTransfers::owner_of(m_page)](
+                                     std::string&& text) { return held->hold(owner, std::move(text)); };
   // The text goes on as it came: decoding it, even to UTF-8, happens off the UI thread.
-  m_shell.runner().enqueue(
-      command, args_json,
-      [self, id](const QString& envelope) {
-        if (self) Q_EMIT self->answered(id, envelope);
-      },
-      m_window.label());
+  m_shell.runner().enqueue(command, args_json, reply_to(id), m_window.label(), std::move(hold));
+}
+
+void BridgeObject::invokeWithBlob(int id, const QString& command, const QString& args_json, const QString& key,
+                                  const QString& blob_url) {
+  if (!from_own_page(id)) return;
+  CommandRunner::Carried arrived =
+      m_shell.runner().enqueue_carried(command, args_json, key, reply_to(id), m_window.label());
+  m_shell.transfers().receive(m_page, QUrl(blob_url), std::move(arrived));
+}
+
+void BridgeObject::takeTransfer(int id, const QString& token) {
+  if (!from_own_page(id)) return;
+  std::optional<std::string> text =
+      m_shell.transfers().held()->take(token.toStdString(), PageTransfers::owner_of(m_page));
+  if (!text) {
+    Q_EMIT answered(id, QString::fromStdString(answer_envelope(fail("The answer is no longer there to fetch."))));
+    return;
+  }
+  m_shell.runner().reply_later(Json(std::move(*text)), reply_to(id));
 }
 
 void BridgeObject::openDialog(int id, const QString& options_json) {

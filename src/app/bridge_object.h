@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 
+#include "app/command_runner.h"
 #include "app/find_in_page.h"
 
 class QWebEnginePage;
@@ -28,6 +29,11 @@ class BridgeObject : public QObject {
 
  public Q_SLOTS:
   void invoke(int id, const QString& command, const QString& args_json);
+  // As invoke, with the argument `key` sent as the page's own blob instead of inside the JSON.
+  void invokeWithBlob(int id, const QString& command, const QString& args_json, const QString& key,
+                      const QString& blob_url);
+  // A held answer through the channel, for a page that could not fetch it.
+  void takeTransfer(int id, const QString& token);
   void openDialog(int id, const QString& options_json);
   void saveDialog(int id, const QString& options_json);
   void setTitle(int id, const QString& title);
@@ -45,6 +51,7 @@ class BridgeObject : public QObject {
  private:
   // Only the program's own pages may use the host.
   bool from_own_page(int id);
+  CommandRunner::Reply reply_to(int id);
   void answer_null(int id);
 
   Shell& m_shell;

@@ -5,7 +5,12 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
+
+#include "bridge/carried_arg.h"
 
 namespace penwick::app {
 
@@ -15,8 +20,11 @@ struct CommandRunner::Call {
   Reply reply;
   QString caller;
   Lane lane = Lane::ui;
-  std::optional<PreparedCall> prepared;  // a UI-thread call, decoded and not yet run
-  std::optional<QString> envelope;       // the encoded answer, once there is one
+  HoldText hold;
+  std::optional<std::string> carried_key;
+  std::optional<Result<std::string>> carried_file;  // once it has come, or failed to
+  std::optional<PreparedCall> prepared;             // a UI-thread call, decoded and not yet run
+  std::optional<QString> envelope;                  // the encoded answer, once there is one
   std::shared_ptr<LongRunning> long_running;
   std::optional<std::string> walk_failure;
 };
@@ -52,6 +60,29 @@ QString encoded(const Answer& answer) {
   }
 }
 
+// A large text that the page can fetch by itself waits for it; anything else travels in the envelope.
+QString encoded(Answer&& answer, const CommandRunner::HoldText& hold) {
+  if (!hold || !answer || !answer.value().is_string() ||
+      answer.value().get_ref<const std::string&>().size() <= static_cast<std::size_t>(kSmallText))
+    return encoded(answer);
+  Json envelope = Json::object();
+  envelope["ok"] = true;
+  envelope["transfer"] = hold(std::move(answer.value().get_ref<std::string&>()));
+  return QString::fromStdString(envelope.dump());
+}
+
+Result<std::string> read_and_remove(const std::string& file) {
+  std::ifstream in(std::filesystem::path(file), std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  const bool read = in.good() || in.eof();
+  in.close();
+  std::error_code ignored;
+  std::filesystem::remove(file, ignored);
+  if (!read) return fail("The data sent with the call could not be read.");
+  return std::move(bytes).str();
+}
+
 }  // namespace
 
 CommandRunner::CommandRunner(AppContext context, QObject* parent) : CommandRunner(context, command_index(), parent) {}
@@ -69,7 +100,7 @@ CommandRunner::CommandRunner(AppContext context, const std::vector<CommandDef>& 
 // wait for a scan that is still walking.
 CommandRunner::~CommandRunner() { m_jobs->waitForDone(); }
 
-void CommandRunner::enqueue(QString command, QString args_json, Reply reply, QString caller) {
+CommandRunner::CallPtr CommandRunner::make_call(QString command, QString args_json, Reply reply, QString caller) {
   auto call = std::make_shared<Call>();
   const CommandDef* found = find_command(command.toStdString(), m_index);
   call->lane = found ? found->lane : Lane::ui;
@@ -77,8 +108,38 @@ void CommandRunner::enqueue(QString command, QString args_json, Reply reply, QSt
   call->args_json = std::move(args_json);
   call->reply = std::move(reply);
   call->caller = std::move(caller);
+  return call;
+}
+
+void CommandRunner::enqueue(QString command, QString args_json, Reply reply, QString caller, HoldText hold) {
+  CallPtr call = make_call(std::move(command), std::move(args_json), std::move(reply), std::move(caller));
+  call->hold = std::move(hold);
   m_queue.push_back(std::move(call));
   dispatch();
+}
+
+CommandRunner::Carried CommandRunner::enqueue_carried(QString command, QString args_json, QString key, Reply reply,
+                                                      QString caller) {
+  CallPtr call = make_call(std::move(command), std::move(args_json), std::move(reply), std::move(caller));
+  call->carried_key = key.toStdString();
+  m_queue.push_back(call);
+  dispatch();
+  QPointer<CommandRunner> self(this);
+  return [self, call](Result<std::string> file) {
+    if (self) self->carried_arrived(call, std::move(file));
+  };
+}
+
+void CommandRunner::reply_later(Answer answer, Reply reply) {
+  m_jobs->start([this, answer = std::move(answer), reply = std::move(reply)] {
+    QMetaObject::invokeMethod(
+        this, [reply, envelope = encoded(answer)] { reply(envelope); }, Qt::QueuedConnection);
+  });
+}
+
+void CommandRunner::carried_arrived(CallPtr call, Result<std::string> file) {
+  call->carried_file = std::move(file);
+  if (m_current == call && !m_exiting) prepare(call);
 }
 
 // One call at a time; a call carried out at once asks for the next from inside, which the loop
@@ -111,16 +172,27 @@ void CommandRunner::start_next() {
   }
   m_current = *next;
   m_queue.erase(next);
+  if (m_current->carried_key && !m_current->carried_file) return;  // runs when its bytes have come
   prepare(m_current);
 }
 
 // Off the UI thread: the arguments' text decoded, and a file command carried out and answered. A
 // small call for the UI thread is decoded where it is, sparing it the trips between threads.
+Result<PreparedCall> CommandRunner::decode(Call& call) const {
+  const std::string name = call.command.toStdString();
+  const QByteArray text = std::exchange(call.args_json, QString()).toUtf8();
+  const std::string_view args(text.constData(), text.size());
+  if (!call.carried_key) return prepare_call(name, args, m_index);
+  Result<std::string> file = std::move(*call.carried_file);
+  if (!file) return fail(file.error());
+  Result<std::string> bytes = read_and_remove(*file);
+  if (!bytes) return fail(bytes.error());
+  return prepare_call(name, args, CarriedArg{*call.carried_key, std::move(*bytes)}, m_index);
+}
+
 void CommandRunner::prepare(CallPtr call) {
-  if (call->lane == Lane::ui && call->args_json.size() <= kSmallText) {
-    const QByteArray text = std::exchange(call->args_json, QString()).toUtf8();
-    Result<PreparedCall> prepared =
-        prepare_call(call->command.toStdString(), std::string_view(text.constData(), text.size()), m_index);
+  if (call->lane == Lane::ui && !call->carried_key && call->args_json.size() <= kSmallText) {
+    Result<PreparedCall> prepared = decode(*call);
     if (prepared)
       call->prepared = std::move(*prepared);
     else
@@ -131,11 +203,9 @@ void CommandRunner::prepare(CallPtr call) {
   AppContext context = m_context;  // the job thread's own copy
   context.caller = call->caller.toStdString();
   m_jobs->start([this, call, context]() mutable {
-    const std::string name = call->command.toStdString();
-    const QByteArray text = std::exchange(call->args_json, QString()).toUtf8();
     std::optional<Answer> answer;
     try {
-      Result<PreparedCall> prepared = prepare_call(name, std::string_view(text.constData(), text.size()), m_index);
+      Result<PreparedCall> prepared = decode(*call);
       if (!prepared)
         answer = fail(prepared.error());
       else if (call->lane == Lane::files)
@@ -145,7 +215,7 @@ void CommandRunner::prepare(CallPtr call) {
     } catch (const std::exception& error) {
       answer = fail(std::string("The command could not finish: ") + error.what());
     }
-    if (answer) call->envelope = encoded(*answer);
+    if (answer) call->envelope = encoded(std::move(*answer), call->hold);
     QMetaObject::invokeMethod(
         this, [this, call] { after_preparing(call); }, Qt::QueuedConnection);
   });
@@ -181,8 +251,8 @@ void CommandRunner::answer(CallPtr call, Answer answer) {
     deliver(call);
     return;
   }
-  m_jobs->start([this, call, answer = std::move(answer)] {
-    call->envelope = encoded(answer);
+  m_jobs->start([this, call, answer = std::move(answer)]() mutable {
+    call->envelope = encoded(std::move(answer), call->hold);
     QMetaObject::invokeMethod(
         this, [this, call] { deliver(call); }, Qt::QueuedConnection);
   });
@@ -246,9 +316,8 @@ void CommandRunner::finish_before_exit() {
     (void)guarded([&]() -> Answer {
       std::optional<PreparedCall> prepared = std::exchange(call->prepared, std::nullopt);
       if (!prepared) {
-        const QByteArray text = call->args_json.toUtf8();
-        Result<PreparedCall> decoded =
-            prepare_call(call->command.toStdString(), std::string_view(text.constData(), text.size()), m_index);
+        if (call->carried_key && !call->carried_file) return fail("The data sent with the call never came.");
+        Result<PreparedCall> decoded = decode(*call);
         if (!decoded) return fail(decoded.error());
         prepared = std::move(*decoded);
       }

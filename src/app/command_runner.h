@@ -23,8 +23,13 @@ class CommandRunner : public QObject {
   Q_OBJECT
 
  public:
-  // Receives the answer envelope {"ok":true,"value":…} or {"ok":false,"error":"…"}.
+  // Receives the answer envelope {"ok":true,"value":…} or {"ok":false,"error":"…"}, or
+  // {"ok":true,"transfer":"<token>"} for a large text that waits to be fetched.
   using Reply = std::function<void(const QString& envelope)>;
+  // Keeps a large text answer for the page and answers the token that fetches it; runs off the UI thread.
+  using HoldText = std::function<std::string(std::string&& text)>;
+  // Hands over the file that holds an argument sent beside the call's JSON, or why it did not come.
+  using Carried = std::function<void(Result<std::string> file)>;
 
   explicit CommandRunner(AppContext context, QObject* parent = nullptr);
   // With another command index, for tests.
@@ -32,7 +37,13 @@ class CommandRunner : public QObject {
   ~CommandRunner() override;
 
   // `caller` is the label of the window whose page made the call.
-  void enqueue(QString command, QString args_json, Reply reply, QString caller = {});
+  void enqueue(QString command, QString args_json, Reply reply, QString caller = {}, HoldText hold = {});
+  // As enqueue, for a call whose argument `key` comes as bytes in a file: the call takes its place
+  // in the order at once, and runs once the answered function has handed the file over (which it
+  // then removes).
+  Carried enqueue_carried(QString command, QString args_json, QString key, Reply reply, QString caller = {});
+  // An answer that needs no command, encoded off the UI thread and handed to `reply` on it.
+  void reply_later(Answer answer, Reply reply);
   bool busy() const { return m_current != nullptr || m_walking != nullptr || !m_queue.empty(); }
 
   // Carries out, on this thread and without answering, every call received and not yet done.
@@ -48,11 +59,15 @@ class CommandRunner : public QObject {
   struct Call;
   using CallPtr = std::shared_ptr<Call>;
 
+  CallPtr make_call(QString command, QString args_json, Reply reply, QString caller);
   void dispatch();
+  // The call's arguments, with any carried one; safe on the job thread.
+  Result<PreparedCall> decode(Call& call) const;
   void start_next();
   void prepare(CallPtr call);
   void after_preparing(CallPtr call);
   void answer(CallPtr call, Answer answer);
+  void carried_arrived(CallPtr call, Result<std::string> file);
   void deliver(CallPtr call);
   void walk(CallPtr call);
   void finish_walk();

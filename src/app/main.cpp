@@ -6,6 +6,7 @@
 
 #include "app/asset_scheme.h"
 #include "app/shell.h"
+#include "app/spelling.h"
 #include "core/version.h"
 #include "files/pending_file.h"
 #include "settings/settings.h"
@@ -26,6 +27,7 @@ int main(int argc, char* argv[]) {
   QGuiApplication::setDesktopFileName(QString::fromUtf8(penwick::kApplicationIdentifier));
   // The shell decides when the program ends: the hidden main window counts as open.
   QApplication::setQuitOnLastWindowClosed(false);
+  penwick::app::locate_spelling_dictionaries();
 
   penwick::app::Shell shell(pending);
   const penwick::Status started = shell.start();

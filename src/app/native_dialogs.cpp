@@ -46,7 +46,33 @@ QString filter_text(const Json& options) {
   return filters.join(";;");
 }
 
+// The first extension of the first filter: what Save adds to a name typed without one.
+QString default_suffix(const Json& options) {
+  const auto filters = options.find("filters");
+  if (filters == options.end() || !filters->is_array() || filters->empty()) return {};
+  const Json& first = filters->front();
+  if (!first.is_object()) return {};
+  const auto extensions = first.find("extensions");
+  if (extensions == first.end() || !extensions->is_array() || extensions->empty()) return {};
+  const Json& extension = extensions->front();
+  return extension.is_string() && extension.get<std::string>() != "*"
+             ? QString::fromStdString(extension.get<std::string>())
+             : QString();
+}
+
 QString last_folder = QDir::homePath();
+
+// Where an Open dialog starts: the folder of the path the page names (its document), else the last
+// folder used.
+QString open_start_folder(const Json& options) {
+  const QString near = QString::fromStdString(text(options, "defaultPath"));
+  if (!near.isEmpty()) {
+    const QFileInfo info(near);
+    const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    if (info.isAbsolute() && QFileInfo(folder).isDir()) return folder;
+  }
+  return last_folder;
+}
 
 void remember_folder(const QString& path) {
   if (!path.isEmpty()) last_folder = QFileInfo(path).absolutePath();
@@ -59,20 +85,22 @@ Json show_open_dialog(QWidget* parent, const std::string& options_json) {
   const bool directory = flag(options, "directory");
   const bool multiple = flag(options, "multiple");
   if (directory) {
-    const QString folder = QFileDialog::getExistingDirectory(parent, QString(), last_folder);
+    const QString folder = QFileDialog::getExistingDirectory(parent, QString(), open_start_folder(options));
     if (folder.isEmpty()) return nullptr;
     last_folder = folder;
     return folder.toStdString();
   }
   if (multiple) {
-    const QStringList files = QFileDialog::getOpenFileNames(parent, QString(), last_folder, filter_text(options));
+    const QStringList files =
+        QFileDialog::getOpenFileNames(parent, QString(), open_start_folder(options), filter_text(options));
     if (files.isEmpty()) return nullptr;
     remember_folder(files.front());
     Json chosen = Json::array();
     for (const QString& file : files) chosen.push_back(file.toStdString());
     return chosen;
   }
-  const QString file = QFileDialog::getOpenFileName(parent, QString(), last_folder, filter_text(options));
+  const QString file =
+      QFileDialog::getOpenFileName(parent, QString(), open_start_folder(options), filter_text(options));
   if (file.isEmpty()) return nullptr;
   remember_folder(file);
   return file.toStdString();
@@ -88,8 +116,19 @@ Json show_save_dialog(QWidget* parent, const std::string& options_json) {
     proposal = default_path.contains('/') || default_path.contains('\\') ? info.absoluteFilePath()
                                                                          : QDir(last_folder).filePath(default_path);
   }
-  const QString file = QFileDialog::getSaveFileName(parent, QString(), proposal, filter_text(options));
+  QFileDialog dialog(parent, QObject::tr("Save As"), proposal, filter_text(options));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  // Qt's own dialog adds the suffix before it asks about replacing a file of that name.
+  const QString suffix = default_suffix(options);
+  dialog.setDefaultSuffix(suffix);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return nullptr;
+  QString file = dialog.selectedFiles().front();
   if (file.isEmpty()) return nullptr;
+  // A system dialog may hand the name back as typed; the suffix goes on only where that replaces
+  // nothing the person was not asked about.
+  if (!suffix.isEmpty() && QFileInfo(file).suffix().isEmpty() && !QFileInfo::exists(file + "." + suffix))
+    file += "." + suffix;
   remember_folder(file);
   return file.toStdString();
 }

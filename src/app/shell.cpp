@@ -14,6 +14,12 @@
 #include "app/app_window.h"
 #include "app/asset_scheme.h"
 #include "app/bridge_object.h"
+#include "app/file_watch.h"
+#include "app/page_transfers.h"
+#include "app/spelling.h"
+#include "core/json_text.h"
+#include "drafts/draft_commands.h"
+#include "drafts/draft_folder.h"
 #include "files/file_commands.h"
 #include "settings/settings.h"
 
@@ -55,21 +61,32 @@ std::optional<std::chrono::milliseconds> scan_time_limit_for_tests() {
   return std::chrono::milliseconds(milliseconds);
 }
 
+// Drafts of unsaved documents go to the state folder; where the platform names none, they are
+// kept in memory only.
+std::shared_ptr<DraftFolder> state_draft_folder() {
+  const Result<std::string> folder = state_folder();
+  if (!folder) return nullptr;
+  return std::make_shared<DraftFolder>(*folder);
+}
+
 }  // namespace
 
 Shell::Shell(PendingFile& pending, QObject* parent)
     : QObject(parent),
       m_pending(pending),
       m_profile(new QWebEngineProfile(this)),  // off the record: pages keep nothing on disk
+      m_drafts(state_draft_folder()),
       m_context{*this, pending, &m_drafts, {}, scan_time_limit_for_tests()},
       m_runner(new CommandRunner(m_context, this)),
+      m_transfers(new PageTransfers(*m_profile, this)),
       m_bridge_script(make_bridge_script()) {
-  m_profile->installUrlSchemeHandler(kAssetScheme, new AssetSchemeHandler(this));
+  m_profile->installUrlSchemeHandler(kAssetScheme, new AssetSchemeHandler(*m_transfers, this));
   QWebEngineSettings* settings = m_profile->settings();
   settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
   settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
   settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
   settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+  enable_spelling(*m_profile);
 }
 
 Shell::~Shell() {
@@ -85,8 +102,7 @@ Status Shell::start() {
   Status menu = build_menu(*this, settings.recent, settings.show_frontmatter);
   if (!menu) return menu;
   for (const WindowDefinition& definition : startup_window_definitions()) {
-    if (create_window(definition) == nullptr)
-      return fail("cannot create the window " + definition.label.toStdString());
+    if (create_window(definition) == nullptr) return fail("cannot create the window " + definition.label.toStdString());
   }
   QTimer::singleShot(kHandOverMilliseconds, this, &Shell::hand_over);
   return ok();
@@ -103,6 +119,7 @@ AppWindow* Shell::create_window(const WindowDefinition& definition) {
   m_windows[definition.label] = window;
   connect(window, &AppWindow::closed, this, &Shell::forget_window);
   connect(window, &AppWindow::page_lost, this, &Shell::reload_lost_page);
+  connect(window, &AppWindow::closing_draft, this, &Shell::keep_closing_draft);
   connect(&window->bridge(), &BridgeObject::listening, this, [this, window](const QString& name) {
     for (auto held = m_held.begin(); held != m_held.end();) {
       if (held->label == window->label() && held->name == name) {
@@ -127,6 +144,10 @@ AppWindow* Shell::create_window(const WindowDefinition& definition) {
 void Shell::forget_window(AppWindow* window) {
   const QString label = window->label();
   m_windows.erase(label);
+  if (const auto watch = m_watches.find(label); watch != m_watches.end()) {
+    watch->second->deleteLater();
+    m_watches.erase(watch);
+  }
   std::erase_if(m_held, [&](const HeldEvent& held) { return held.label == label; });
   // The program ends with its last window; the hidden main window counts as open.
   if (m_windows.empty()) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
@@ -140,6 +161,35 @@ void Shell::reload_lost_page(AppWindow* window) {
     m_drafts.note_lost(lost->label().toStdString());
     lost->reload_page();
   });
+}
+
+// The page's last word before its window closes: what it holds unsaved, so that the next start
+// brings it back although the page's own report was still waiting for a pause in the typing.
+void Shell::keep_closing_draft(AppWindow* window, const QString& record) {
+  if (record.isEmpty()) return;
+  const QByteArray text = record.toUtf8();
+  const Result<Json> parsed = parse_json_text(std::string_view(text.constData(), text.size()));
+  if (!parsed) return;
+  Result<Draft> draft = draft_from_json(*parsed);
+  if (!draft) return;
+  (void)keep_draft(m_drafts, window->label().toStdString(), std::move(*draft));
+}
+
+void Shell::watch_file(std::string_view label, const std::optional<std::string>& path) {
+  const QString name = QString::fromStdString(std::string(label));
+  AppWindow* target = window(name);
+  if (target == nullptr) return;
+  FileWatch*& watch = m_watches[name];
+  if (watch == nullptr) {
+    watch = new FileWatch(this);
+    connect(watch, &FileWatch::changed, this, [this, name](const QString& changed) {
+      if (AppWindow* page = window(name)) {
+        const Json payload(changed.toStdString());
+        Q_EMIT page->bridge().eventRaised("file-changed", QString::fromStdString(payload.dump()));
+      }
+    });
+  }
+  watch->watch(path ? QString::fromStdString(*path) : QString());
 }
 
 AppWindow* Shell::window(const QString& label) const {
@@ -167,8 +217,9 @@ void Shell::restore_all() {
 }
 
 void Shell::quit() {
+  // The program ends with its last window; the editor page's window first hands over its draft.
   for (AppWindow* window : windows()) window->close();
-  QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+  QTimer::singleShot(AppWindow::kCloseWaitMilliseconds + 500, qApp, &QCoreApplication::quit);
 }
 
 Status Shell::emit(std::string_view event, const Json& payload) {

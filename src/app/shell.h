@@ -5,7 +5,6 @@
 #include <QString>
 #include <QUrl>
 #include <QWebEngineScript>
-
 #include <map>
 #include <vector>
 
@@ -21,6 +20,8 @@ class QWebEngineProfile;
 namespace penwick::app {
 
 class AppWindow;
+class FileWatch;
+class PageTransfers;
 
 // The running program: its windows, its web profile, the command runner, and everything the
 // engine asks of the window shell.
@@ -39,6 +40,7 @@ class Shell : public QObject, public Host {
   // where the profile's do not.
   const QWebEngineScript& bridge_script() const { return m_bridge_script; }
   CommandRunner& runner() { return *m_runner; }
+  PageTransfers& transfers() { return *m_transfers; }
   AppWindow* window(const QString& label) const;
   std::vector<AppWindow*> windows() const;
   const MenuBar& menu_bar() const { return m_menu; }
@@ -58,6 +60,7 @@ class Shell : public QObject, public Host {
   void open_or_focus_window(std::string_view label) override;
   void emit_when_listening(std::string_view label, std::string_view event, const Json& payload) override;
   Status start_detached(const std::string& program, const std::vector<std::string>& args) override;
+  void watch_file(std::string_view label, const std::optional<std::string>& path) override;
 
   static constexpr int kHandOverMilliseconds = 3000;
 
@@ -68,14 +71,17 @@ class Shell : public QObject, public Host {
   void hand_over();
   void forget_window(AppWindow* window);
   void reload_lost_page(AppWindow* window);
+  void keep_closing_draft(AppWindow* window, const QString& record);
 
   PendingFile& m_pending;
   QWebEngineProfile* m_profile;
   DraftStore m_drafts;
   AppContext m_context;
   CommandRunner* m_runner;
+  PageTransfers* m_transfers;
   QWebEngineScript m_bridge_script;
   std::map<QString, QPointer<AppWindow>> m_windows;
+  std::map<QString, FileWatch*> m_watches;
   MenuBar m_menu;
   struct HeldEvent {
     QString label;

@@ -1,10 +1,13 @@
 #include "bridge/command_index.h"
 
+#include "bridge/carried_arg.h"
 #include "core/json_mismatch.h"
 #include "core/json_text.h"
+#include "core/text.h"
 #include "drafts/draft_commands.h"
 #include "files/file_commands.h"
 #include "settings/recent_files.h"
+#include "settings/theme.h"
 #include "skills/skill_commands.h"
 
 namespace penwick {
@@ -26,9 +29,9 @@ Result<ArgValue> decode_byte_list(const Json& value) {
   bytes.reserve(value.size());
   for (const Json& element : value) {
     if (!element.is_number_integer()) return fail(invalid_type(element, "u8"));
-    const bool in_range = element.is_number_unsigned() ? element.get<std::uint64_t>() <= 255
-                                                       : element.get<std::int64_t>() >= 0 &&
-                                                             element.get<std::int64_t>() <= 255;
+    const bool in_range = element.is_number_unsigned()
+                              ? element.get<std::uint64_t>() <= 255
+                              : element.get<std::int64_t>() >= 0 && element.get<std::int64_t>() <= 255;
     if (!in_range) return fail(invalid_value(element, "u8"));
     bytes.push_back(static_cast<std::uint8_t>(element.get<std::int64_t>()));
   }
@@ -62,14 +65,33 @@ Result<ArgValue> decode(ArgKind kind, Json* member) {
   return fail("unknown argument kind");
 }
 
-Result<PreparedCall> decode_arguments(const CommandDef& command, Json& args) {
+// A carried argument gives its bytes as they came; only texts and byte lists travel that way.
+Result<ArgValue> decode_carried(ArgKind kind, CarriedArg& carried) {
+  switch (kind) {
+    case ArgKind::string:
+      if (!is_valid_utf8(carried.bytes)) return fail("stream did not contain valid UTF-8");
+      return ArgValue(std::move(carried.bytes));
+    case ArgKind::byte_list:
+      return ArgValue(std::vector<std::uint8_t>(carried.bytes.begin(), carried.bytes.end()));
+    default:
+      return fail("this argument cannot travel as bytes");
+  }
+}
+
+Result<PreparedCall> decode_arguments(const CommandDef& command, Json& args, CarriedArg* carried = nullptr) {
   Json empty = Json::object();
   Json& object = args.is_object() ? args : empty;
   std::vector<ArgValue> values;
   for (const ArgSpec& wanted : command.args) {
+    const std::string name(command.name);
+    if (carried != nullptr && carried->key == wanted.key) {
+      Result<ArgValue> decoded = decode_carried(wanted.kind, *carried);
+      if (!decoded) return fail(argument_prefix(wanted.key, name) + decoded.error());
+      values.push_back(std::move(*decoded));
+      continue;
+    }
     const auto member = object.find(wanted.key);
     Json* value = member == object.end() ? nullptr : &*member;
-    const std::string name(command.name);
     if (value == nullptr && wanted.kind != ArgKind::optional_string) {
       return fail(argument_prefix(wanted.key, name) + "command " + name + " missing required key " +
                   std::string(wanted.key));
@@ -83,12 +105,24 @@ Result<PreparedCall> decode_arguments(const CommandDef& command, Json& args) {
 
 std::string not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
 
+Result<PreparedCall> prepare_text(std::string_view name, std::string_view args_text,
+                                  const std::vector<CommandDef>& index, CarriedArg* carried) {
+  const CommandDef* command = find_command(name, index);
+  if (command == nullptr) return fail(not_found(name));
+  Result<Json> args = parse_json_text(args_text);
+  if (!args) {
+    return fail("invalid args for command `" + std::string(name) +
+                "`: the arguments are not valid JSON: " + args.error());
+  }
+  return decode_arguments(*command, *args, carried);
+}
+
 }  // namespace
 
 const std::vector<CommandDef>& command_index() {
   static const std::vector<CommandDef> index = [] {
     std::vector<CommandDef> all;
-    for (auto* part : {&file_commands, &settings_commands, &skills_commands, &draft_commands}) {
+    for (auto* part : {&file_commands, &settings_commands, &theme_commands, &skills_commands, &draft_commands}) {
       for (CommandDef& command : part()) all.push_back(std::move(command));
     }
     return all;
@@ -105,14 +139,12 @@ const CommandDef* find_command(std::string_view name, const std::vector<CommandD
 
 Result<PreparedCall> prepare_call(std::string_view name, std::string_view args_text,
                                   const std::vector<CommandDef>& index) {
-  const CommandDef* command = find_command(name, index);
-  if (command == nullptr) return fail(not_found(name));
-  Result<Json> args = parse_json_text(args_text);
-  if (!args) {
-    return fail("invalid args for command `" + std::string(name) +
-                "`: the arguments are not valid JSON: " + args.error());
-  }
-  return decode_arguments(*command, *args);
+  return prepare_text(name, args_text, index, nullptr);
+}
+
+Result<PreparedCall> prepare_call(std::string_view name, std::string_view args_text, CarriedArg carried,
+                                  const std::vector<CommandDef>& index) {
+  return prepare_text(name, args_text, index, &carried);
 }
 
 Result<PreparedCall> prepare_call(std::string_view name, Json&& args, const std::vector<CommandDef>& index) {

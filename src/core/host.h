@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,11 @@ class Host {
   // Delivers an event to the page of the window with this label as soon as that page listens for
   // it: at once when it already does, otherwise when it registers its listener.
   virtual void emit_when_listening(std::string_view label, std::string_view event, const Json& payload) = 0;
+
+  // Watches one file on behalf of the page of the window with this label (none stops watching):
+  // whenever the file changes on disk, also by being replaced, that page gets "file-changed" with
+  // the path. A host without windows watches nothing.
+  virtual void watch_file(std::string_view /*label*/, const std::optional<std::string>& /*path*/) {}
 
   // Starts a program with these arguments, without a shell and without waiting for it.
   virtual Status start_detached(const std::string& program, const std::vector<std::string>& args) = 0;

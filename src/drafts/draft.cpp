@@ -1,6 +1,7 @@
 #include "drafts/draft.h"
 
 #include "core/json_mismatch.h"
+#include "drafts/draft_folder.h"
 
 namespace penwick {
 namespace {
@@ -35,14 +36,32 @@ Result<std::vector<std::string>> lines_member(const Json& object, std::string_vi
   return lines;
 }
 
+Result<std::optional<std::string>> optional_string_member(const Json& object, std::string_view key) {
+  const auto found = object.find(key);
+  if (found == object.end() || found->is_null()) return std::optional<std::string>();
+  if (!found->is_string()) return fail(member_error(key, invalid_type(*found, "a string")));
+  return std::optional<std::string>(found->get<std::string>());
+}
+
 }  // namespace
 
 Result<Draft> draft_from_json(const Json& value) {
   if (!value.is_object()) return fail("draft: " + invalid_type(value, "a map"));
   Draft draft;
-  if (const auto path = value.find("path"); path != value.end() && !path->is_null()) {
-    if (!path->is_string()) return fail(member_error("path", invalid_type(*path, "a string")));
-    draft.path = path->get<std::string>();
+  for (auto [key, target] : {std::pair{"path", &draft.path}, std::pair{"disk_hash", &draft.disk_hash}}) {
+    Result<std::optional<std::string>> text = optional_string_member(value, key);
+    if (!text) return fail(text.error());
+    *target = std::move(*text);
+  }
+  if (Result<std::optional<std::string>> id = optional_string_member(value, "id"); !id) {
+    return fail(id.error());
+  } else if (*id) {
+    if (!is_draft_id(**id)) return fail(member_error("id", invalid_value(value.at("id"), "letters, digits, - or _")));
+    draft.id = std::move(**id);
+  }
+  if (const auto replaced = value.find("replaced"); replaced != value.end()) {
+    if (!replaced->is_boolean()) return fail(member_error("replaced", invalid_type(*replaced, "a boolean")));
+    draft.replaced = replaced->get<bool>();
   }
   for (auto [key, target] :
        {std::pair{"name", &draft.name}, std::pair{"description", &draft.description}, std::pair{"block", &draft.block},
@@ -66,6 +85,7 @@ Result<Draft> draft_from_json(const Json& value) {
 
 Json draft_to_json(const Draft& draft) {
   Json json = Json::object();
+  json["id"] = draft.id;
   json["path"] = draft.path ? Json(*draft.path) : Json(nullptr);
   json["name"] = draft.name;
   json["description"] = draft.description;
@@ -75,10 +95,17 @@ Json draft_to_json(const Draft& draft) {
   json["line_break"] = draft.line_break;
   json["body"] = draft.body;
   json["dirty"] = draft.dirty;
+  json["replaced"] = draft.replaced;
+  json["disk_hash"] = draft.disk_hash ? Json(*draft.disk_hash) : Json(nullptr);
   return json;
 }
 
+DraftStore::DraftStore() = default;
+
+DraftStore::DraftStore(std::shared_ptr<DraftFolder> folder) : m_folder(std::move(folder)) {}
+
 void DraftStore::keep(const std::string& page, std::optional<Draft> draft) {
+  const std::lock_guard lock(m_mutex);
   if (draft)
     m_drafts[page] = std::move(*draft);
   else
@@ -86,14 +113,19 @@ void DraftStore::keep(const std::string& page, std::optional<Draft> draft) {
 }
 
 std::optional<Draft> DraftStore::latest(const std::string& page) const {
+  const std::lock_guard lock(m_mutex);
   const auto found = m_drafts.find(page);
   if (found == m_drafts.end()) return std::nullopt;
   return found->second;
 }
 
-void DraftStore::note_lost(const std::string& page) { ++m_losses[page]; }
+void DraftStore::note_lost(const std::string& page) {
+  const std::lock_guard lock(m_mutex);
+  ++m_losses[page];
+}
 
 int DraftStore::times_lost(const std::string& page) const {
+  const std::lock_guard lock(m_mutex);
   const auto found = m_losses.find(page);
   return found == m_losses.end() ? 0 : found->second;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,8 +14,10 @@
 namespace penwick {
 
 // An editor page's unsaved document, as the page last reported it: enough to give the document
-// back to a page that was lost (a renderer crash, a page sent elsewhere) and reloaded.
+// back to a page that was lost (a renderer crash, a page sent elsewhere) and reloaded, or to a new
+// start of the program after a crash or a close.
 struct Draft {
+  std::string id;                   // names its file on disk; "" for one that is kept in memory only
   std::optional<std::string> path;  // the file it belongs to; none for a new document
   std::string name;                 // the details bar's fields, as typed
   std::string description;
@@ -23,20 +28,32 @@ struct Draft {
   std::string line_break = "\n";  // "\n" or "\r\n": how the file breaks its lines
   std::string body;               // the Markdown body as it would be saved
   bool dirty = false;
+  bool replaced = false;                 // another document took its place; it waits to be brought back
+  std::optional<std::string> disk_hash;  // the file's text as last opened or saved, hashed by the page
 
   bool operator==(const Draft&) const = default;
 };
 
-// Reads a draft record; every member is required except `path` (absent or null for none). A wrong
-// type or an unknown line break is an error.
+// Reads a draft record; every member is required except `path` and `disk_hash` (absent or null for
+// none), `id` (absent for "") and `replaced` (absent for false). A wrong type, an unknown line break
+// or an id that cannot name a file is an error.
 Result<Draft> draft_from_json(const Json& value);
 
 // The record with its members in a fixed order.
 Json draft_to_json(const Draft& draft);
 
-// The latest draft of each page, kept in memory by the window shell for the life of the program.
+class DraftFolder;
+
+// The latest draft of each page, kept in memory by the window shell for the life of the program,
+// and, where a folder is given, every unsaved draft on disk as well.
 class DraftStore {
  public:
+  DraftStore();
+  explicit DraftStore(std::shared_ptr<DraftFolder> folder);
+
+  // The folder on disk, or null where drafts are kept in memory only.
+  DraftFolder* folder() const { return m_folder.get(); }
+
   // Replaces the page's draft; none forgets it (the page holds nothing unsaved).
   void keep(const std::string& page, std::optional<Draft> draft);
 
@@ -50,6 +67,8 @@ class DraftStore {
   int times_lost(const std::string& page) const;
 
  private:
+  mutable std::mutex m_mutex;  // file commands run off the UI thread
+  std::shared_ptr<DraftFolder> m_folder;
   std::map<std::string, Draft> m_drafts;
   std::map<std::string, int> m_losses;
 };

@@ -1,13 +1,23 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "bridge/command_index.h"
+#include "drafts/draft.h"
 
 namespace penwick {
 
-// keep_draft: the calling page reports its unsaved document (null when it holds none).
-// take_draft: the calling page asks for the document it last reported and how often it was lost.
+// What the page reports of a document: its current document (kept in memory for a page that is
+// lost, and on disk while it is unsaved; a saved one's file goes away), a document that another
+// took the place of (on disk only), or none (the page holds nothing unsaved).
+Status keep_draft(DraftStore& store, const std::string& page, std::optional<Draft> draft);
+
+// keep_draft: the calling page reports a document, as above.
+// drop_draft: a draft the person threw away, or one whose document was brought back and saved.
+// take_drafts: the calling page's document as it last reported it, how often the page was lost,
+// the drafts on disk of this program and of programs that ended, and the files that cannot be read.
 std::vector<CommandDef> draft_commands();
 
 }  // namespace penwick

@@ -5,6 +5,7 @@
 
 #include "core/text.h"
 #include "files/atomic_write.h"
+#include "files/free_file_name.h"
 #include "files/regular_file.h"
 #include "platform/environment.h"
 
@@ -115,11 +116,25 @@ std::vector<CommandDef> file_commands() {
        {{"path", ArgKind::string}, {"data", ArgKind::byte_list}},
        [](Args& args, AppContext&) -> Outcome { return null_or_error(write_binary(args.string(0), args.bytes(1))); },
        Lane::files},
+      {"free_file_name",
+       {{"folder", ArgKind::string}, {"name", ArgKind::string}},
+       [](Args& args, AppContext&) -> Outcome {
+         Result<std::string> path = free_file_name(args.string(0), args.string(1));
+         if (!path) return Answer(fail(path.error()));
+         return Answer(Json(std::move(*path)));
+       },
+       Lane::files},
       {"take_pending_file",
        {},
        [](Args&, AppContext& context) -> Outcome {
          std::optional<std::string> path = take_pending_file(context.pending);
          return Answer(path ? Json(*path) : Json(nullptr));
+       }},
+      {"watch_file",
+       {{"path", ArgKind::optional_string}},
+       [](Args& args, AppContext& context) -> Outcome {
+         context.host.watch_file(context.caller, args.optional_string(0));
+         return Answer(Json(nullptr));
        }},
       {"open_external",
        {{"url", ArgKind::string}},

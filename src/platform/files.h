@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/result.h"
 
@@ -27,6 +29,9 @@ struct WriteOptions {
   // A link at the path is followed to the file it names (and stays a link); when false, a link at
   // the path is itself replaced by the new file, so nothing is ever written through it.
   bool follow_links = true;
+  // The new file is readable and writable by its owner alone, whatever it replaces. On Windows the
+  // file keeps the folder's inherited access, which in the user's own profile is already private.
+  bool owner_only = false;
 };
 
 // Replaces the file at `path` with `bytes` so that a reader sees either the old or the new
@@ -43,6 +48,17 @@ bool is_temporary_name(std::string_view name);
 
 // Creates the folder and every missing folder above it; an existing folder is fine.
 Status create_folders(const std::filesystem::path& folder);
+
+// Creates the folder as create_folders does and makes it readable by its owner alone (on Windows a
+// folder in the user's profile already is, and it is left as it inherits).
+Status create_private_folder(const std::string& folder);
+
+// The names in a folder, in the system's listing order, "." and ".." left out. A missing folder
+// has none.
+Result<std::vector<std::string>> folder_names(const std::string& folder);
+
+// Removes a file (never a folder); one that is not there is fine.
+Status remove_file(const std::string& path);
 
 // Whether the path names an existing folder, following links.
 bool is_folder(const std::filesystem::path& path);
@@ -61,8 +77,14 @@ OwnType own_type(const std::filesystem::path& path);
 // entry whose own type cannot be read is no link.
 bool is_link(const std::filesystem::directory_entry& entry);
 
-// Makes `link` a link to the folder `target` (an absolute path): a symbolic link, or on Windows,
-// where the user may not make one, a junction. Fails with the system's error text.
+// What a link (a symbolic link, or on Windows also a junction) holds: the path it points to as it
+// is written in the link. Nothing when the path is no link or the link cannot be read.
+std::optional<std::filesystem::path> read_link(const std::filesystem::path& link);
+
+// Makes `link` a link to the folder `target` (an absolute path) that reads back as one: a symbolic
+// link, or on Windows, where the user may not make one (or it does not read back), a junction.
+// Fails with the system's error text; on Windows, where neither can be made, with the message
+// that installing needs links.
 Status make_folder_link(const std::filesystem::path& target, const std::filesystem::path& link);
 
 // Removes the link itself, never what it points to.

@@ -22,6 +22,9 @@ std::string native_text(const std::filesystem::path& path);
 // Whether the path converts to text without loss, so that its text names it again.
 bool is_text(const std::filesystem::path& path);
 
+// A name (or relative path) inside a folder, both UTF-8, as UTF-8 text with the system's separator.
+std::string join(std::string_view folder, std::string_view name);
+
 // The separator that joins the system's paths, and whether a character separates two components.
 char separator();
 bool is_separator(char c);

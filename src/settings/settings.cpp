@@ -138,6 +138,12 @@ Result<std::string> settings_path() {
   return platform::native_text(*folder / kApplicationIdentifier / "settings.json");
 }
 
+Result<std::string> state_folder() {
+  const std::optional<fs::path> folder = platform::state_folder();
+  if (!folder) return fail("unknown path");
+  return platform::native_text(*folder / kApplicationIdentifier);
+}
+
 Result<Settings> settings_from_json(const Json& value) {
   Settings settings;
   if (value.is_object()) {

@@ -24,6 +24,12 @@ inline constexpr const char* kApplicationIdentifier = "dev.penwick.editor";
 // Where settings.json lives, or "unknown path" when the platform names no configuration folder.
 Result<std::string> settings_path();
 
+// The per-user folder for what the program keeps between runs that is not a choice (drafts of
+// unsaved documents): $XDG_STATE_HOME (else ~/.local/state) on Linux, the local application-data
+// folder on Windows, Application Support on macOS, each with the identifier's folder. "unknown
+// path" when the platform names none.
+Result<std::string> state_folder();
+
 // Reads a JSON value as a Settings record: absent members take their defaults, unknown members
 // are skipped, a repeated member or a wrong type is an error (described as the JSON reader
 // describes a mismatch), and an array is read by position.

@@ -28,39 +28,8 @@ export async function startFocused(options = {}) {
   }
 }
 
-export const typeText = (app, text) => app.xdotool('type', '--delay', '15', text);
-
-// Waits for a window of the program whose title matches to take the focus; answers its id and title.
-export async function waitForDialog(app, pattern) {
-  return waitFor(
-    async () => {
-      const name = await app.focusedWindowName();
-      return pattern.test(name) ? { id: await app.xdotool('getwindowfocus'), name } : null;
-    },
-    { message: `a dialog titled ${pattern}` },
-  );
-}
-
-export async function waitForGone(app, id) {
-  await waitFor(
-    async () => {
-      try {
-        return !(await app.xdotool('search', '--onlyvisible', '--name', '')).split('\n').includes(id);
-      } catch {
-        return true;
-      }
-    },
-    { message: `window ${id} to close` },
-  );
-}
-
-// Types a path into the focused file dialog's name field, replacing what it holds, and accepts it.
-export async function answerFileDialog(app, dialog, file) {
-  await app.xdotool('key', 'ctrl+a');
-  await typeText(app, file);
-  await app.xdotool('key', 'Return');
-  await waitForGone(app, dialog.id);
-}
+// Typing and the file dialogs are driven as on the program's other native parts.
+export { typeText, waitForDialog, waitForGone, answerDialog as answerFileDialog } from './native.mjs';
 
 // A screenshot's pixels: { width, height, at(x, y) → [r, g, b] }.
 export async function pixels(file) {

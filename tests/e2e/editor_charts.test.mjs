@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import YAML from 'yaml';
-import { launchPenwick, editorPage, sleep } from './harness.mjs';
+import { launchPenwick, editorPage, sleep, waitFor } from './harness.mjs';
 import { openFile, save, pageState, switchMode, typeInWysiwyg } from './editing.mjs';
 
 const manyRows = Array.from({ length: 3000 }, (_, i) => `r${i},${(i * 37) % 101},${i % 7}`).join('\n');
@@ -75,6 +75,8 @@ describe('charts, diagrams and code blocks', () => {
       const index = CHARTS.findIndex(([l]) => l === label);
       assert.equal(await openFile(page, file(`chart-${index}.md`)), true);
       await sleep(800);
+      // The first chart also waits for the chart library, which the page loads when first used.
+      await waitFor(async () => (await chartState()) !== '', { timeout: 20000, message: `${label}: drawn or a message` });
       await alive(label);
       const state = await chartState();
       assert.ok(['drawn', 'invalid chart data', 'invalid chart type. type: bar, column, line, area, pie'].includes(state),

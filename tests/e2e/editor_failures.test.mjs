@@ -82,7 +82,8 @@ describe('failures are shown', () => {
     }
     try {
       await save(page);
-      const list = await notices(page);
+      // Opening this file set the edited one before it aside, which has its own notice.
+      const list = (await notices(page)).filter((notice) => notice.kind === 'err');
       assert.equal(list.length, 1);
       assert.match(list[0].text, /^Could not save \u201Clocked\.md\u201D: (Operation not permitted \(os error 1\)|Read-only file system \(os error 30\)|Permission denied \(os error 13\))$/);
       const state = await pageState(page);

@@ -1,5 +1,6 @@
-// A file the editor cannot take (one with more lines than the editor library can splice at once)
-// leaves the open document exactly as it was, and a notice says why.
+// A file the editor cannot take leaves the open document exactly as it was, and a notice says why.
+// The editors now take any text that fits in memory, so the source editor is made to fail the way
+// the library once did on very many lines.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -21,6 +22,11 @@ test('a body the editor cannot load changes nothing', async () => {
         body: composeContent(),
       }));
     await page.evaluate((p) => openPath(p), path.join(app.home, 'kept.md'));
+    await page.evaluate(() => {
+      CodeMirror.state.EditorState.create = () => {
+        throw new RangeError('Maximum call stack size exceeded');
+      };
+    });
     const before = await state();
     assert.equal(before.title, 'kept.md — Penwick');
 

@@ -274,7 +274,8 @@ describe('find and replace', () => {
     assert.ok((await panel()).frIndex > 0);
     await page.click('#fr-find');
     await typeText(app, 'x');
-    assert.equal((await panel()).frIndex, 0);
+    // xdotool is done when the keys are sent; the page handles them a moment later.
+    await waitFor(async () => (await panel()).frIndex === 0, { message: 'the replace cursor back at the start' });
 
     // Escape in the details bar is not the panel's.
     await page.click('#fm-name');

@@ -80,10 +80,11 @@ printf '%s\\n' "$1" >> "$PENWICK_OPENED_LOG"
  * Launches the program. Options: args (command-line arguments), files ({ relative path: contents }
  * written under the temporary home), settings (an object written as settings.json), env (extra
  * variables), cwd, shellArgs (arguments as shell words, for bytes that are not UTF-8), binary (the
- * program to start instead of the build's).
+ * program to start instead of the build's), home (the home of an earlier launch that was closed
+ * with keepHome, to start again where it ended).
  */
-export async function launchPenwick({ args = [], files = {}, settings, env = {}, cwd, shellArgs, binary = defaultBinary } = {}) {
-  const home = await fs.mkdtemp(path.join(os.tmpdir(), 'penwick-e2e-'));
+export async function launchPenwick({ args = [], files = {}, settings, env = {}, cwd, shellArgs, binary = defaultBinary, home: reusedHome } = {}) {
+  const home = reusedHome ?? (await fs.mkdtemp(path.join(os.tmpdir(), 'penwick-e2e-')));
   const configHome = path.join(home, '.config');
   const configDir = path.join(configHome, 'dev.penwick.editor');
   const bin = path.join(home, '.fake-bin');
@@ -206,7 +207,17 @@ export async function launchPenwick({ args = [], files = {}, settings, env = {},
       return JSON.parse(await fs.readFile(path.join(configDir, 'settings.json'), 'utf8'));
     },
 
-    async close() {
+    // The program's own state folder (drafts of unsaved documents).
+    stateDir: path.join(home, '.local/state/dev.penwick.editor'),
+
+    // Ends the program as a crash or a power cut would, leaving everything on disk as it is.
+    async kill() {
+      proc.kill('SIGKILL');
+      await exited;
+    },
+
+    // keepHome leaves the temporary home for the next launch (which then removes it).
+    async close({ keepHome = false } = {}) {
       try {
         if (app.browser) await app.browser.disconnect();
       } catch {}
@@ -217,7 +228,7 @@ export async function launchPenwick({ args = [], files = {}, settings, env = {},
         clearTimeout(timer);
       }
       x.server.kill('SIGTERM');
-      await fs.rm(home, { recursive: true, force: true });
+      if (!keepHome) await fs.rm(home, { recursive: true, force: true });
     },
   };
 

@@ -40,6 +40,8 @@ test('the install puts the program, the desktop entry and every icon size in pla
     `share/metainfo/${APP_ID}.metainfo.xml`,
     `share/icons/hicolor/scalable/apps/${APP_ID}.svg`,
     ...[16, 24, 32, 48, 64, 128, 256, 512].map((n) => `share/icons/hicolor/${n}x${n}/apps/${APP_ID}.png`),
+    // The spelling dictionary the program falls back to, converted for the web engine.
+    'share/penwick/qtwebengine_dictionaries/en-US.bdic',
   ];
   for (const file of expected) {
     const stat = await fs.stat(path.join(prefix, file));
@@ -91,7 +93,7 @@ test('CPack makes a .deb whose dependencies are Debian packages', async () => {
     const deb = path.join(out, debs[0]);
     const { stdout: listing } = await run('dpkg-deb', ['-c', deb], { maxBuffer: 1 << 24 });
     for (const file of ['./usr/bin/penwick', `./usr/share/applications/${APP_ID}.desktop`,
-      `./usr/share/icons/hicolor/scalable/apps/${APP_ID}.svg`]) {
+      `./usr/share/icons/hicolor/scalable/apps/${APP_ID}.svg`, './usr/share/penwick/qtwebengine_dictionaries/en-US.bdic']) {
       assert.ok(listing.includes(file), `${file} missing from the package`);
     }
     const { stdout: depends } = await run('dpkg-deb', ['-f', deb, 'Depends']);

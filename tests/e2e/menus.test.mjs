@@ -8,7 +8,7 @@ import { promisify } from 'node:util';
 import fs from 'node:fs/promises';
 import path from 'node:path';
 import YAML from 'yaml';
-import { launchPenwick, editorPage, waitFor, sleep, repoRoot, corpusDir } from './harness.mjs';
+import { waitFor, sleep, repoRoot, corpusDir } from './harness.mjs';
 import {
   clickPage,
   clickElement,
@@ -22,6 +22,7 @@ import {
   openSubmenu,
   closeMenus,
 } from './native.mjs';
+import { startFocused } from './desktop.mjs';
 
 const execFileAsync = promisify(execFile);
 const shots = path.join(repoRoot, 'tests/e2e/artifacts');
@@ -40,25 +41,7 @@ function splitDocument(text) {
 }
 
 // Starts the program and waits for the main window to hold the focus after the splash.
-async function start(options = {}) {
-  const app = await launchPenwick(options);
-  try {
-    const page = await editorPage(app);
-    const main = await waitFor(
-      async () => {
-        for (const id of await app.windowsNamed(` ${DASH} Penwick$`)) {
-          if ((await app.xdotool('getwindowfocus')) === id) return id;
-        }
-        return null;
-      },
-      { message: 'the focused main window' },
-    );
-    return { app, page, main };
-  } catch (error) {
-    await app.close();
-    throw error;
-  }
-}
+const start = startFocused;
 
 // The title as the page set it and as the window shows it.
 async function titles({ app, page, main }) {

@@ -37,11 +37,12 @@ export async function sizeHints(app, id) {
 }
 
 // Clicks a point of a page, given in the page's own coordinates; `main` is the page's window.
-export async function clickPage({ app, page, main }, point) {
+// Button 3 is the right button.
+export async function clickPage({ app, page, main }, point, button = 1) {
   const window = await geometry(app, main);
   // The web view fills the window below the menu bar.
   const top = window.y + window.height - (await page.evaluate(() => innerHeight));
-  await app.xdotool('mousemove', Math.round(window.x + point.x), Math.round(top + point.y), 'click', '1');
+  await app.xdotool('mousemove', Math.round(window.x + point.x), Math.round(top + point.y), 'click', String(button));
 }
 
 // Clicks the middle of a page element.

@@ -1,12 +1,16 @@
 // The command bridge: lookup, generic argument decoding with the exact error texts, envelopes.
 #include <gtest/gtest.h>
 
+#include "bridge/carried_arg.h"
 #include "bridge/command_index.h"
+#include "bridge/transfers.h"
 #include "core/json_text.h"
 #include "test_support.h"
 
 namespace penwick {
 namespace {
+
+using namespace std::string_literals;
 
 using testing::CommandRig;
 using testing::IsolatedHome;
@@ -162,6 +166,113 @@ TEST(bridge, brackets_inside_strings_do_not_count_as_nesting) {
   EXPECT_FALSE(json_nests_deeper_than(nested(64), 64));
   EXPECT_TRUE(json_nests_deeper_than(nested(65), 64));
   EXPECT_TRUE(json_nests_deeper_than(R"({"a":"\\",)" + nested(3) + "}", 3));
+}
+
+// An argument carried beside the JSON as raw bytes.
+Answer call_carried(CommandRig& rig, std::string_view name, std::string_view args, std::string key, std::string bytes) {
+  Result<PreparedCall> call = prepare_call(name, args, CarriedArg{std::move(key), std::move(bytes)});
+  if (!call) return fail(call.error());
+  return finish_inline(run_prepared(*call, rig.context));
+}
+
+TEST(bridge, carried_arguments_write_their_bytes_exactly) {
+  TempDir dir;
+  CommandRig rig;
+  const std::string text = "\xEF\xBB\xBFline\r\nnext \xC3\xA9\x00 end\n"s;
+  const std::string bytes = "\x00\xFF\x80\r\n"s;
+  const auto text_file = dir / "a.md";
+  const auto binary_file = dir / "a.bin";
+  const Json path_of_text = {{"path", text_file.string()}};
+  ASSERT_TRUE(call_carried(rig, "write_file", path_of_text.dump(), "contents", text).ok());
+  ASSERT_TRUE(call_carried(rig, "write_binary", Json{{"path", binary_file.string()}}.dump(), "data", bytes).ok());
+  EXPECT_EQ(testing::read_bytes(text_file), text);
+  EXPECT_EQ(testing::read_bytes(binary_file), bytes);
+}
+
+struct CarriedCase {
+  const char* label;
+  const char* command;
+  const char* args;
+  const char* key;
+  std::string bytes;
+  const char* error;
+};
+
+class BridgeCarried : public ::testing::TestWithParam<CarriedCase> {};
+
+TEST_P(BridgeCarried, keeps_the_order_and_texts_of_argument_errors) {
+  IsolatedHome home;
+  CommandRig rig;
+  const CarriedCase& c = GetParam();
+  const Answer answer = call_carried(rig, c.command, c.args, c.key, c.bytes);
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error(), c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    bridge, BridgeCarried,
+    ::testing::Values(
+        CarriedCase{"path_still_first", "write_file", "{}", "contents", "x",
+                    "invalid args `path` for command `write_file`: command write_file missing required key path"},
+        CarriedCase{"path_kind_still_checked", "write_binary", R"({"path":1})", "data", "x",
+                    "invalid args `path` for command `write_binary`: invalid type: integer `1`, expected a string"},
+        CarriedCase{"text_must_be_utf8", "write_file", R"({"path":"/nowhere/x"})", "contents", "\xE9t\xE9",
+                    "invalid args `contents` for command `write_file`: stream did not contain valid UTF-8"},
+        CarriedCase{"only_texts_and_bytes_travel", "set_settings", "{}", "settings", "{}",
+                    "invalid args `settings` for command `set_settings`: this argument cannot travel as bytes"},
+        CarriedCase{"unknown_command", "write_files", "{}", "contents", "x", "Command write_files not found"},
+        CarriedCase{"os_errors_unchanged", "write_file", R"({"path":"/nowhere/x"})", "contents", "x",
+                    "No such file or directory (os error 2)"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(transfers, tokens_are_128_random_bits_in_hex) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string token = random_token();
+    EXPECT_TRUE(is_token(token)) << token;
+    EXPECT_TRUE(seen.insert(token).second) << token;
+  }
+  for (const char* bad : {"", "../etc/passwd", "0123456789abcdef0123456789abcdeF", "0123456789abcdef0123456789abcde"})
+    EXPECT_FALSE(is_token(bad)) << bad;
+}
+
+TEST(transfers, an_answer_is_taken_once_and_only_by_its_page) {
+  Transfers held;
+  const std::string token = held.hold(1, "text");
+  EXPECT_FALSE(held.take(token, 2));
+  EXPECT_FALSE(held.claim(token, 2));
+  EXPECT_EQ(held.take(token, 1), "text");
+  EXPECT_FALSE(held.take(token, 1));
+  EXPECT_FALSE(held.claim(token, 1));
+  EXPECT_EQ(held.size(), 0u);
+}
+
+TEST(transfers, a_fetch_by_address_is_claimed_by_its_page_then_served_once) {
+  Transfers held;
+  const std::string token = held.hold(1, "text");
+  EXPECT_FALSE(held.take_claimed(token)) << "served before its page asked";
+  EXPECT_FALSE(held.claim(token, 2));
+  ASSERT_TRUE(held.claim(token, 1));
+  EXPECT_FALSE(held.claim(token, 1)) << "claimed twice";
+  EXPECT_FALSE(held.take(token, 1)) << "a claimed answer is not also given through the channel";
+  EXPECT_EQ(held.take_claimed(token), "text");
+  EXPECT_FALSE(held.take_claimed(token));
+}
+
+TEST(transfers, answers_expire_and_go_with_their_page) {
+  auto now = Transfers::Clock::time_point();
+  Transfers held(std::chrono::seconds(30), [&now] { return now; });
+  const std::string late = held.hold(1, "a");
+  const std::string dropped = held.hold(2, "b");
+  const std::string kept = held.hold(3, "c");
+  held.drop(2);
+  EXPECT_FALSE(held.take(dropped, 2));
+  now += std::chrono::seconds(29);
+  EXPECT_TRUE(held.claim(kept, 3));
+  now += std::chrono::seconds(1);
+  EXPECT_FALSE(held.take(late, 1));
+  EXPECT_FALSE(held.take_claimed(kept));
+  EXPECT_EQ(held.size(), 0u);
 }
 
 }  // namespace

@@ -1,21 +1,35 @@
-// Unsaved documents that the shell keeps for its pages: the record, the store, the two commands.
+// Unsaved documents that the shell keeps for its pages: the record, the store in memory and on
+// disk, the commands, and where the state folder is.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <thread>
 
 #include "drafts/draft.h"
+#include "drafts/draft_commands.h"
+#include "drafts/draft_folder.h"
+#include "platform/path.h"
+#include "settings/settings.h"
 #include "test_support.h"
 
 namespace penwick {
 namespace {
 
+namespace fs = std::filesystem;
+
 using testing::CommandRig;
 
 Json full_record() {
-  return Json::parse(R"({"path":"/s/pdf/SKILL.md","name":"pdf","description":"Reads PDFs",
+  return Json::parse(R"({"id":"d-1","path":"/s/pdf/SKILL.md","name":"pdf","description":"Reads PDFs",
     "block":"---\r\nname: pdf\r\ndescription: >\r\n  Reads PDFs\r\nlicense: MIT\r\n---\r\n",
     "other_lines":["license: MIT"],"had_frontmatter":true,"line_break":"\r\n",
-    "body":"# PDF\r\n\r\nText\r\n","dirty":true})");
+    "body":"# PDF\r\n\r\nText\r\n","dirty":true,"replaced":false,"disk_hash":"40:abc"})");
 }
 
 TEST(draft_record, reads_and_writes_every_member_in_order) {
@@ -73,6 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
                     r["other_lines"] = Json::array({"a", 1});
                   },
                   "draft member `other_lines`: invalid type: integer `1`, expected a string"},
+        BadRecord{"id_names_no_file", [](Json& r) { r["id"] = "../x"; },
+                  "draft member `id`: invalid value: string \"../x\", expected letters, digits, - or _"},
+        BadRecord{"replaced_a_string", [](Json& r) { r["replaced"] = "no"; },
+                  "draft member `replaced`: invalid type: string \"no\", expected a boolean"},
         BadRecord{"unknown_line_break", [](Json& r) { r["line_break"] = "\r"; },
                   "draft member `line_break`: invalid value: string \"\\r\", expected \"\\n\" or \"\\r\\n\""}),
     [](const auto& info) { return std::string(info.param.label); });
@@ -80,22 +98,29 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(draft_commands, each_page_takes_back_what_it_kept_until_it_keeps_nothing) {
   CommandRig rig;
   rig.context.caller = "main";
-  EXPECT_EQ(rig.call("take_draft").value(), Json::parse(R"({"draft":null,"times_lost":0})"));
+  EXPECT_EQ(rig.call("take_drafts").value(),
+            Json::parse(R"({"drafts":[],"problems":[],"current":null,"times_lost":0,"folder":null})"));
 
   const Answer kept = rig.call("keep_draft", {{"draft", full_record()}});
   ASSERT_TRUE(kept.ok()) << kept.error();
   EXPECT_TRUE(kept.value().is_null());
   rig.drafts.note_lost("main");
-  EXPECT_EQ(rig.call("take_draft").value()["draft"], full_record());
-  EXPECT_EQ(rig.call("take_draft").value()["times_lost"], 1) << "taking leaves the draft kept";
-  EXPECT_EQ(rig.call("take_draft").value()["draft"], full_record());
+  EXPECT_EQ(rig.call("take_drafts").value()["current"], full_record());
+  EXPECT_EQ(rig.call("take_drafts").value()["times_lost"], 1) << "taking leaves the draft kept";
+  EXPECT_EQ(rig.call("take_drafts").value()["current"], full_record());
+
+  Json aside = full_record();
+  aside["id"] = "d-2";
+  aside["replaced"] = true;
+  ASSERT_TRUE(rig.call("keep_draft", {{"draft", aside}}).ok());
+  EXPECT_EQ(rig.call("take_drafts").value()["current"], full_record()) << "a document set aside is not the page's";
 
   rig.context.caller = "skills";
-  EXPECT_TRUE(rig.call("take_draft").value()["draft"].is_null()) << "another page has its own";
+  EXPECT_TRUE(rig.call("take_drafts").value()["current"].is_null()) << "another page has its own";
 
   rig.context.caller = "main";
   ASSERT_TRUE(rig.call("keep_draft", {{"draft", nullptr}}).ok());
-  EXPECT_TRUE(rig.call("take_draft").value()["draft"].is_null());
+  EXPECT_TRUE(rig.call("take_drafts").value()["current"].is_null());
 }
 
 TEST(draft_commands, refuse_a_bad_record_and_keep_the_last_good_one) {
@@ -108,15 +133,222 @@ TEST(draft_commands, refuse_a_bad_record_and_keep_the_last_good_one) {
             "expected a string");
   EXPECT_EQ(rig.call("keep_draft", Json::object()).error(),
             "invalid args `draft` for command `keep_draft`: command keep_draft missing required key draft");
-  EXPECT_EQ(rig.call("take_draft").value()["draft"], full_record());
+  EXPECT_EQ(rig.call("take_drafts").value()["current"], full_record());
 }
 
 TEST(draft_commands, answer_an_error_where_no_store_is_kept) {
   CommandRig rig;
   rig.context.drafts = nullptr;
-  EXPECT_FALSE(rig.call("take_draft").ok());
+  EXPECT_FALSE(rig.call("take_drafts").ok());
   EXPECT_FALSE(rig.call("keep_draft", {{"draft", nullptr}}).ok());
+  EXPECT_FALSE(rig.call("drop_draft", {{"id", "d-1"}}).ok());
 }
+
+// ---- On disk -----------------------------------------------------------------------------
+
+Draft draft_named(const std::string& id, const std::string& body, bool dirty = true) {
+  Result<Draft> draft = draft_from_json(full_record());
+  draft->id = id;
+  draft->body = body;
+  draft->dirty = dirty;
+  return *draft;
+}
+
+fs::path draft_file(const fs::path& folder, const std::string& id) { return folder / ("draft-" + id + ".json"); }
+
+#if !defined(_WIN32)
+mode_t mode_of(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+#endif
+
+std::vector<std::string> bodies(const GatheredDrafts& gathered) {
+  std::vector<std::string> found;
+  for (const StoredDraft& stored : gathered.drafts) found.push_back(stored.draft.body);
+  return found;
+}
+
+TEST(draft_folder, writes_each_draft_for_its_owner_alone_by_replacing_the_whole_file) {
+  testing::TempDir dir;
+  const fs::path folder = dir / "state" / "dev.penwick.editor";
+  DraftFolder drafts(testing::written(folder));
+  ASSERT_TRUE(drafts.save(draft_named("a", "first")));
+#if !defined(_WIN32)  // on Windows the profile's folders are the user's alone already
+  EXPECT_EQ(mode_of(folder), 0700u);
+  EXPECT_EQ(mode_of(draft_file(folder, "a")), 0600u);
+#endif
+  const std::uint64_t before = testing::file_identity(draft_file(folder, "a"));
+  ASSERT_NE(before, 0u);
+
+  ASSERT_TRUE(drafts.save(draft_named("a", std::string(1 << 20, 'x'))));
+  EXPECT_NE(testing::file_identity(draft_file(folder, "a")), before) << "a new file renamed over the old one";
+#if !defined(_WIN32)
+  EXPECT_EQ(mode_of(draft_file(folder, "a")), 0600u);
+#endif
+  for (const auto& entry : fs::directory_iterator(folder))
+    EXPECT_FALSE(platform::path_text(entry.path().filename()).ends_with(".tmp")) << entry.path();
+
+  const Result<DraftFile> read = read_draft_file_text(testing::read_bytes(draft_file(folder, "a")));
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(read->stored.draft, draft_named("a", std::string(1 << 20, 'x')));
+  EXPECT_GT(read->stored.saved_ms, 0);
+}
+
+#if !defined(_WIN32)
+TEST(draft_folder, a_folder_open_to_others_is_closed_to_them_at_the_first_draft) {
+  testing::TempDir dir;
+  fs::create_directories(dir / "state");
+  fs::permissions(dir / "state", fs::perms::all);
+  DraftFolder drafts((dir / "state").string());
+  ASSERT_TRUE(drafts.save(draft_named("a", "text")));
+  EXPECT_EQ(mode_of(dir / "state"), 0700u);
+}
+#endif
+
+TEST(draft_folder, a_running_program_keeps_its_drafts_and_the_next_start_takes_over_those_of_one_that_ended) {
+  testing::TempDir dir;
+  const std::string folder = testing::written(dir / "drafts");
+  auto first = std::make_unique<DraftFolder>(folder);
+  ASSERT_TRUE(first->save(draft_named("mine", "typed in the first run")));
+
+  DraftFolder second(folder);
+  EXPECT_TRUE(second.gather().drafts.empty()) << "the first program still runs";
+  EXPECT_EQ(bodies(first->gather()), std::vector<std::string>{"typed in the first run"});
+
+  first.reset();  // it ended (a crash releases its lock the same way)
+  EXPECT_EQ(bodies(second.gather()), std::vector<std::string>{"typed in the first run"});
+  DraftFolder third(folder);
+  EXPECT_TRUE(third.gather().drafts.empty()) << "the second program holds it now";
+
+  ASSERT_TRUE(third.remove("mine"));
+  EXPECT_TRUE(fs::exists(draft_file(folder, "mine"))) << "only its holder removes a draft";
+  ASSERT_TRUE(second.remove("mine"));
+  EXPECT_FALSE(fs::exists(draft_file(folder, "mine")));
+}
+
+TEST(draft_folder, several_drafts_come_back_newest_first_and_a_saved_one_goes_away) {
+  testing::TempDir dir;
+  const std::string folder = testing::written(dir / "drafts");
+  {
+    DraftStore ended(std::make_shared<DraftFolder>(folder));
+    for (const std::string id : {"c", "a", "b"}) {
+      ASSERT_TRUE(ended.folder()->save(draft_named(id, "body " + id)));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(keep_draft(ended, "main", draft_named("a", "", false)));
+    EXPECT_FALSE(fs::exists(draft_file(folder, "a"))) << "saved: its draft goes away";
+  }
+  DraftFolder next(folder);
+  EXPECT_EQ(bodies(next.gather()), (std::vector<std::string>{"body b", "body c"}));
+}
+
+struct BadFile {
+  const char* label;
+  std::string name;
+  std::string text;
+  const char* reason;  // what the reason given says
+};
+
+class draft_folder_bad_files : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(draft_folder_bad_files, are_reported_and_left_as_they_are) {
+  testing::TempDir dir;
+  const fs::path folder = dir / "drafts";
+  {
+    DraftFolder ended(testing::written(folder));
+    ASSERT_TRUE(ended.save(draft_named("good", "kept")));
+  }
+  const fs::path bad = dir.write(fs::path("drafts") / GetParam().name, GetParam().text);
+  DraftFolder next(testing::written(folder), 4096);
+  const GatheredDrafts gathered = next.gather();
+  EXPECT_EQ(bodies(gathered), std::vector<std::string>{"kept"}) << "the good one comes back all the same";
+  ASSERT_EQ(gathered.problems.size(), 1u);
+  EXPECT_EQ(gathered.problems[0].file, testing::written(bad));
+  EXPECT_NE(gathered.problems[0].reason.find(GetParam().reason), std::string::npos) << gathered.problems[0].reason;
+  EXPECT_EQ(testing::read_bytes(bad), GetParam().text);
+  ASSERT_TRUE(next.remove(GetParam().name.substr(6, GetParam().name.size() - 11)));
+  EXPECT_EQ(testing::read_bytes(bad), GetParam().text) << "never removed";
+}
+
+std::string file_with(const std::string& version, const std::string& id, const std::string& record_tail = "") {
+  Json record = full_record();
+  record["id"] = id;
+  std::string text = R"({"version":)" + version + R"(,"session":"gone","saved":1,"draft":)" + record.dump();
+  return text.substr(0, text.size() - 1) + record_tail + "}}";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, draft_folder_bad_files,
+    ::testing::Values(BadFile{"cut_short", "draft-cut.json", file_with("1", "cut").substr(0, 60), "it is damaged ("},
+                      BadFile{"not_json", "draft-junk.json", "\x01\x02 not a draft", "it is damaged ("},
+                      BadFile{"newer_version", "draft-new.json", file_with("2", "new"),
+                              "it was written by a newer version of Penwick (format 2)"},
+                      BadFile{"record_incomplete", "draft-part.json",
+                              R"({"version":1,"session":"x","saved":1,"draft":{"id":"part"}})",
+                              "it is damaged (draft member `name`: missing)"},
+                      BadFile{"too_large", "draft-big.json",
+                              file_with("1", "big", R"(,"pad":")" + std::string(5000, 'p') + "\""), "too large"},
+                      BadFile{"renamed_by_hand", "draft-other.json", file_with("1", "elsewhere"),
+                              "its name does not match the draft it holds"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(draft_folder, a_folder_that_cannot_be_made_fails_every_save_and_reports_itself_once_gathered) {
+  testing::TempDir dir;
+  const fs::path blocker = dir.write("state", "a file where the folder should be");
+  DraftFolder drafts(testing::written(blocker / "drafts"));
+  const Status saved = drafts.save(draft_named("a", "text"));
+  ASSERT_FALSE(saved);
+  EXPECT_NE(saved.error().find("(os error " + std::to_string(testing::kFileInTheWay) + ")"), std::string::npos)
+      << saved.error();
+  const GatheredDrafts gathered = drafts.gather();
+  EXPECT_TRUE(gathered.drafts.empty());
+  ASSERT_EQ(gathered.problems.size(), 1u);
+  EXPECT_EQ(testing::read_bytes(blocker), "a file where the folder should be");
+}
+
+#if defined(_WIN32)
+TEST(state_folder, lies_in_the_local_application_data_folder_that_localappdata_names) {
+  testing::EnvGuard local("LOCALAPPDATA", "C:\\Users\\pen\\AppData\\Local");
+  const Result<std::string> folder = state_folder();
+  ASSERT_TRUE(folder) << folder.error();
+  EXPECT_EQ(*folder, "C:\\Users\\pen\\AppData\\Local\\dev.penwick.editor");
+}
+
+TEST(state_folder, without_localappdata_is_the_systems_known_local_folder) {
+  testing::EnvGuard local("LOCALAPPDATA", std::nullopt);
+  const Result<std::string> folder = state_folder();
+  ASSERT_TRUE(folder) << folder.error();
+  EXPECT_TRUE(folder->ends_with("\\dev.penwick.editor")) << *folder;
+  EXPECT_TRUE(platform::native_path(*folder).is_absolute()) << *folder;
+}
+#else
+struct StateCase {
+  const char* name;
+  std::optional<std::string> home;
+  std::optional<std::string> xdg_state_home;
+  std::string expected;
+};
+
+class state_folder_rules : public ::testing::TestWithParam<StateCase> {};
+
+TEST_P(state_folder_rules, name_the_program_s_folder_in_the_state_folder) {
+  const StateCase& c = GetParam();
+  testing::EnvGuard home("HOME", c.home);
+  testing::EnvGuard state("XDG_STATE_HOME", c.xdg_state_home);
+  const Result<std::string> folder = state_folder();
+  EXPECT_EQ(folder ? *folder : folder.error(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, state_folder_rules,
+    ::testing::Values(StateCase{"xdg_state_home", "/h", "/st", "/st/dev.penwick.editor"},
+                      StateCase{"home_without_xdg", "/h", std::nullopt, "/h/.local/state/dev.penwick.editor"},
+                      StateCase{"relative_xdg_is_ignored", "/h", "rel", "/h/.local/state/dev.penwick.editor"},
+                      StateCase{"neither", std::nullopt, std::nullopt, "unknown path"}),
+    [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 }  // namespace
 }  // namespace penwick

@@ -13,10 +13,14 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "files/atomic_write.h"
 #include "files/file_commands.h"
+#include "files/free_file_name.h"
 #include "files/pending_file.h"
 #include "files/regular_file.h"
 #include "platform/path.h"
@@ -548,6 +552,61 @@ TEST(files, names_that_are_not_ascii_are_read_and_written_by_their_utf8_text) {
   EXPECT_EQ(read_file(path).value(), "text");
 }
 #endif
+
+}  // namespace
+}  // namespace penwick
+
+namespace penwick {
+namespace {
+
+// Names a folder already holds, the name asked for, and the name that comes back (or none: an error).
+struct FreeNameCase {
+  const char* label;
+  std::vector<std::string> taken;
+  std::string asked;
+  std::optional<std::string> expected;
+};
+
+class FreeFileName : public ::testing::TestWithParam<FreeNameCase> {};
+
+TEST_P(FreeFileName, never_names_an_existing_entry) {
+  testing::TempDir dir;
+  const FreeNameCase& c = GetParam();
+  for (const std::string& name : c.taken) {
+    if (name.ends_with("/"))
+      std::filesystem::create_directory(dir.path() / name.substr(0, name.size() - 1));
+    else if (name.starts_with("@"))
+      PENWICK_LINK_FOLDER_OR_SKIP(dir.path() / "missing-target", dir.path() / name.substr(1));
+    else
+      dir.write(name, "x");
+  }
+  const Result<std::string> path = free_file_name(testing::written(dir.path()), c.asked);
+  ASSERT_EQ(static_cast<bool>(path), c.expected.has_value()) << (path ? *path : path.error());
+  if (c.expected) EXPECT_EQ(*path, testing::written(dir.path() / *c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, FreeFileName,
+    ::testing::Values(FreeNameCase{"free", {}, "image.png", "image.png"},
+                      FreeNameCase{"taken once", {"image.png"}, "image.png", "image-2.png"},
+                      FreeNameCase{"taken twice", {"image.png", "image-2.png"}, "image.png", "image-3.png"},
+                      FreeNameCase{"a folder of that name", {"image.png/"}, "image.png", "image-2.png"},
+                      FreeNameCase{"a dangling link of that name", {"@image.png"}, "image.png", "image-2.png"},
+                      FreeNameCase{"no extension", {"notes"}, "notes", "notes-2"},
+                      FreeNameCase{"a path, not a name", {}, "../image.png", std::nullopt},
+                      FreeNameCase{"a subfolder", {}, "a/image.png", std::nullopt},
+                      FreeNameCase{"dot-dot", {}, "..", std::nullopt}, FreeNameCase{"empty", {}, "", std::nullopt}),
+    [](const auto& info) {
+      std::string name = info.param.label;
+      std::replace_if(
+          name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+      return name;
+    });
+
+TEST(free_file_name, fails_for_a_missing_folder) {
+  testing::TempDir dir;
+  EXPECT_FALSE(free_file_name(testing::written(dir.path() / "gone"), "image.png"));
+}
 
 }  // namespace
 }  // namespace penwick

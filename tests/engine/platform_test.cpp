@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/folder.h"
 #include "platform/path.h"
+#include "platform/session_lock.h"
 #include "skills/skill_reader.h"
 #include "skills/skill_scan.h"
 #include "skills/skills_folder.h"
@@ -92,9 +93,54 @@ TEST(platform, a_folder_link_is_recognised_as_a_link_and_resolves_to_its_folder)
   EXPECT_EQ(platform::own_type(dir / "real"), platform::OwnType::other);
   EXPECT_EQ(platform::own_type(dir / "none"), platform::OwnType::missing);
   EXPECT_EQ(platform::canonical(dir / "link"), platform::canonical(dir / "real"));
+  EXPECT_EQ(platform::read_link(dir / "link"), fs::absolute(dir / "real"));
+  EXPECT_FALSE(platform::read_link(dir / "real")) << "a folder holds no link";
   ASSERT_TRUE(platform::remove_link(dir / "link"));
   EXPECT_EQ(platform::own_type(dir / "link"), platform::OwnType::missing);
   EXPECT_TRUE(fs::is_directory(dir / "real")) << "removing the link leaves its folder";
+}
+
+TEST(platform, a_session_lock_is_held_while_its_holder_runs_and_gone_after) {
+  TempDir dir;
+  const std::string path = testing::written(dir / "session-a.lock");
+  Result<std::unique_ptr<platform::SessionLock>> lock = platform::SessionLock::create(path);
+  ASSERT_TRUE(lock) << lock.error();
+  ASSERT_TRUE(*lock);
+  EXPECT_TRUE(platform::is_lock_held(path));
+  const Result<std::unique_ptr<platform::SessionLock>> again = platform::SessionLock::create(path);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_FALSE(*again) << "the name is taken";
+  platform::remove_lock_if_unheld(path);
+  EXPECT_TRUE(fs::exists(dir / "session-a.lock")) << "a held lock stays";
+
+  lock->reset();
+  EXPECT_FALSE(fs::exists(dir / "session-a.lock"));
+  EXPECT_FALSE(platform::is_lock_held(path));
+
+  // One left by a program that ended without taking it away: nobody holds it, so it goes.
+  dir.write("session-b.lock", "");
+  EXPECT_FALSE(platform::is_lock_held(testing::written(dir / "session-b.lock")));
+  platform::remove_lock_if_unheld(testing::written(dir / "session-b.lock"));
+  EXPECT_FALSE(fs::exists(dir / "session-b.lock"));
+}
+
+TEST(platform, lists_folder_names_and_removes_files_where_nothing_is_there_too) {
+  TempDir dir;
+  dir.write("a.json", "");
+  dir.write(platform::native_path(kUtf8Name + ".json"), "");
+  fs::create_directory(dir / "sub");
+  const std::string folder = testing::written(dir.path());
+  Result<std::vector<std::string>> names = platform::folder_names(folder);
+  ASSERT_TRUE(names) << names.error();
+  EXPECT_EQ(std::set<std::string>(names->begin(), names->end()),
+            (std::set<std::string>{"a.json", kUtf8Name + ".json", "sub"}));
+  EXPECT_EQ(platform::folder_names(platform::join(folder, "gone")).value(), std::vector<std::string>{});
+  EXPECT_FALSE(platform::folder_names(platform::join(folder, "a.json")));
+
+  EXPECT_TRUE(platform::remove_file(platform::join(folder, kUtf8Name + ".json")));
+  EXPECT_TRUE(platform::remove_file(platform::join(folder, "gone.json"))) << "nothing to remove is fine";
+  EXPECT_FALSE(platform::remove_file(platform::join(folder, "sub"))) << "a folder is no file";
+  EXPECT_EQ(platform::folder_names(folder).value().size(), 2u);
 }
 
 TEST(platform, the_drive_scope_starts_at_the_root_of_the_system_drive) {

@@ -18,25 +18,16 @@ void PrintTo(const Settings& settings, std::ostream* out) { *out << settings_to_
 
 namespace {
 
-// The system's error number for making a folder where a file stands in the way.
-#if defined(_WIN32)
-constexpr int kFileInTheWay = 183;  // ERROR_ALREADY_EXISTS
-#else
-constexpr int kFileInTheWay = ENOTDIR;
-#endif
-
-
 using testing::FakeHost;
 using testing::IsolatedHome;
+using testing::kFileInTheWay;
 using testing::read_bytes;
 namespace fs = std::filesystem;
 using Paths = std::vector<std::string>;
 
 template <class Case>
-  requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* out) {
-  *out << c.name;
-}
+requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 fs::path settings_file(const IsolatedHome& home) { return home.config() / kApplicationIdentifier / "settings.json"; }
 
@@ -87,16 +78,17 @@ TEST_P(add_recent_order, moves_the_path_to_the_front_and_keeps_ten) {
 
 INSTANTIATE_TEST_SUITE_P(
     cases, add_recent_order,
-    ::testing::Values(AddCase{"into_an_empty_list", {}, "/a.md", {"/a.md"}},
-                      AddCase{"already_first", {"/a", "/b"}, "/a", {"/a", "/b"}},
-                      AddCase{"third_moves_to_the_front", {"/a", "/b", "/c", "/d"}, "/c", {"/c", "/a", "/b", "/d"}},
-                      AddCase{"ten_others_drop_the_oldest", numbered(1, 10), "/new", joined({"/new"}, numbered(1, 9))},
-                      AddCase{"nine_others_keep_all", numbered(1, 9), "/new", joined({"/new"}, numbered(1, 9))},
-                      AddCase{"letter_case_differs", {"/notes/Plan.md"}, "/notes/plan.md", {"/notes/plan.md", "/notes/Plan.md"}},
-                      AddCase{"no_path_normalisation", {"/x/../a.md", "/a.md/"}, "/a.md", {"/a.md", "/x/../a.md", "/a.md/"}},
-                      AddCase{"twelve_leave_ten", numbered(1, 12), "/new", joined({"/new"}, numbered(1, 9))},
-                      AddCase{"twelve_with_the_path_eleventh", numbered(1, 12), "/11", joined({"/11"}, numbered(1, 9))},
-                      AddCase{"every_equal_entry_removed", {"/a", "/b", "/a", "/c", "/a"}, "/a", {"/a", "/b", "/c"}}),
+    ::testing::Values(
+        AddCase{"into_an_empty_list", {}, "/a.md", {"/a.md"}},
+        AddCase{"already_first", {"/a", "/b"}, "/a", {"/a", "/b"}},
+        AddCase{"third_moves_to_the_front", {"/a", "/b", "/c", "/d"}, "/c", {"/c", "/a", "/b", "/d"}},
+        AddCase{"ten_others_drop_the_oldest", numbered(1, 10), "/new", joined({"/new"}, numbered(1, 9))},
+        AddCase{"nine_others_keep_all", numbered(1, 9), "/new", joined({"/new"}, numbered(1, 9))},
+        AddCase{"letter_case_differs", {"/notes/Plan.md"}, "/notes/plan.md", {"/notes/plan.md", "/notes/Plan.md"}},
+        AddCase{"no_path_normalisation", {"/x/../a.md", "/a.md/"}, "/a.md", {"/a.md", "/x/../a.md", "/a.md/"}},
+        AddCase{"twelve_leave_ten", numbered(1, 12), "/new", joined({"/new"}, numbered(1, 9))},
+        AddCase{"twelve_with_the_path_eleventh", numbered(1, 12), "/11", joined({"/11"}, numbered(1, 9))},
+        AddCase{"every_equal_entry_removed", {"/a", "/b", "/a", "/c", "/a"}, "/a", {"/a", "/b", "/c"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(add_recent, after_an_unloadable_file_writes_only_the_new_path_over_the_defaults) {
@@ -117,7 +109,8 @@ TEST(add_recent, command_answers_null_and_checks_its_argument) {
 
   const Answer rejected = rig.call("add_recent", Json{{"path", 1}});
   ASSERT_FALSE(rejected);
-  EXPECT_EQ(rejected.error(), "invalid args `path` for command `add_recent`: invalid type: integer `1`, expected a string");
+  EXPECT_EQ(rejected.error(),
+            "invalid args `path` for command `add_recent`: invalid type: integer `1`, expected a string");
   EXPECT_EQ(load_settings().recent, Paths{"/a.md"});
 }
 

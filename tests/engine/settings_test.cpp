@@ -19,6 +19,7 @@
 #include "core/os_error.h"
 #include "platform/environment.h"
 #include "platform/path.h"
+#include "settings/theme.h"
 #include "test_support.h"
 
 namespace penwick {
@@ -27,15 +28,8 @@ void PrintTo(const Settings& settings, std::ostream* out) { *out << settings_to_
 
 namespace {
 
-// The system's error number for making a folder where a file stands in the way.
-#if defined(_WIN32)
-constexpr int kFileInTheWay = 183;  // ERROR_ALREADY_EXISTS
-#else
-constexpr int kFileInTheWay = ENOTDIR;
-#endif
-
-
 using testing::IsolatedHome;
+using testing::kFileInTheWay;
 using testing::read_bytes;
 namespace fs = std::filesystem;
 
@@ -354,14 +348,6 @@ struct SaveFailureCase {
   int error_number;
 };
 
-// The system's error for a path through a file, and for a file that is a folder.
-constexpr int kNotAFolder = kFileInTheWay;
-#if defined(_WIN32)
-constexpr int kIsAFolder = ERROR_ACCESS_DENIED;
-#else
-constexpr int kIsAFolder = EISDIR;
-#endif
-
 class save_settings_failure : public ::testing::TestWithParam<SaveFailureCase> {};
 
 TEST_P(save_settings_failure, answers_the_system_error_text) {
@@ -376,10 +362,10 @@ INSTANTIATE_TEST_SUITE_P(
     cases, save_settings_failure,
     ::testing::Values(SaveFailureCase{"configuration_folder_is_a_file",
                                       [](const IsolatedHome& home) { std::ofstream(home.config()) << "not a folder"; },
-                                      kNotAFolder},
+                                      kFileInTheWay},
                       SaveFailureCase{"settings_file_is_a_folder",
                                       [](const IsolatedHome& home) { fs::create_directories(settings_file(home)); },
-                                      kIsAFolder}),
+                                      testing::kIsAFolder}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The commands ------------------------------------------------------------------------------
@@ -579,6 +565,67 @@ TEST(settings_store, accepted_records_survive_a_write_and_a_read) {
     ASSERT_TRUE(save_settings(record));
     EXPECT_EQ(load_settings(), record);
   }
+}
+
+}  // namespace
+}  // namespace penwick
+
+// ---- The editor's theme, kept beside settings.json ------------------------------------------------
+
+namespace penwick {
+namespace {
+
+TEST(theme, is_light_until_chosen_and_comes_back_as_chosen_without_touching_settings) {
+  testing::IsolatedHome home;
+  testing::CommandRig rig;
+  Answer answer = rig.call("get_theme");
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ(*answer, Json("light"));
+
+  ASSERT_TRUE(save_settings(Settings{.recent = {"/r.md"}}));
+  const fs::path folder = home.config() / kApplicationIdentifier;
+  const std::string settings_before = testing::read_bytes(folder / "settings.json");
+  ASSERT_TRUE(rig.call("set_theme", Json{{"theme", "dark"}}));
+  answer = rig.call("get_theme");
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ(*answer, Json("dark"));
+  EXPECT_EQ(testing::read_bytes(folder / "settings.json"), settings_before);
+  EXPECT_EQ(Json::parse(testing::read_bytes(folder / "view.json")), (Json{{"theme", "dark"}}));
+}
+
+struct ThemeFileCase {
+  const char* label;
+  std::string contents;
+  std::string theme;
+};
+
+class theme_file : public ::testing::TestWithParam<ThemeFileCase> {};
+
+TEST_P(theme_file, reads_what_it_can_and_is_light_otherwise) {
+  testing::IsolatedHome home;
+  const fs::path folder = home.config() / kApplicationIdentifier;
+  fs::create_directories(folder);
+  std::ofstream(folder / "view.json") << GetParam().contents;
+  EXPECT_EQ(load_theme(), GetParam().theme);
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, theme_file,
+                         ::testing::Values(ThemeFileCase{"dark", R"({"theme": "dark"})", "dark"},
+                                           ThemeFileCase{"other_members_kept_out", R"({"theme": "dark", "x": 1})",
+                                                         "dark"},
+                                           ThemeFileCase{"unknown_theme", R"({"theme": "purple"})", "light"},
+                                           ThemeFileCase{"wrong_type", R"({"theme": true})", "light"},
+                                           ThemeFileCase{"damaged", R"({"theme": "da)", "light"},
+                                           ThemeFileCase{"not_an_object", R"(["dark"])", "light"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(set_theme, refuses_what_is_not_a_theme_and_keeps_the_choice) {
+  testing::IsolatedHome home;
+  testing::CommandRig rig;
+  ASSERT_TRUE(rig.call("set_theme", Json{{"theme", "dark"}}));
+  const Answer refused = rig.call("set_theme", Json{{"theme", "../../etc"}});
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(load_theme(), "dark");
 }
 
 }  // namespace

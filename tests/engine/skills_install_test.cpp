@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "core/os_error.h"
+#include "platform/files.h"
+#include "platform/path.h"
 #include "skills/frontmatter.h"
 #include "skills/skill_commands.h"
 #include "skills/skill_install.h"
@@ -19,6 +23,7 @@ using testing::CommandRig;
 using testing::IsolatedHome;
 using testing::read_bytes;
 using testing::TempDir;
+using testing::written;
 
 const char* const kNotSymlinkToRemove = "Not a symlink \u2014 refusing to remove.";
 
@@ -61,15 +66,22 @@ fs::path make_skill(const TempDir& root, const std::string& folder) {
   return root / folder;
 }
 
+bool is_link(const fs::path& path) { return platform::own_type(path) == platform::OwnType::link; }
+
+bool is_missing(const fs::path& path) { return platform::own_type(path) == platform::OwnType::missing; }
+
+void touch(const fs::path& path) { std::ofstream{path}; }
+
 TEST(skills_install, links_the_folder_into_the_skills_folder_by_absolute_path) {
+  PENWICK_SKIP_WITHOUT_FOLDER_LINKS();
   IsolatedHome home;
   TempDir projects;
   const fs::path folder = make_skill(projects, "writer");
-  ASSERT_TRUE(install_skill(folder.string(), "pen").ok());
+  ASSERT_TRUE(install_skill(written(folder), "pen").ok());
 
   const fs::path link = home.home() / ".claude/skills/pen";
-  ASSERT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(fs::read_symlink(link), folder);
+  ASSERT_TRUE(is_link(link));
+  EXPECT_EQ(platform::read_link(link), folder);
   const std::vector<SkillRecord> list = build_skill_list();
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].installed_as, "pen");
@@ -77,6 +89,7 @@ TEST(skills_install, links_the_folder_into_the_skills_folder_by_absolute_path) {
 }
 
 TEST(skills_install, makes_a_relative_folder_absolute) {
+  PENWICK_SKIP_WITHOUT_FOLDER_LINKS();
   IsolatedHome home;
   TempDir projects;
   make_skill(projects, "rel");
@@ -85,7 +98,7 @@ TEST(skills_install, makes_a_relative_folder_absolute) {
   const Status status = install_skill("rel", "rel");
   fs::current_path(old);
   ASSERT_TRUE(status.ok()) << status.error();
-  EXPECT_EQ(fs::read_symlink(home.home() / ".claude/skills/rel"), projects / "rel");
+  EXPECT_EQ(platform::read_link(home.home() / ".claude/skills/rel"), projects / "rel");
   EXPECT_TRUE(fs::exists(home.home() / ".claude/skills/rel/SKILL.md"));
 }
 
@@ -99,10 +112,10 @@ TEST(skills_install, replaces_a_link_of_the_same_name_and_nothing_it_points_to) 
   PENWICK_LINK_FOLDER_OR_SKIP(old_target, skills / "same");
   PENWICK_LINK_FOLDER_OR_SKIP(projects / "gone", skills / "dangling");
 
-  ASSERT_TRUE(install_skill(new_target.string(), "same").ok());
-  ASSERT_TRUE(install_skill(new_target.string(), "dangling").ok());
-  EXPECT_EQ(fs::read_symlink(skills / "same"), new_target);
-  EXPECT_EQ(fs::read_symlink(skills / "dangling"), new_target);
+  ASSERT_TRUE(install_skill(written(new_target), "same").ok());
+  ASSERT_TRUE(install_skill(written(new_target), "dangling").ok());
+  EXPECT_EQ(platform::read_link(skills / "same"), new_target);
+  EXPECT_EQ(platform::read_link(skills / "dangling"), new_target);
   EXPECT_TRUE(fs::exists(old_target / "SKILL.md"));
 }
 
@@ -112,14 +125,14 @@ TEST(skills_install, refuses_to_overwrite_an_entry_that_is_not_a_link) {
   const fs::path folder = make_skill(projects, "writer");
   const fs::path skills = home.home() / ".claude/skills";
   fs::create_directories(skills / "taken");
-  std::fclose(std::fopen((skills / "file").c_str(), "w"));
+  touch(skills / "file");
 
   for (const std::string name : {"taken", "file"}) {
-    const Status status = install_skill(folder.string(), name);
+    const Status status = install_skill(written(folder), name);
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error(),
               "'" + name + "' already exists in ~/.claude/skills and is not a symlink \u2014 not overwriting.");
-    EXPECT_FALSE(fs::is_symlink(skills / name));
+    EXPECT_FALSE(is_link(skills / name));
   }
   EXPECT_TRUE(fs::is_directory(skills / "taken"));
 }
@@ -134,10 +147,10 @@ TEST(skills_install, checks_name_and_source_before_creating_the_skills_folder) {
     std::string name;
     std::string error;
   };
-  for (const Case& c : {Case{folder.string(), "bad name", kCharacters},
-                        Case{(projects / "gone").string(), "ok", "Source folder not found."},
-                        Case{file.string(), "ok", "Source folder not found."},
-                        Case{"", "ok", "Source folder not found."}, Case{(projects / "gone").string(), "", kEmpty}}) {
+  for (const Case& c : {Case{written(folder), "bad name", kCharacters},
+                        Case{written(projects / "gone"), "ok", "Source folder not found."},
+                        Case{written(file), "ok", "Source folder not found."},
+                        Case{"", "ok", "Source folder not found."}, Case{written(projects / "gone"), "", kEmpty}}) {
     const Status status = install_skill(c.dir, c.name);
     ASSERT_FALSE(status.ok()) << c.dir;
     EXPECT_EQ(status.error(), c.error);
@@ -149,10 +162,10 @@ TEST(skills_install, reports_a_skills_folder_that_cannot_be_created) {
   IsolatedHome home;
   TempDir projects;
   const fs::path folder = make_skill(projects, "writer");
-  std::fclose(std::fopen((home.home() / ".claude").c_str(), "w"));
-  const Status status = install_skill(folder.string(), "writer");
+  touch(home.home() / ".claude");
+  const Status status = install_skill(written(folder), "writer");
   ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error(), "Not a directory (os error 20)");
+  EXPECT_EQ(status.error(), os_error_text(testing::kFileInTheWay));
 }
 
 TEST(skills_uninstall, removes_only_links) {
@@ -162,14 +175,14 @@ TEST(skills_uninstall, removes_only_links) {
   const fs::path skills = home.home() / ".claude/skills";
   make_skill(projects, "unused");
   fs::create_directories(skills / "inside");
-  std::fclose(std::fopen((skills / "file").c_str(), "w"));
+  touch(skills / "file");
   PENWICK_LINK_FOLDER_OR_SKIP(folder, skills / "linked");
   PENWICK_LINK_FOLDER_OR_SKIP(projects / "gone", skills / "dangling");
 
   EXPECT_TRUE(uninstall_skill("linked").ok());
   EXPECT_TRUE(uninstall_skill("dangling").ok());
-  EXPECT_FALSE(fs::exists(fs::symlink_status(skills / "linked")));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(skills / "dangling")));
+  EXPECT_TRUE(is_missing(skills / "linked"));
+  EXPECT_TRUE(is_missing(skills / "dangling"));
   EXPECT_TRUE(fs::exists(folder / "SKILL.md"));
 
   for (const char* name : {"inside", "file"}) {
@@ -304,8 +317,8 @@ TEST(skills_fix_name, leaves_the_file_alone_when_it_fails) {
   };
   for (const Case& c : {Case{good, "my skill", kCharacters}, Case{good, "v1.2", kCharacters},
                         Case{latin1, "latin1", "stream did not contain valid UTF-8"}, Case{plain, "plain", kNoBlock},
-                        Case{root / "missing/SKILL.md", "missing", "No such file or directory (os error 2)"},
-                        Case{root / "good", "good", "Is a directory (os error 21)"}}) {
+                        Case{root / "missing/SKILL.md", "missing", os_error_text(testing::kNoSuchFolder)},
+                        Case{root / "good", "good", os_error_text(testing::kIsAFolder)}}) {
     const bool existed = fs::is_regular_file(c.path);
     const std::string before = existed ? read_bytes(c.path) : "";
     const Status status = fix_skill_name(c.path.string(), c.name);
@@ -350,10 +363,10 @@ TEST(skills_install, a_nul_inside_the_folder_is_refused) {
   IsolatedHome home;
   TempDir projects;
   const fs::path folder = make_skill(projects, "writer");
-  const Status status = install_skill(folder.string() + std::string(1, '\0') + "junk", "writer");
+  const Status status = install_skill(written(folder) + std::string(1, '\0') + "junk", "writer");
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error(), "The path holds a NUL character, which no file name can hold.");
-  EXPECT_FALSE(fs::exists(fs::symlink_status(home.home() / ".claude/skills/writer")));
+  EXPECT_TRUE(is_missing(home.home() / ".claude/skills/writer"));
 }
 
 // Records the order in which the window and the event are asked for.
@@ -423,18 +436,19 @@ TEST(skills_commands, read_their_arguments_in_signature_order) {
 }
 
 TEST(skills_commands, install_and_uninstall_answer_null_or_their_message) {
+  PENWICK_SKIP_WITHOUT_FOLDER_LINKS();
   IsolatedHome home;
   TempDir projects;
   const fs::path folder = make_skill(projects, "writer");
   CommandRig rig;
-  Answer answer = rig.call("install_skill", {{"dir", folder.string()}, {"name", "writer"}});
+  Answer answer = rig.call("install_skill", {{"dir", written(folder)}, {"name", "writer"}});
   ASSERT_TRUE(answer.ok()) << answer.error();
   EXPECT_TRUE(answer->is_null());
   answer = rig.call("uninstall_skill", {{"name", "writer"}});
   ASSERT_TRUE(answer.ok()) << answer.error();
   EXPECT_TRUE(answer->is_null());
-  EXPECT_FALSE(fs::exists(fs::symlink_status(home.home() / ".claude/skills/writer")));
-  answer = rig.call("install_skill", {{"dir", (projects / "gone").string()}, {"name", "writer"}});
+  EXPECT_TRUE(is_missing(home.home() / ".claude/skills/writer"));
+  answer = rig.call("install_skill", {{"dir", written(projects / "gone")}, {"name", "writer"}});
   ASSERT_FALSE(answer.ok());
   EXPECT_EQ(answer.error(), "Source folder not found.");
 }

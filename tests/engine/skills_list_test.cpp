@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/os_error.h"
 #include "core/text.h"
 #include "files/file_commands.h"
 #include "platform/environment.h"
@@ -44,11 +49,12 @@ std::string skill_text(const std::string& name, const std::string& description =
 fs::path make_skill(const fs::path& root, const fs::path& folder, std::string_view text) {
   fs::create_directories(root / folder);
   const fs::path file = root / folder / "SKILL.md";
-  FILE* out = std::fopen(file.c_str(), "wb");
-  std::fwrite(text.data(), 1, text.size(), out);
-  std::fclose(out);
+  std::ofstream(file, std::ios::binary) << text;
   return root / folder;
 }
+
+// The folder's one written form, as the list resolves it.
+std::string canonical_text(const fs::path& folder) { return platform::path_text(platform::canonical(folder).value()); }
 
 fs::path copy_corpus_skill(const fs::path& root, const std::string& name) {
   fs::create_directories(root / name);
@@ -152,6 +158,9 @@ TEST(skills_reader, gives_no_record_for_files_it_cannot_read_as_text) {
 }
 
 TEST(skills_reader, refuses_a_fifo_without_waiting_for_a_writer) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows keeps no named pipes in its folders";
+#else
   TempDir temp;
   fs::create_directories(temp / "fifo");
   const fs::path fifo = temp / "fifo/SKILL.md";
@@ -162,6 +171,7 @@ TEST(skills_reader, refuses_a_fifo_without_waiting_for_a_writer) {
   std::thread([done, fifo] { done->set_value(read_skill(fifo).has_value()); }).detach();
   ASSERT_EQ(read.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the read waits for a writer";
   EXPECT_FALSE(read.get());
+#endif
 }
 
 TEST(skills_reader, keeps_the_paths_as_passed_in) {
@@ -269,11 +279,11 @@ TEST(skills_list, lists_installed_skills_the_catalogue_does_not_know) {
 
   const std::vector<SkillRecord> list = build_skill_list();
   ASSERT_EQ(names_of(list), (std::vector<std::string>{"inside", "linked"}));
-  EXPECT_EQ(list[0].dir, fs::canonical(inside).string());
+  EXPECT_EQ(list[0].dir, canonical_text(inside));
   EXPECT_EQ(list[0].install_kind, "copy");
-  EXPECT_EQ(list[1].dir, fs::canonical(elsewhere).string());
+  EXPECT_EQ(list[1].dir, canonical_text(elsewhere));
   EXPECT_EQ(list[1].install_kind, "symlink");
-  EXPECT_EQ(list[1].path, (fs::canonical(elsewhere) / "SKILL.md").string());
+  EXPECT_EQ(list[1].path, testing::written(*platform::canonical(elsewhere) / "SKILL.md"));
 }
 
 TEST(skills_list, passes_over_unreadable_candidates_and_keeps_their_catalogue_entries) {
@@ -442,7 +452,7 @@ TEST(skills_forget, leaves_installed_skills_in_the_list) {
   ASSERT_TRUE(list.ok());
   EXPECT_TRUE(load_settings().catalog.empty());
   ASSERT_EQ(list->size(), 1u);
-  EXPECT_EQ((*list)[0].dir, fs::canonical(folder).string());
+  EXPECT_EQ((*list)[0].dir, canonical_text(folder));
 }
 
 TEST(skills_forget, succeeds_for_a_folder_not_in_the_catalogue) {
@@ -525,11 +535,10 @@ TEST(skills_reveal_command, reports_a_failed_start_or_folder_creation) {
 
   rig.host.start_failure.reset();
   fs::remove_all(home.home() / ".claude");
-  std::FILE* file = std::fopen((home.home() / ".claude").c_str(), "w");
-  std::fclose(file);
+  std::ofstream{home.home() / ".claude"};
   answer = rig.call("reveal_skills_folder");
   ASSERT_FALSE(answer.ok());
-  EXPECT_EQ(answer.error(), "Not a directory (os error 20)");
+  EXPECT_EQ(answer.error(), os_error_text(testing::kFileInTheWay));
   EXPECT_EQ(rig.host.started.size(), 0u);
 }
 

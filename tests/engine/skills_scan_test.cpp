@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <memory>
@@ -300,14 +303,22 @@ TEST(scan_skills, keeps_its_progress_up_to_date_while_it_walks) {
 
 TEST(scan_skills, stops_at_system_path_prefixes_without_listing_them) {
   const ScanClock clock = [] { return steady_clock::now(); };
-  for (const char* folder : {"/dev", "/usr", "/usr/share", "/bin", "/sbin", "/opt", "/proc", "/sys", "/proc/self"}) {
-    if (!fs::is_directory(folder)) continue;
+#if defined(_WIN32)
+  const std::string drive = platform::system_drive_root();
+  const std::vector<std::string> system_folders = {drive + "Windows", drive + "windows/system32",
+                                                   drive + "Program Files", drive + "ProgramData"};
+#else
+  const std::vector<std::string> system_folders = {"/dev", "/usr",  "/usr/share", "/bin",      "/sbin",
+                                                   "/opt", "/proc", "/sys",       "/proc/self"};
+#endif
+  for (const std::string& folder : system_folders) {
+    if (!fs::is_directory(platform::native_path(folder))) continue;
     const WalkOutcome walk = walk_folders({folder}, seconds(60), clock);
     EXPECT_FALSE(walk.missing_folder) << folder;
     EXPECT_EQ(walk.folders_listed, 0u) << folder;
   }
   TempDir root;
-  EXPECT_EQ(walk_folders({root.path().string()}, seconds(60), clock).folders_listed, 1u);
+  EXPECT_EQ(walk_folders({testing::written(root.path())}, seconds(60), clock).folders_listed, 1u);
 }
 
 #if defined(_WIN32)
@@ -347,6 +358,7 @@ TEST(scan_skills, stop_prefixes_are_plain_text_but_the_virtual_file_systems_are_
 }
 #endif
 
+#if !defined(_WIN32)  // Windows' system folders are not the tests' to write in
 TEST(scan_skills, finds_nothing_under_a_stop_prefix_and_reports_no_error) {
   const fs::path shm = "/dev/shm";
   if (!fs::is_directory(shm)) GTEST_SKIP() << "no /dev/shm here";
@@ -360,6 +372,7 @@ TEST(scan_skills, finds_nothing_under_a_stop_prefix_and_reports_no_error) {
   EXPECT_EQ(result["found"], 0);
   EXPECT_TRUE(load_settings().catalog.empty());
 }
+#endif
 
 TEST(scan_skills, home_scope_enters_dot_claude_but_not_the_targets_of_its_links) {
   IsolatedHome home;
@@ -407,7 +420,15 @@ TEST(skills_scan_result, is_an_object_of_skills_found_and_stopped_early_in_order
 }
 
 TEST(skills_scan_plan, chooses_folders_and_limits_by_scope) {
-  EnvGuard home_value(platform::home_variable(), "/home/someone");
+#if defined(_WIN32)
+  const std::string home = "C:\\Users\\someone";
+  EnvGuard system_drive("SystemDrive", "D:");
+  const std::string drive = "D:\\";
+#else
+  const std::string home = "/home/someone";
+  const std::string drive = "/";
+#endif
+  EnvGuard home_value(platform::home_variable(), home);
   const std::vector<std::string> sources = {"/a", "/b"};
   struct Case {
     std::string scope;
@@ -416,8 +437,8 @@ TEST(skills_scan_plan, chooses_folders_and_limits_by_scope) {
     seconds limit;
   };
   for (const Case& c :
-       {Case{"sources", std::nullopt, sources, seconds(60)}, Case{"home", std::nullopt, {"/home/someone"}, seconds(90)},
-        Case{"folder", "/chosen", {"/chosen"}, seconds(60)}, Case{"drive", std::nullopt, {"/"}, seconds(90)}}) {
+       {Case{"sources", std::nullopt, sources, seconds(60)}, Case{"home", std::nullopt, {home}, seconds(90)},
+        Case{"folder", "/chosen", {"/chosen"}, seconds(60)}, Case{"drive", std::nullopt, {drive}, seconds(90)}}) {
     Result<ScanPlan> plan = plan_scan(c.scope, c.folder, sources);
     ASSERT_TRUE(plan.ok()) << c.scope;
     EXPECT_EQ(plan->folders, c.folders) << c.scope;

@@ -9,8 +9,11 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#else
+#include <windows.h>
 #endif
 
 #include <cerrno>
@@ -61,6 +64,21 @@ std::string read_bytes(const fs::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::uint64_t file_identity(const fs::path& path) {
+#if defined(_WIN32)
+  const HANDLE handle = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return 0;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool read = ::GetFileInformationByHandle(handle, &info);
+  ::CloseHandle(handle);
+  return read ? (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow : 0;
+#else
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_ino) : 0;
+#endif
 }
 
 EnvGuard::EnvGuard(std::string name, std::optional<std::string> value) : m_name(std::move(name)) {
@@ -188,15 +206,21 @@ FileSizeLimit::~FileSizeLimit() {
 std::optional<std::string> link_folder(const fs::path& target, const fs::path& link) {
 #if defined(_WIN32)
   const Status made = platform::make_folder_link(fs::absolute(target), link);
-  if (!made) return made.error();
-  // Wine makes a link of its host system whose Windows target the Windows calls cannot follow.
-  if (platform::own_type(link) != platform::OwnType::link)
-    return "a link was made but does not read back as a link (Wine keeps it as a host link)";
+  if (!made) return "neither a symbolic link nor a junction reads back here (" + made.error() + ")";
   return std::nullopt;
 #else
   fs::create_directory_symlink(target, link);
   return std::nullopt;
 #endif
+}
+
+std::optional<std::string> folder_links_unavailable() {
+  static const std::optional<std::string> problem = [] {
+    const TempDir probe;
+    fs::create_directory(probe / "target");
+    return link_folder(probe / "target", probe / "link");
+  }();
+  return problem;
 }
 
 std::string written(const fs::path& path) { return platform::path_text(fs::path(path).make_preferred()); }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -42,6 +45,22 @@ inline constexpr const char* kConfigVariable = "APPDATA";
 #else
 inline constexpr const char* kConfigVariable = "XDG_CONFIG_HOME";
 #endif
+
+// The system's error numbers that tests expect: making a folder where a file stands in the way,
+// opening a folder as a file, and reaching a file through a folder that is not there.
+#if defined(_WIN32)
+inline constexpr int kFileInTheWay = 183;  // ERROR_ALREADY_EXISTS
+inline constexpr int kIsAFolder = 5;       // ERROR_ACCESS_DENIED
+inline constexpr int kNoSuchFolder = 3;    // ERROR_PATH_NOT_FOUND
+#else
+inline constexpr int kFileInTheWay = ENOTDIR;
+inline constexpr int kIsAFolder = EISDIR;
+inline constexpr int kNoSuchFolder = ENOENT;
+#endif
+
+// What tells one file from another on its volume (the inode; the file index on Windows), so that a
+// test sees whether a file was replaced by a new one; 0 when it cannot be read.
+std::uint64_t file_identity(const fs::path& path);
 
 // Sets (or with nullopt unsets) an environment variable for the life of the guard.
 class EnvGuard {
@@ -116,14 +135,24 @@ class FileSizeLimit {
 #endif  // !_WIN32
 
 // Makes `link` a link to the folder `target` as the program itself would: a symbolic link (on
-// Windows a junction where links are not allowed). Gives why it cannot be made here (Wine makes
-// neither), so that the test skips with that reason; on Linux and macOS it always makes the link.
+// Windows a junction where links are not allowed or do not read back). Gives why it cannot be made
+// here, so that the test skips with that reason; on Linux and macOS it always makes the link.
 std::optional<std::string> link_folder(const fs::path& target, const fs::path& link);
 
 #define PENWICK_LINK_FOLDER_OR_SKIP(target, link)                                    \
   do {                                                                               \
     if (const auto link_problem = ::penwick::testing::link_folder((target), (link))) \
       GTEST_SKIP() << "no folder links on this system: " << *link_problem;           \
+  } while (0)
+
+// Why the program cannot link folders here (found once, by making a link in a temporary folder),
+// or nullopt when it can.
+std::optional<std::string> folder_links_unavailable();
+
+#define PENWICK_SKIP_WITHOUT_FOLDER_LINKS()                                       \
+  do {                                                                            \
+    if (const auto link_problem = ::penwick::testing::folder_links_unavailable()) \
+      GTEST_SKIP() << "no folder links on this system: " << *link_problem;        \
   } while (0)
 
 // A path as the program writes it: the system's separators throughout, as UTF-8 text.
@@ -154,12 +183,16 @@ class FakeHost : public Host {
     held_events.push_back({std::string(label), std::string(event), payload});
   }
   Status start_detached(const std::string& program, const std::vector<std::string>& args) override;
+  void watch_file(std::string_view label, const std::optional<std::string>& path) override {
+    watched[std::string(label)] = path;
+  }
 
   std::vector<Event> events;
   std::vector<MenuBar> menus;
   std::vector<Started> started;
   std::vector<std::string> windows;
   std::vector<HeldEvent> held_events;
+  std::map<std::string, std::optional<std::string>> watched;  // the file each page watches
   int main_window_shown = 0;
   std::optional<std::string> menu_failure;   // install_menu fails with this text when set
   std::optional<std::string> emit_failure;   // emit fails with this text when set

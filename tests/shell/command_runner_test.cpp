@@ -3,12 +3,16 @@
 #include "app/command_runner.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <future>
 #include <mutex>
+
+#include "bridge/transfers.h"
 
 using namespace penwick;
 using namespace penwick::app;
@@ -133,6 +137,46 @@ class CommandRunnerTest : public QObject {
     QCOMPARE(m_log.snapshot(), (std::vector<std::string>{"ui a", "file b", "ui c", "ui " + large, "file d"}));
     QVERIFY(m_log.wrong_thread.empty());
     QVERIFY(idle.count() > 0);
+  }
+
+  void large_text_answers_wait_under_a_token_and_carried_arguments_keep_their_place() {
+    CommandRunner runner({m_host, m_pending}, m_index);
+    Transfers held;
+    const CommandRunner::HoldText hold = [&held](std::string&& text) { return held.hold(7, std::move(text)); };
+    const std::string large(200000, 'L');
+    const QString large_args = QString::fromStdString(R"({"text":")" + large + R"("})");
+    runner.enqueue("ui_note", large_args, recorder("1"), {}, hold);
+    runner.enqueue("file_note", large_args, recorder("2"), {}, hold);
+    runner.enqueue("ui_note", R"({"text":"small"})", recorder("3"), {}, hold);
+    // The bytes of a carried argument come later than the calls after it; those wait.
+    CommandRunner::Carried arrive = runner.enqueue_carried("file_note", "{}", "text", recorder("4"));
+    CommandRunner::Carried never = runner.enqueue_carried("ui_note", "{}", "text", recorder("5"));
+    runner.enqueue("file_note", R"({"text":"after"})", recorder("6"));
+    QTRY_COMPARE(m_answers.size(), size_t(3));
+    QTest::qWait(50);
+    QCOMPARE(m_answers.size(), size_t(3));
+
+    QTemporaryDir folder;
+    const QString file = folder.filePath("carried");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write("carried \xC3\xA9");
+    out.close();
+    arrive(file.toStdString());
+    never(fail("The data to send did not reach the host in time."));
+    QTRY_COMPARE(m_answers.size(), size_t(6));
+    QVERIFY(!QFile::exists(file));  // read, then removed
+
+    for (int i : {0, 1}) {
+      const Json envelope = Json::parse(m_answers[i].substr(2));
+      QVERIFY(envelope["ok"].get<bool>());
+      QVERIFY(!envelope.contains("value"));
+      QCOMPARE(held.take(envelope["transfer"].get<std::string>(), 7), std::optional<std::string>(large));
+    }
+    QCOMPARE(m_answers[2], std::string(R"(3 {"ok":true,"value":"small"})"));
+    QCOMPARE(m_answers[3], std::string("4 ") + answer_envelope(Json("carried \xC3\xA9")));
+    QCOMPARE(m_answers[4], std::string(R"(5 {"ok":false,"error":"The data to send did not reach the host in time."})"));
+    QCOMPARE(m_answers[5], std::string(R"(6 {"ok":true,"value":"after"})"));
   }
 
   void file_commands_pass_a_walking_scan_and_other_calls_wait_for_it() {

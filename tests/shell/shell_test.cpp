@@ -1,8 +1,11 @@
 // The Qt shell in-process: window definitions, the splash hand-over, the installed menu bar.
+#include "app/shell.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,8 +13,10 @@
 
 #include "app/app_window.h"
 #include "app/asset_scheme.h"
+#include "app/bridge_object.h"
+#include "app/file_drop.h"
 #include "app/menu_installer.h"
-#include "app/shell.h"
+#include "app/spelling.h"
 #include "app/web_page.h"
 #include "menu/menu_model.h"
 #include "settings/settings.h"
@@ -204,6 +209,84 @@ class ShellTest : public QObject {
     QCOMPARE(shell.window(label), nullptr);
     shell.open_or_focus_window(label.toStdString());
     QVERIFY(shell.window(label) != nullptr);
+  }
+
+  void only_drops_of_local_markdown_files_are_taken_data() {
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<QStringList>("taken");
+    const QUrl notes = QUrl::fromLocalFile("/home/me/notes.md");
+    QTest::newRow("one Markdown file") << QList<QUrl>{notes} << QStringList{"/home/me/notes.md"};
+    QTest::newRow("any case, any Markdown extension")
+        << QList<QUrl>{QUrl::fromLocalFile("/a/README.MD"), QUrl::fromLocalFile("/a/b.markdown")}
+        << QStringList{"/a/README.MD", "/a/b.markdown"};
+    QTest::newRow("an image") << QList<QUrl>{QUrl::fromLocalFile("/a/shot.png")} << QStringList{};
+    QTest::newRow("Markdown mixed with an image")
+        << QList<QUrl>{notes, QUrl::fromLocalFile("/a/shot.png")} << QStringList{};
+    QTest::newRow("a web address") << QList<QUrl>{QUrl("https://example.com/notes.md")} << QStringList{};
+    QTest::newRow("a folder named like a file") << QList<QUrl>{QUrl::fromLocalFile("/a/md")} << QStringList{};
+  }
+
+  void only_drops_of_local_markdown_files_are_taken() {
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(QStringList, taken);
+    QMimeData data;
+    data.setUrls(urls);
+    QCOMPARE(dropped_markdown_files(&data), taken);
+  }
+
+  // The drop reaches the web view's own drawing widget, which the view makes once its page loads.
+  void a_markdown_file_dropped_on_a_window_opens_in_the_editor() {
+    Shell shell(m_pending);
+    QVERIFY(shell.start());
+    AppWindow* main = shell.window("main");
+    QVERIFY(main);
+    main->show();
+    QTRY_VERIFY_WITH_TIMEOUT(main->view().focusProxy() != nullptr, 10000);
+    QWidget* target = main->view().focusProxy();
+    QSignalSpy raised(&main->bridge(), &BridgeObject::eventRaised);
+
+    const QString file = m_home.filePath("dropped.md");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(file)});
+    const QPointF at(40, 40);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QCOMPARE(enter.dropAction(), Qt::CopyAction);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QVERIFY(drop.isAccepted());
+
+    const auto opened = [&raised, &file] {
+      for (const QList<QVariant>& event : raised)
+        if (event.at(0).toString() == "open-file" && event.at(1).toString().contains(file)) return true;
+      return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(opened(), 10000);
+  }
+
+  void spelling_follows_the_system_language_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("the exact dictionary") << "en_GB"
+                                          << "en-GB";
+    QTest::newRow("with an encoding and a variant") << "de_DE.UTF-8@euro"
+                                                    << "de-DE";
+    QTest::newRow("a region without its own: the language's") << "es_MX"
+                                                              << "es-ES";
+    QTest::newRow("a dictionary named by language only") << "fr_CA"
+                                                         << "fr";
+    QTest::newRow("no dictionary of the language: American English") << "ja_JP"
+                                                                     << "en-US";
+    QTest::newRow("the C locale") << "C"
+                                  << "en-US";
+  }
+
+  void spelling_follows_the_system_language() {
+    QFETCH(QString, locale);
+    QFETCH(QString, chosen);
+    QCOMPARE(spelling_language_for(locale, {"de-DE", "en-GB", "en-US", "es-ES", "fr"}), chosen);
+    QCOMPARE(spelling_language_for(locale, {}), QString());
   }
 
   void unknown_windows_and_missing_pages_open_nothing() {

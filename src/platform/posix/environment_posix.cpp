@@ -16,6 +16,18 @@ std::optional<std::string> nonempty(const char* name) {
   return std::string(value);
 }
 
+#if !defined(__APPLE__)
+// The base directory rules' folder: the variable when it holds an absolute path (a relative one is
+// to be ignored), else the fallback inside HOME.
+std::optional<fs::path> xdg_folder(const char* variable, const fs::path& inside_home) {
+  if (const std::optional<std::string> set = nonempty(variable); set && fs::path(*set).is_absolute())
+    return fs::path(*set);
+  const std::optional<std::string> home = nonempty("HOME");
+  if (!home) return std::nullopt;
+  return fs::path(*home) / inside_home;
+}
+#endif
+
 }  // namespace
 
 EnvironmentValue environment(const char* name) {
@@ -44,12 +56,15 @@ std::optional<fs::path> configuration_folder() {
   if (!home) return std::nullopt;
   return fs::path(*home) / "Library" / "Application Support";
 #else
-  // A relative XDG_CONFIG_HOME is to be ignored, as the base directory rules say.
-  if (const std::optional<std::string> config = nonempty("XDG_CONFIG_HOME"); config && fs::path(*config).is_absolute())
-    return fs::path(*config);
-  const std::optional<std::string> home = nonempty("HOME");
-  if (!home) return std::nullopt;
-  return fs::path(*home) / ".config";
+  return xdg_folder("XDG_CONFIG_HOME", ".config");
+#endif
+}
+
+std::optional<fs::path> state_folder() {
+#if defined(__APPLE__)
+  return configuration_folder();
+#else
+  return xdg_folder("XDG_STATE_HOME", fs::path(".local") / "state");
 #endif
 }
 

@@ -198,12 +198,12 @@ struct Temporary {
 
 // Creates a fresh temporary file in the folder and locks it, so that a cleaner can tell it from
 // one that a killed write left behind.
-Temporary create_temporary(const fs::path& folder) {
+Temporary create_temporary(const fs::path& folder, mode_t mode) {
   Temporary temporary;
   temporary.error = EEXIST;
   for (int attempt = 0; attempt < 16; ++attempt) {
     temporary.path = (folder / temporary_name()).string();
-    temporary.fd = ::open(temporary.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    temporary.fd = ::open(temporary.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (temporary.fd < 0) {
       temporary.error = errno;
       if (temporary.error != EEXIST) break;
@@ -277,14 +277,17 @@ Status replace_file_atomically(const std::string& path, std::string_view bytes, 
   }
 
   const fs::path folder = folder_of(target);
-  const Temporary temporary = create_temporary(folder);
+  const Temporary temporary = create_temporary(folder, options.owner_only ? 0600 : 0666);
   if (temporary.fd < 0) {
-    if (exists && (temporary.error == EACCES || temporary.error == EPERM)) return write_in_place(target_text, bytes);
+    if (exists && !options.owner_only && (temporary.error == EACCES || temporary.error == EPERM))
+      return write_in_place(target_text, bytes);
     return fail(os_error_text(temporary.error));
   }
 
   Status status = write_all_at(temporary.fd, bytes, 0);
-  if (status && exists) {
+  if (status && options.owner_only) {
+    if (::fchmod(temporary.fd, 0600) != 0) status = fail(os_error_text(errno));
+  } else if (status && exists) {
     ::fchmod(temporary.fd, existing.st_mode & 07777);
     if (::geteuid() == 0) (void)::fchown(temporary.fd, existing.st_uid, existing.st_gid);
   }
@@ -303,6 +306,37 @@ Status create_folders(const std::filesystem::path& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) return fail(os_error_text(error));
+  return ok();
+}
+
+Status create_private_folder(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return fail(os_error_text(error));
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) return fail(os_error_text(errno));
+  if (!S_ISDIR(info.st_mode)) return fail(os_error_text(ENOTDIR));
+  if ((info.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) return fail(os_error_text(errno));
+  return ok();
+}
+
+Result<std::vector<std::string>> folder_names(const std::string& folder) {
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) {
+    if (errno == ENOENT) return std::vector<std::string>();
+    return fail(os_error_text(errno));
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(listing);
+  return names;
+}
+
+Status remove_file(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return fail(os_error_text(errno));
   return ok();
 }
 
@@ -328,6 +362,13 @@ OwnType own_type(const std::filesystem::path& path) {
   const std::filesystem::file_status existing = std::filesystem::symlink_status(path, error);
   if (error || !std::filesystem::exists(existing)) return OwnType::missing;
   return std::filesystem::is_symlink(existing) ? OwnType::link : OwnType::other;
+}
+
+std::optional<std::filesystem::path> read_link(const std::filesystem::path& link) {
+  std::error_code error;
+  std::filesystem::path target = std::filesystem::read_symlink(link, error);
+  if (error) return std::nullopt;
+  return target;
 }
 
 Status make_folder_link(const std::filesystem::path& target, const std::filesystem::path& link) {

@@ -34,19 +34,28 @@ fs::path home_folder() {
   return home.set && home.text ? fs::path(to_wide(home.value)) : fs::path();
 }
 
-std::optional<fs::path> configuration_folder() {
-  // %APPDATA% names the roaming application-data folder; it is read first so that it can be moved.
-  if (const EnvironmentValue appdata = environment("APPDATA"); appdata.set && appdata.text && !appdata.value.empty()) {
-    fs::path folder(to_wide(appdata.value));
+namespace {
+
+// The folder that the variable names, when it is set to an absolute path (so that it can be
+// moved, and tests can keep to their own); else the system's known folder.
+std::optional<fs::path> named_folder(const char* variable, REFKNOWNFOLDERID id) {
+  if (const EnvironmentValue set = environment(variable); set.set && set.text && !set.value.empty()) {
+    fs::path folder(to_wide(set.value));
     if (folder.is_absolute()) return folder;
   }
   PWSTR folder = nullptr;
-  const HRESULT found = ::SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &folder);
+  const HRESULT found = ::SHGetKnownFolderPath(id, 0, nullptr, &folder);
   std::optional<fs::path> result;
   if (found == S_OK && folder != nullptr) result = fs::path(folder);
   ::CoTaskMemFree(folder);
   return result;
 }
+
+}  // namespace
+
+std::optional<fs::path> configuration_folder() { return named_folder("APPDATA", FOLDERID_RoamingAppData); }
+
+std::optional<fs::path> state_folder() { return named_folder("LOCALAPPDATA", FOLDERID_LocalAppData); }
 
 std::string system_drive_root() {
   const EnvironmentValue drive = environment("SystemDrive");

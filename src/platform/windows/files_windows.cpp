@@ -160,7 +160,9 @@ Status replace_file_atomically(const std::string& path, std::string_view bytes, 
   DWORD error = ERROR_FILE_EXISTS;
   for (int attempt = 0; attempt < 16 && !handle; ++attempt) {
     temporary = folder / to_wide(temporary_name());
-    // No sharing while it is written: a cleaner cannot take it, and nobody reads a half.
+    // No sharing while it is written: a cleaner cannot take it, and nobody reads a half. An
+    // owner-only file needs nothing more: it inherits the folder's access, and the folders in the
+    // user's profile where such files are kept already admit the user alone.
     handle = Handle(::CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle) {
@@ -197,6 +199,49 @@ Status create_folders(const fs::path& folder) {
   if (::CreateDirectoryW(folder.c_str(), nullptr)) return ok();
   const DWORD error = ::GetLastError();
   if (error == ERROR_ALREADY_EXISTS && is_folder(folder)) return ok();
+  return fail(windows_error_text(error));
+}
+
+Status create_private_folder(const std::string& folder) { return create_folders(native_path(folder)); }
+
+namespace {
+
+// Whether nothing stands at the path because a folder on the way to it is missing, rather than a
+// file standing where a folder should be.
+bool missing_on_the_way(const fs::path& path) {
+  for (fs::path at = path;; at = at.parent_path()) {
+    const DWORD attributes = ::GetFileAttributesW(at.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) return at != path && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (at.parent_path() == at || !at.has_relative_path()) return true;
+  }
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> folder_names(const std::string& folder) {
+  const fs::path native = native_path(folder);
+  WIN32_FIND_DATAW data{};
+  const HANDLE found =
+      ::FindFirstFileExW((native / L"*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+  if (found == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return fail(windows_error_text(error));
+    if (missing_on_the_way(native)) return std::vector<std::string>();
+    return fail(windows_error_text(ERROR_DIRECTORY));
+  }
+  std::vector<std::string> names;
+  do {
+    const std::wstring_view name = data.cFileName;
+    if (name != L"." && name != L"..") names.push_back(to_utf8(name));
+  } while (::FindNextFileW(found, &data));
+  ::FindClose(found);
+  return names;
+}
+
+Status remove_file(const std::string& path) {
+  if (::DeleteFileW(native_path(path).c_str())) return ok();
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND) return ok();
   return fail(windows_error_text(error));
 }
 
@@ -237,8 +282,9 @@ bool is_link(const fs::directory_entry& entry) { return is_link_tag(reparse_tag(
 
 namespace {
 
-// The reparse data of a junction (a mount point) to an absolute folder.
-struct JunctionData {
+// The reparse data of a symbolic link or a junction (a mount point): the tag, then the offsets and
+// lengths in bytes of the two names within `names` (a symbolic link has its flags before them).
+struct ReparseHeader {
   DWORD tag;
   WORD data_length;
   WORD reserved;
@@ -246,25 +292,27 @@ struct JunctionData {
   WORD substitute_length;
   WORD print_offset;
   WORD print_length;
-  wchar_t names[1];
 };
+
+constexpr std::size_t kMostReparseBytes = 16 * 1024;
+constexpr std::wstring_view kNtPrefix = L"\\??\\";
 
 Status make_junction(const fs::path& target, const fs::path& link) {
   const std::wstring print = target.native();
-  const std::wstring substitute = L"\\??\\" + print;
+  const std::wstring substitute = std::wstring(kNtPrefix) + print;
   const std::size_t names_bytes = (substitute.size() + 1 + print.size() + 1) * sizeof(wchar_t);
-  const std::size_t header = offsetof(JunctionData, names);
-  std::vector<char> buffer(header + names_bytes, 0);
-  auto* data = reinterpret_cast<JunctionData*>(buffer.data());
-  data->tag = IO_REPARSE_TAG_MOUNT_POINT;
-  data->data_length = static_cast<WORD>(buffer.size() - 8);
-  data->substitute_offset = 0;
-  data->substitute_length = static_cast<WORD>(substitute.size() * sizeof(wchar_t));
-  data->print_offset = static_cast<WORD>((substitute.size() + 1) * sizeof(wchar_t));
-  data->print_length = static_cast<WORD>(print.size() * sizeof(wchar_t));
-  std::memcpy(data->names, substitute.c_str(), (substitute.size() + 1) * sizeof(wchar_t));
-  std::memcpy(reinterpret_cast<char*>(data->names) + data->print_offset, print.c_str(),
-              (print.size() + 1) * sizeof(wchar_t));
+  std::vector<char> buffer(sizeof(ReparseHeader) + names_bytes, 0);
+  ReparseHeader header{};
+  header.tag = IO_REPARSE_TAG_MOUNT_POINT;
+  header.data_length = static_cast<WORD>(buffer.size() - 8);
+  header.substitute_offset = 0;
+  header.substitute_length = static_cast<WORD>(substitute.size() * sizeof(wchar_t));
+  header.print_offset = static_cast<WORD>((substitute.size() + 1) * sizeof(wchar_t));
+  header.print_length = static_cast<WORD>(print.size() * sizeof(wchar_t));
+  std::memcpy(buffer.data(), &header, sizeof header);
+  char* names = buffer.data() + sizeof header;
+  std::memcpy(names, substitute.c_str(), (substitute.size() + 1) * sizeof(wchar_t));
+  std::memcpy(names + header.print_offset, print.c_str(), (print.size() + 1) * sizeof(wchar_t));
 
   if (!::CreateDirectoryW(link.c_str(), nullptr)) return fail(last_error_text());
   const Handle handle(::CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
@@ -279,16 +327,67 @@ Status make_junction(const fs::path& target, const fs::path& link) {
   return ok();
 }
 
+// Whether a link just made reads back as a link to the target.
+bool reads_back(const fs::path& link, const fs::path& target) {
+  const std::optional<fs::path> held = read_link(link);
+  return own_type(link) == OwnType::link && held && held->native() == target.native();
+}
+
+// Takes away whatever a failed attempt left at the path: a link to a folder is removed as a folder.
+void remove_leftover(const fs::path& link) {
+  if (!::RemoveDirectoryW(link.c_str())) ::DeleteFileW(link.c_str());
+}
+
 }  // namespace
 
+std::optional<fs::path> read_link(const fs::path& link) {
+  const Handle handle(::CreateFileW(link.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!handle) return std::nullopt;
+  std::vector<char> buffer(kMostReparseBytes);
+  DWORD returned = 0;
+  if (!::DeviceIoControl(handle.get(), FSCTL_GET_REPARSE_POINT, nullptr, 0, buffer.data(),
+                         static_cast<DWORD>(buffer.size()), &returned, nullptr) ||
+      returned < sizeof(ReparseHeader))
+    return std::nullopt;
+  ReparseHeader header{};
+  std::memcpy(&header, buffer.data(), sizeof header);
+  // A symbolic link keeps four bytes of flags between the lengths and its names.
+  std::size_t names = sizeof header;
+  if (header.tag == IO_REPARSE_TAG_SYMLINK)
+    names += sizeof(ULONG);
+  else if (header.tag != IO_REPARSE_TAG_MOUNT_POINT)
+    return std::nullopt;
+  const auto name_at = [&](WORD offset, WORD length) -> std::optional<std::wstring> {
+    if (names + offset + length > returned || length % sizeof(wchar_t) != 0) return std::nullopt;
+    std::wstring text(length / sizeof(wchar_t), L'\0');
+    std::memcpy(text.data(), buffer.data() + names + offset, length);
+    return text;
+  };
+  std::optional<std::wstring> target = name_at(header.print_offset, header.print_length);
+  if (!target || target->empty()) {
+    // Without a name to show, the name the system follows, less its prefix.
+    target = name_at(header.substitute_offset, header.substitute_length);
+    if (!target) return std::nullopt;
+    if (target->starts_with(kNtPrefix)) target->erase(0, kNtPrefix.size());
+  }
+  return fs::path(*target);
+}
+
 Status make_folder_link(const fs::path& target, const fs::path& link) {
-  // Developer mode lets a user make symbolic links; without it a junction does the same for a folder.
+  // Developer mode lets a user make symbolic links; without it a junction does the same for a
+  // folder. Some systems (Wine among them) report a link made that does not read back as one: it
+  // is taken away, and a junction made instead.
   if (::CreateSymbolicLinkW(link.c_str(), target.c_str(),
-                            SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
-    return ok();
-  if (Status junction = make_junction(target, link); !junction)
-    return fail("Installing skills via symlink is supported on macOS/Linux only.");
-  return ok();
+                            SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+    if (reads_back(link, target)) return ok();
+    remove_leftover(link);
+  }
+  if (Status junction = make_junction(target, link); junction) {
+    if (reads_back(link, target)) return ok();
+    remove_leftover(link);
+  }
+  return fail("Installing skills via symlink is supported on macOS/Linux only.");
 }
 
 Status remove_link(const fs::path& link) {

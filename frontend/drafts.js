@@ -1,0 +1,427 @@
+// Nothing typed is lost: the open document's draft is kept on disk while it is unsaved and comes
+// back at the next start; a document that another takes the place of is set aside and offered
+// back; the open file is watched, read again when it changes on disk and nothing here is unsaved,
+// and a version on disk that a save would overwrite unseen is set aside first. Uses the page state
+// of editor.js and the document operations of document.js.
+"use strict";
+
+// A draft is on disk within this long after the last change, also while the typing goes on.
+const DRAFT_DELAY_MS = 400;
+const LARGE_DRAFT_LENGTH = 200000;
+const LARGE_DRAFT_DELAY_MS = 800;
+const DRAFT_MAX_WAIT_MS = 1500;
+
+// The open document's draft on disk and the file's text as last opened or saved (hashed).
+let draftId = newDraftId();
+let diskHash = null;
+let watchedPath = null;
+// Texts being written by this page right now: the change on disk they cause is its own.
+const ownWrites = new Set();
+// Documents set aside, by draft id, until they are brought back or thrown away.
+const setAside = new Map();
+
+let draftTimer = null;
+let draftDueBy = 0;
+let draftChanges = 0;
+let draftKeptChanges = -1;
+let draftStoreReported = false;
+let pageClosing = false;
+
+function newDraftId() {
+  if (window.crypto && typeof crypto.randomUUID === "function") return crypto.randomUUID();
+  return Date.now().toString(36) + "-" + Math.random().toString(36).slice(2, 12);
+}
+
+// A quick fingerprint of a text (53 bits and the length), to tell whether a file changed.
+function textHash(text) {
+  let h1 = 0xdeadbeef;
+  let h2 = 0x41c6ce57;
+  for (let i = 0; i < text.length; i++) {
+    const code = text.charCodeAt(i);
+    h1 = Math.imul(h1 ^ code, 2654435761);
+    h2 = Math.imul(h2 ^ code, 1597334677);
+  }
+  h1 = Math.imul(h1 ^ (h1 >>> 16), 2246822507) ^ Math.imul(h2 ^ (h2 >>> 13), 3266489909);
+  h2 = Math.imul(h2 ^ (h2 >>> 16), 2246822507) ^ Math.imul(h1 ^ (h1 >>> 13), 3266489909);
+  return text.length + ":" + (4294967296 * (2097151 & h2) + (h1 >>> 0)).toString(36);
+}
+
+/* ---------- The record ---------- */
+
+// The open document as a draft record; null for a new document without changes.
+function draftRecord() {
+  if (!currentPath && !dirty) return null;
+  return {
+    id: draftId,
+    path: currentPath,
+    name: fmName.value,
+    description: fmDesc.value,
+    block: fmBlock,
+    other_lines: fmOtherLines,
+    had_frontmatter: hadFrontmatter,
+    line_break: lineBreak,
+    body: dirty ? bodyToSave() : "",
+    dirty,
+    replaced: false,
+    disk_hash: diskHash,
+  };
+}
+
+// A file's text as a draft record, as opening it would show it.
+function recordOfText(path, text) {
+  const fm = parseFrontmatter(text);
+  return {
+    id: newDraftId(),
+    path,
+    name: fm.name,
+    description: fm.description,
+    block: fm.block,
+    other_lines: fm.otherLines,
+    had_frontmatter: fm.hasBlock,
+    line_break: fm.lineBreak,
+    body: fm.lineBreak === "\r\n" ? fm.body.replace(/\r\n/g, "\n") : fm.body,
+    dirty: true,
+    replaced: true,
+    disk_hash: textHash(text),
+  };
+}
+
+/* ---------- Keeping the draft ---------- */
+
+function reportDraftStoreFailure(error) {
+  if (draftStoreReported) return;
+  draftStoreReported = true;
+  showNotice(`Unsaved changes cannot be kept on disk (${failureReason(error)}). Editing goes on; ` +
+    "save to keep your work.", { kind: "warn", key: "draft-store" });
+}
+
+function sendDraft(draft) {
+  return hostInvoke("keep_draft", { draft }).catch(reportDraftStoreFailure);
+}
+
+function keepDraftNow() {
+  clearTimeout(draftTimer);
+  draftTimer = null;
+  draftDueBy = 0;
+  if (!bridge || pageClosing || draftKeptChanges === draftChanges) return;
+  let draft;
+  try {
+    draft = draftRecord();
+  } catch {
+    return;
+  }
+  draftKeptChanges = draftChanges;
+  sendDraft(draft);
+}
+
+// Keeps the draft shortly after a change: after a pause in the typing, and at the latest a short
+// while after the first change that is not yet kept. A large document's draft is made only in a
+// pause, when the page is idle: making it takes long enough to be felt between two keys.
+function keepDraftSoon() {
+  if (!bridge || pageClosing) return;
+  draftChanges++;
+  clearTimeout(draftTimer);
+  if (bodyKeeper.source.length > LARGE_DRAFT_LENGTH) {
+    draftTimer = setTimeout(() => requestIdleCallback(keepDraftNow, { timeout: LARGE_DRAFT_DELAY_MS }), LARGE_DRAFT_DELAY_MS);
+    return;
+  }
+  const now = Date.now();
+  if (!draftDueBy) draftDueBy = now + DRAFT_MAX_WAIT_MS;
+  draftTimer = setTimeout(keepDraftNow, Math.max(0, Math.min(DRAFT_DELAY_MS, draftDueBy - now)));
+}
+
+// Called by the host as the window closes: the draft as it stands, kept at once by the host.
+function draftBeforeClose() {
+  clearTimeout(draftTimer);
+  pageClosing = true;
+  try {
+    const record = draftRecord();
+    return record ? JSON.stringify(record) : "";
+  } catch {
+    return "";
+  }
+}
+
+/* ---------- Documents set aside ---------- */
+
+function offerSetAside(record, text) {
+  record.replaced = true;
+  setAside.set(record.id, record);
+  showNotice(text, {
+    kind: "warn",
+    key: "aside-" + record.id,
+    actions: [
+      { label: "Bring back", run: () => bringBack(record.id) },
+      { label: "Throw away", run: () => throwAway(record.id) },
+    ],
+  });
+}
+
+// The document that another one just took the place of: kept on disk and offered back.
+function setAsideReplaced(record) {
+  if (!record) return;
+  const aside = { ...record, replaced: true };
+  sendDraft(aside);
+  offerSetAside(aside, `Your unsaved changes to ${fileLabel(record.path)} were set aside.`);
+}
+
+function restoreRecord(record) {
+  // The block as it was opened tells which values were left as they stood.
+  const fm = { ...parseFrontmatter(record.block), otherLines: record.other_lines, hasBlock: record.had_frontmatter,
+    lineBreak: record.line_break };
+  setDocument({ path: record.path, fm, fields: record, body: record.body, isDirty: record.dirty,
+    draftId: record.id, diskHash: record.disk_hash ?? null });
+}
+
+function bringBack(id) {
+  const record = setAside.get(id);
+  if (!record) return;
+  try {
+    restoreRecord({ ...record, replaced: false });
+  } catch {
+    showNotice(`Could not bring back ${fileLabel(record.path)}: it is too large for the editor.`, { kind: "err" });
+    return;
+  }
+  setAside.delete(id);
+  keepDraftNow();
+  checkDiskVersion();
+}
+
+function throwAway(id) {
+  setAside.delete(id);
+  hostInvoke("drop_draft", { id }).catch(() => {});
+}
+
+/* ---------- What setDocument and writeTo report ---------- */
+
+// Called with the document that was open before, when it had unsaved changes, once another has
+// taken its place.
+function documentReplaced(previous, { id, hash }) {
+  draftId = id || newDraftId();
+  diskHash = hash ?? null;
+  draftKeptChanges = -1;
+  if (previous && previous.id === draftId) previous = null; // the same document, read again
+  setAsideReplaced(previous);
+  watchOpenFile();
+}
+
+// The open document's draft as it stands before another takes its place.
+function draftBeforeReplacing() {
+  if (!dirty) return null;
+  try {
+    return draftRecord();
+  } catch {
+    return null;
+  }
+}
+
+function watchOpenFile() {
+  if (!bridge || watchedPath === currentPath) return;
+  watchedPath = currentPath;
+  hostInvoke("watch_file", { path: currentPath }).catch(() => {});
+}
+
+// Before a save over the open file: when the file changed on disk since it was opened or last
+// saved, its version there is set aside first. Answers the notice text to show after the save.
+async function keepDiskVersionBeforeSaving(path, contents) {
+  ownWrites.add(textHash(contents));
+  if (path !== currentPath || diskHash === null) return "";
+  let text;
+  try {
+    text = await hostInvoke("read_file", { path });
+  } catch {
+    return ""; // gone or unreadable: there is nothing on disk to keep
+  }
+  if (typeof text !== "string" || textHash(text) === diskHash || text === contents) return "";
+  const record = recordOfText(path, text);
+  sendDraft(record);
+  setAside.set(record.id, record);
+  return record.id;
+}
+
+function documentWritten(path, contents, asideId) {
+  const hash = textHash(contents);
+  ownWrites.delete(hash);
+  diskHash = hash;
+  watchOpenFile();
+  if (!asideId) return;
+  const record = setAside.get(asideId);
+  offerSetAside(record, `Saved ${fileLabel(path)}. It had been changed on disk by another program; ` +
+    "that version was set aside.");
+}
+
+// A failed save leaves the file as it was: what was set aside for it is not needed.
+function documentNotWritten(contents, asideId) {
+  ownWrites.delete(textHash(contents));
+  if (asideId) throwAway(asideId);
+}
+
+/* ---------- Changes on disk ---------- */
+
+// The caret as the editor reports it, to be put back after the file is read again.
+function caretNow() {
+  try {
+    return { mode: editor.mode, selection: editor.getSelection() };
+  } catch {
+    return null;
+  }
+}
+
+function putCaretBack(caret) {
+  if (!caret || caret.mode !== editor.mode) return;
+  try {
+    const [start, end] = caret.selection;
+    if (Array.isArray(start)) {
+      const lines = editor.getMarkdown().split("\n");
+      const clamp = ([line, ch]) => {
+        const row = Math.min(Math.max(line, 1), lines.length);
+        return [row, Math.min(Math.max(ch, 1), lines[row - 1].length + 1)];
+      };
+      editor.setSelection(clamp(start), clamp(end));
+    } else {
+      const size = editor.wwEditor.view.state.doc.content.size;
+      const clamp = (at) => Math.min(Math.max(at, 1), Math.max(size - 1, 1));
+      editor.setSelection(clamp(start), clamp(end));
+    }
+  } catch {
+    // The caret stays where the editor put it.
+  }
+}
+
+// Reads the open file and compares it with the text last opened or saved here: unchanged, read
+// again (nothing unsaved here), or offered (unsaved changes here).
+async function checkDiskVersion() {
+  const path = currentPath;
+  if (!bridge || !path || diskHash === null) return;
+  let text;
+  try {
+    text = await hostInvoke("read_file", { path });
+  } catch (error) {
+    if (path !== currentPath) return;
+    showNotice(`${fileLabel(path)} cannot be read on disk any more (${failureReason(error)}). ` +
+      "Your text here is unchanged.", { kind: "warn", key: "disk" });
+    return;
+  }
+  if (path !== currentPath || typeof text !== "string") return;
+  const hash = textHash(text);
+  if (hash === diskHash || ownWrites.has(hash)) return;
+  if (!dirty) {
+    const caret = caretNow();
+    if (await showText(path, text, hash)) {
+      putCaretBack(caret);
+      showNotice(`${fileLabel(path)} changed on disk and was read again.`, { key: "disk", timeout: 8000 });
+    }
+    return;
+  }
+  showNotice(`${fileLabel(path)} changed on disk. Your unsaved changes here are kept.`, {
+    kind: "warn",
+    key: "disk",
+    actions: [{ label: "Load the version on disk", run: () => loadDiskVersion(path) }],
+  });
+}
+
+// Puts a file's text in place of the open document; the draft of unsaved changes is set aside.
+async function showText(path, text, hash) {
+  const fm = parseFrontmatter(text);
+  const body = fm.lineBreak === "\r\n" ? fm.body.replace(/\r\n/g, "\n") : fm.body;
+  try {
+    setDocument({ path, fm, fields: fm, body, isDirty: false, draftId: dirty ? null : draftId, diskHash: hash });
+  } catch {
+    showFailure("open", `Could not read ${fileLabel(path)} again: it is too large for the editor.`);
+    return false;
+  }
+  return true;
+}
+
+async function loadDiskVersion(path) {
+  if (path !== currentPath) return;
+  let text;
+  try {
+    text = await hostInvoke("read_file", { path });
+  } catch (error) {
+    showFailure("open", `Could not open ${fileLabel(path)}: ${failureReason(error)}`);
+    return;
+  }
+  if (typeof text === "string") await showText(path, text, textHash(text));
+}
+
+function onFileChanged(event) {
+  if (event && event.payload === currentPath) checkDiskVersion();
+}
+
+/* ---------- At start-up ---------- */
+
+function reportDraftProblems(problems, folder) {
+  // The folder itself: no draft can be kept there either.
+  const unusable = problems.find((problem) => problem.file === folder);
+  if (unusable) {
+    draftStoreReported = true;
+    showNotice(`Unsaved changes cannot be kept on disk: the folder ${folder} cannot be used (${unusable.reason}). ` +
+      "Editing goes on; save to keep your work.", { kind: "warn", key: "draft-store" });
+    problems = problems.filter((problem) => problem !== unusable);
+  }
+  const shown = problems.slice(0, 3);
+  for (const problem of shown) {
+    showNotice(`A draft of unsaved changes could not be brought back and was left where it is: ` +
+      `${problem.file}: ${problem.reason}`, { kind: "err", key: "draft-problem-" + problem.file });
+  }
+  if (problems.length > shown.length) {
+    showNotice(`${problems.length - shown.length} more drafts could not be brought back and were left where they are.`,
+      { kind: "err", key: "draft-problem-more" });
+  }
+}
+
+// Gives back what the last run left unsaved; answers whether the open document came from a draft.
+// With a file named on the command line, that file opens and the drafts are offered instead.
+async function restoreDrafts(pendingPath) {
+  let answer;
+  try {
+    answer = await hostInvoke("take_drafts");
+  } catch {
+    return false;
+  }
+  reportDraftProblems(Array.isArray(answer.problems) ? answer.problems : [], answer.folder);
+  const current = answer.current;
+  let drafts = Array.isArray(answer.drafts) ? answer.drafts : [];
+  let restored = false;
+  if (current) {
+    // This page was lost and reloaded: its own document comes back first.
+    drafts = drafts.filter((draft) => draft.id !== current.id);
+    if (!current.dirty) {
+      restored = current.path ? await openPath(current.path) : false;
+    } else {
+      // Repeated losses: the text comes back in the Markdown editor, which draws no charts or diagrams.
+      if (answer.times_lost >= 2) editor.changeMode("markdown", true);
+      restoreRecord(current);
+      showNotice(answer.times_lost >= 2
+        ? "The page stopped again and was reloaded; your unsaved text is back, shown as Markdown."
+        : "The page stopped and was reloaded; your unsaved text is back.", { kind: "warn", key: "draft", timeout: 10000 });
+      restored = true;
+    }
+  } else if (!pendingPath) {
+    const latest = drafts.find((draft) => !draft.replaced);
+    if (latest) {
+      try {
+        restoreRecord({ ...latest, replaced: false });
+        drafts = drafts.filter((draft) => draft !== latest);
+        showNotice(`Your unsaved changes to ${fileLabel(latest.path)} were brought back.`,
+          { kind: "info", key: "draft", timeout: 12000 });
+        restored = true;
+      } catch {
+        // Offered below, like the others.
+      }
+    }
+  }
+  for (const draft of drafts) {
+    offerSetAside({ ...draft }, `Unsaved changes to ${fileLabel(draft.path)} from an earlier session are kept.`);
+  }
+  if (restored) {
+    keepDraftNow();
+    checkDiskVersion();
+  }
+  return restored;
+}
+
+function startDrafts() {
+  if (canListen) bridge.event.listen("file-changed", onFileChanged);
+}

@@ -1,0 +1,84 @@
+// Page libraries that the first paint does not need, loaded when first used and in the order the
+// page's scripts would have had: charts (the chart library, then its editor plugin) and PDF export.
+"use strict";
+
+const CHART_SCRIPTS = ["vendor/toastui-chart.js", "vendor/toastui-editor-plugin-chart.js"];
+const PDF_SCRIPTS = ["vendor/html2pdf.bundle.js"];
+
+const lateScripts = new Map(); // source -> promise of its load
+
+function loadScript(source) {
+  if (!lateScripts.has(source)) {
+    const loaded = new Promise((resolve, reject) => {
+      const script = document.createElement("script");
+      script.src = source;
+      script.onload = () => resolve();
+      script.onerror = () => {
+        lateScripts.delete(source); // a later use tries again
+        script.remove();
+        reject("The page library " + source + " could not be loaded.");
+      };
+      document.body.appendChild(script);
+    });
+    lateScripts.set(source, loaded);
+  }
+  return lateScripts.get(source);
+}
+
+// One after another: each script may need the globals of the one before.
+function loadScriptsInOrder(sources) {
+  return sources.reduce((previous, source) => previous.then(() => loadScript(source)), Promise.resolve());
+}
+
+/* ---------- Charts ---------- */
+
+let chartPluginArgs = null;
+let chartRenderer = null; // the real plugin's renderer, once its scripts are in
+
+function loadChartLibraries() {
+  return loadScriptsInOrder(CHART_SCRIPTS).then(() => {
+    if (!chartRenderer && chartPluginArgs) {
+      chartRenderer = toastui.Editor.plugin.chart(...chartPluginArgs).toHTMLRenderers.chart;
+    }
+  });
+}
+
+let lateChartCount = 0;
+
+// Stands in for the chart plugin. Before its libraries are in, a chart block renders as the same
+// empty container with an id of its own; once loaded, the real plugin renders the block and draws
+// into that container under the id it chose.
+function lateChartPlugin(context, options) {
+  chartPluginArgs = [context, options];
+  return {
+    toHTMLRenderers: {
+      chart(node, renderContext) {
+        if (chartRenderer) return chartRenderer(node, renderContext);
+        const id = "chart-late-" + ++lateChartCount;
+        const literal = node.literal;
+        const containers = () => document.querySelectorAll(`[data-chart-id="${id}"]`);
+        loadChartLibraries().then(
+          () => {
+            const tokens = chartRenderer({ literal }, renderContext);
+            const drawnId = tokens[0].attributes["data-chart-id"];
+            for (const container of containers()) container.setAttribute("data-chart-id", drawnId);
+          },
+          (error) => {
+            for (const container of containers()) container.textContent = errorText(error);
+          },
+        );
+        return [
+          { type: "openTag", tagName: "div", outerNewLine: true, attributes: { "data-chart-id": id } },
+          { type: "closeTag", tagName: "div", outerNewLine: true },
+        ];
+      },
+    },
+  };
+}
+
+/* ---------- PDF export ---------- */
+
+// The PDF renderer, and the charts that a document's export draws.
+function loadPdfLibraries() {
+  return Promise.all([loadScriptsInOrder(PDF_SCRIPTS), loadChartLibraries()]);
+}

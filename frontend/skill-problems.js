@@ -1,0 +1,237 @@
+// A skill's problems while it is written: for a file named SKILL.md the host checks the text as it
+// would be saved, a moment after the typing pauses; the details bar marks the name and description
+// fields, and a compact line under it lists the other problems, each leading to its line. Uses the
+// page state of editor.js and composeContent of document.js.
+"use strict";
+
+const SKILL_CHECK_DELAY_MS = 350;
+// Composing an edited body holds the page, and a key pressed meanwhile waits: after an edit of the
+// body the check waits for a pause this many times as long as the last composing took, within
+// the bounds below.
+const SKILL_BODY_PAUSE_FACTOR = 10;
+const SKILL_BODY_DELAY_MAX_MS = 3000;
+
+const skillProblemsEl = document.getElementById("skill-problems");
+const skillFieldMarks = [
+  { key: "name", input: document.getElementById("fm-name"), mark: document.getElementById("fm-name-mark") },
+  { key: "description", input: document.getElementById("fm-desc"), mark: document.getElementById("fm-desc-mark") },
+];
+
+let skillCheckTimer = null;
+let skillCheckSerial = 0; // an answer to an older check than the latest is dropped
+// The edited body as last composed for a check; an edit of the body forgets it, so that typing in
+// the fields does not compose the whole body again.
+let skillBodyComposed = null;
+let skillComposeMs = 0; // how long the last composing of the body took
+// What is shown: the problems of `path`, with the body they were found in and the number of file
+// lines before that body (a problem's line minus those is the line in the editor).
+let skillShown = null;
+
+const isSkillFile = (path) => !!path && baseName(path) === "SKILL.md";
+const isFieldProblem = (problem) => skillFieldMarks.some((field) => field.key === problem.field);
+
+function forgetSkillBody() {
+  skillBodyComposed = null;
+}
+
+// Called whenever the document, its path or its text may have changed.
+function checkSkillSoon() {
+  clearTimeout(skillCheckTimer);
+  skillCheckTimer = null;
+  if (!bridge || !isSkillFile(currentPath)) {
+    skillCheckSerial++;
+    showSkillProblems(null);
+    return;
+  }
+  // Another skill's problems never stand beside this one while its own check is under way.
+  if (skillShown && skillShown.path !== currentPath) showSkillProblems(null);
+  const composing = bodyEdited && skillBodyComposed === null;
+  const delay = composing
+    ? Math.min(Math.max(SKILL_CHECK_DELAY_MS, SKILL_BODY_PAUSE_FACTOR * skillComposeMs), SKILL_BODY_DELAY_MAX_MS)
+    : SKILL_CHECK_DELAY_MS;
+  skillCheckTimer = setTimeout(runSkillCheck, delay);
+}
+
+function skillBody() {
+  if (!bodyEdited) return bodyToSave(); // the text as opened: nothing to compose
+  if (skillBodyComposed === null) {
+    const started = performance.now();
+    skillBodyComposed = bodyToSave();
+    skillComposeMs = performance.now() - started;
+  }
+  return skillBodyComposed;
+}
+
+const lineCount = (text) => text.split("\n").length;
+
+async function runSkillCheck() {
+  skillCheckTimer = null;
+  const serial = ++skillCheckSerial;
+  const path = currentPath;
+  let body;
+  let contents;
+  try {
+    body = skillBody();
+    contents = composeContent(body);
+  } catch {
+    return; // the editor could not write its text now; the next edit tries again
+  }
+  let problems;
+  let failure = null;
+  try {
+    const answer = await hostInvoke("check_skill", { path, contents });
+    problems = answer && Array.isArray(answer.problems) ? answer.problems : [];
+  } catch (error) {
+    failure = errorText(error);
+  }
+  if (serial !== skillCheckSerial || path !== currentPath) return;
+  showSkillProblems({ path, problems: problems || [], failure, body, bodyStart: lineCount(contents) - lineCount(body) });
+  // For whoever measures or waits for the checks: the latest one is shown.
+  performance.clearMarks("skill-checked");
+  performance.mark("skill-checked");
+}
+
+/* ---------- Showing them ---------- */
+
+function problemLabel(problem) {
+  return problem.line > 0 ? `Line ${problem.line}: ${problem.message}` : problem.message;
+}
+
+function markField({ input, mark }, problems) {
+  const worst = problems.length === 0 ? "" : problems.some((p) => p.severity !== "warning") ? "error" : "warning";
+  input.classList.toggle("fm-problem-error", worst === "error");
+  input.classList.toggle("fm-problem-warning", worst === "warning");
+  const text = problems.map((problem) => problem.message).join("\n");
+  if (worst === "error") input.setAttribute("aria-invalid", "true");
+  else input.removeAttribute("aria-invalid");
+  input.title = text;
+  mark.hidden = worst === "";
+  mark.className = "fm-mark " + worst;
+  mark.title = text;
+  mark.textContent = "!";
+}
+
+function problemEntry(problem, bodyStart) {
+  const jumpable = problem.line > bodyStart;
+  const entry = document.createElement(jumpable ? "button" : "span");
+  entry.className = `skill-problem ${problem.severity === "warning" ? "warning" : "error"}`;
+  entry.textContent = problemLabel(problem);
+  entry.title = entry.textContent;
+  if (jumpable) {
+    entry.type = "button";
+    entry.dataset.line = String(problem.line - bodyStart);
+    entry.title += " (go to the line)";
+  }
+  return entry;
+}
+
+// Entries past this many are summed up in one: the line shows a few rows, and a skill with
+// hundreds of broken links should not cost the page hundreds of elements at every pause.
+const SKILL_PROBLEMS_LISTED = 100;
+let skillShownKey = ""; // what the marks and the line show now, to leave them be when unchanged
+
+// Shows `shown` (null: nothing). The fields carry their own problems; the line lists the rest, and
+// also the fields' problems while the details bar is hidden.
+function showSkillProblems(shown) {
+  skillShown = shown;
+  const problems = shown ? shown.problems : [];
+  const barShown = !fmBar.hidden;
+  const key = JSON.stringify([problems, shown && shown.failure, shown && shown.bodyStart, barShown]);
+  if (key === skillShownKey) return;
+  skillShownKey = key;
+  for (const field of skillFieldMarks) {
+    markField(field, barShown ? problems.filter((problem) => problem.field === field.key) : []);
+  }
+  const listed = problems.filter((problem) => !barShown || !isFieldProblem(problem));
+  skillProblemsEl.replaceChildren();
+  if (shown && shown.failure) {
+    const note = document.createElement("span");
+    note.className = "skill-problem error";
+    note.textContent = `Could not check this skill: ${shown.failure}`;
+    skillProblemsEl.append(note);
+  }
+  if (listed.length > 0) {
+    const errors = listed.filter((problem) => problem.severity !== "warning").length;
+    const warnings = listed.length - errors;
+    const summary = document.createElement("span");
+    summary.className = "skill-problems-summary";
+    summary.textContent = [errors && plural(errors, "error"), warnings && plural(warnings, "warning")].filter(Boolean).join(", ");
+    const entries = listed.slice(0, SKILL_PROBLEMS_LISTED).map((problem) => problemEntry(problem, shown.bodyStart));
+    skillProblemsEl.append(summary, ...entries);
+    if (listed.length > SKILL_PROBLEMS_LISTED) {
+      const more = document.createElement("span");
+      more.className = "skill-problems-more";
+      more.textContent = `and ${(listed.length - SKILL_PROBLEMS_LISTED).toLocaleString("en")} more`;
+      skillProblemsEl.append(more);
+    }
+  }
+  skillProblemsEl.hidden = skillProblemsEl.childElementCount === 0;
+}
+
+function plural(count, word) {
+  return `${count} ${word}${count === 1 ? "" : "s"}`;
+}
+
+/* ---------- Going to a line ---------- */
+
+// The WYSIWYG position at the start of the block that holds `line` of `body` (or of the first
+// block after it): the body is read as the editor reads it, each of its blocks counted in the
+// editor's own blocks, and list items and quotes followed down while their blocks match one for one.
+function wysiwygPosOfLine(body, line) {
+  const endsBefore = (node) => node.sourcepos[1][0] < line;
+  const root = new editor.toastMark.constructor(body, editor.toastMark.parser.options).getRootNode();
+  let source = root.firstChild;
+  let blocksBefore = 0;
+  for (; source && endsBefore(source); source = source.next) {
+    if (editor.convertor.toWwConvertors[source.type]) {
+      blocksBefore += editor.convertor.toWysiwygModel(source).childCount;
+    }
+  }
+  const doc = editor.wwEditor.view.state.doc;
+  const index = Math.min(blocksBefore, doc.childCount - 1);
+  let pos = 0;
+  for (let i = 0; i < index; i++) pos += doc.child(i).nodeSize;
+  let node = doc.child(index);
+  while (source && !node.isTextblock) {
+    const parts = [];
+    for (let part = source.firstChild; part; part = part.next) parts.push(part);
+    if (parts.length === 0 || parts.length !== node.childCount) break;
+    let k = parts.findIndex((part) => !endsBefore(part));
+    if (k < 0) k = parts.length - 1;
+    pos += 1;
+    for (let i = 0; i < k; i++) pos += node.child(i).nodeSize;
+    node = node.child(k);
+    source = parts[k];
+  }
+  // Into the block's first line of text.
+  if (node.isTextblock) return pos + 1;
+  let inner = null;
+  node.descendants((child, offset) => {
+    if (inner === null && child.isTextblock) inner = offset + 2;
+    return inner === null;
+  });
+  return pos + (inner === null ? 1 : inner);
+}
+
+function goToBodyLine(line) {
+  if (editor.isMarkdownMode()) {
+    const last = editor.mdEditor.view.state.doc.childCount;
+    const target = Math.min(Math.max(line, 1), last);
+    editor.focus();
+    editor.setSelection([target, 1], [target, 1]);
+    return;
+  }
+  const pos = wysiwygPosOfLine(skillShown.body, line);
+  editor.focus();
+  editor.setSelection(pos, pos);
+}
+
+skillProblemsEl.addEventListener("click", (event) => {
+  const entry = event.target instanceof Element ? event.target.closest(".skill-problem[data-line]") : null;
+  if (!entry || !skillShown) return;
+  try {
+    goToBodyLine(Number(entry.dataset.line));
+  } catch (error) {
+    showNotice(`Could not go to the line: ${errorText(error)}`, { kind: "err", key: "skill-line" });
+  }
+});

@@ -1,0 +1,235 @@
+// The Markdown source editor for large documents: the rich editor needs seconds per megabyte to
+// open a document and to follow typing, a plain source editor milliseconds. A document longer than
+// sourceEditorLength characters opens here; the person can move it into the rich editor on request. Uses the
+// page state and helpers of editor.js and document.js.
+"use strict";
+
+// Measured in this webview: the rich editor opens 256 KiB in about 4 s and types with visible lag
+// from about 200 KB on; the source editor opens 10 MiB in well under a second.
+let sourceEditorLength = 200000;
+
+let sourceView = null;
+let sourceShown = false;
+let sourceLoading = false;
+// The text's word count, kept up to date edit by edit.
+let sourceWords = 0;
+
+const sourceRoot = document.getElementById("source-editor");
+const sourceBar = document.getElementById("source-bar");
+const sourceMount = document.getElementById("source-view");
+
+function sourceActive() {
+  return sourceShown;
+}
+
+function sourceText() {
+  return sourceView.state.doc.toString();
+}
+
+function sourceExtensions() {
+  const { EditorState } = CodeMirror.state;
+  const { EditorView, keymap, drawSelection, highlightActiveLine } = CodeMirror.view;
+  const { defaultKeymap, history, historyKeymap } = CodeMirror.commands;
+  const { syntaxHighlighting, defaultHighlightStyle } = CodeMirror.language;
+  return [
+    // Only a line feed ends a line, so that any other character (a lone CR) is kept as it is.
+    EditorState.lineSeparator.of("\n"),
+    history(),
+    drawSelection(),
+    highlightActiveLine(),
+    EditorView.lineWrapping,
+    keymap.of([...defaultKeymap, ...historyKeymap]),
+    CodeMirror.markdown.markdown(),
+    syntaxHighlighting(defaultHighlightStyle, { fallback: true }),
+    EditorView.contentAttributes.of({ "aria-label": "Markdown source", spellcheck: "false" }),
+    EditorView.updateListener.of((update) => {
+      if (!update.docChanged) return;
+      recountWords(update);
+      if (!sourceLoading) onBodyChange();
+    }),
+  ];
+}
+
+// An edit changes the count only on the lines it touches, as no word runs across a line feed. The
+// touched lines of neighbouring changes are taken together when they meet in either text, so that
+// the lines between groups are the same on both sides.
+function recountWords(update) {
+  const before = update.startState.doc;
+  const after = update.state.doc;
+  const groups = [];
+  update.changes.iterChangedRanges((fromA, toA, fromB, toB) => {
+    const span = { oldFrom: before.lineAt(fromA).from, oldTo: before.lineAt(toA).to,
+      newFrom: after.lineAt(fromB).from, newTo: after.lineAt(toB).to };
+    const last = groups[groups.length - 1];
+    if (last && (span.oldFrom <= last.oldTo || span.newFrom <= last.newTo)) {
+      last.oldTo = Math.max(last.oldTo, span.oldTo);
+      last.newTo = Math.max(last.newTo, span.newTo);
+    } else {
+      groups.push(span);
+    }
+  });
+  for (const group of groups) {
+    sourceWords += countWords(after.sliceString(group.newFrom, group.newTo)) -
+      countWords(before.sliceString(group.oldFrom, group.oldTo));
+  }
+}
+
+// The bar shows the toolbar's word count and dark mode button as they stand (the toolbar is hidden
+// with the rich editor, and it puts its items back in place whenever it draws itself).
+function mirrorToolbarItems() {
+  const count = document.createElement("span");
+  count.className = "wordcount-toolbar-item";
+  const dark = document.createElement("button");
+  dark.type = "button";
+  dark.className = "custom-toolbar-btn";
+  dark.title = darkModeButton.title;
+  dark.setAttribute("aria-label", darkModeButton.getAttribute("aria-label"));
+  dark.addEventListener("click", () => darkModeButton.click());
+  const copy = () => {
+    count.textContent = wordCountEl.textContent;
+    dark.textContent = darkModeButton.textContent;
+  };
+  const observer = new MutationObserver(copy);
+  for (const el of [wordCountEl, darkModeButton]) observer.observe(el, { childList: true, characterData: true, subtree: true });
+  copy();
+  sourceBar.append(dark, count);
+}
+
+// Puts the text into the source editor, with a fresh undo history; answers false for a text that
+// the rich editor takes.
+function loadSourceBody(markdown) {
+  if (markdown.length <= sourceEditorLength) return false;
+  const wasShown = sourceShown;
+  // Shown first, so that the editor measures itself in place.
+  showSourceEditor(true);
+  sourceLoading = true;
+  try {
+    const state = CodeMirror.state.EditorState.create({ doc: markdown, extensions: sourceExtensions() });
+    if (sourceView) {
+      sourceView.setState(state);
+    } else {
+      sourceView = new CodeMirror.view.EditorView({ state, parent: sourceMount });
+      mirrorToolbarItems();
+    }
+  } catch (error) {
+    showSourceEditor(wasShown);
+    throw error;
+  } finally {
+    sourceLoading = false;
+  }
+  sourceWords = countWords(markdown);
+  // The rich editor lets go of the document it held.
+  if (!wasShown) withoutChange(() => editor.setMarkdown("", false));
+  bodyEdited = false;
+  showNotice("This document is large, so it opened in the Markdown source editor. " +
+    "The rich editor can take it but is slow with it.",
+  { kind: "info", key: "source-editor", timeout: 12000, actions: [{ label: "Open in rich editor", run: openInRichEditor }] });
+  return true;
+}
+
+function showSourceEditor(show) {
+  sourceShown = show;
+  sourceRoot.hidden = !show;
+  document.getElementById("editor").hidden = show;
+}
+
+// Leaves the source editor for the rich one without carrying text over (a new document is loaded).
+function leaveSourceEditor() {
+  if (!sourceShown) return;
+  showSourceEditor(false);
+  sourceView.setState(CodeMirror.state.EditorState.create({ doc: "", extensions: sourceExtensions() }));
+  dismissFailure("source-editor");
+}
+
+// The person asked for the rich editor: the text as it stands goes there, and what was not
+// changed there is written back as it is.
+function openInRichEditor() {
+  if (!sourceShown) return;
+  // The move takes seconds for a large text: the notice is drawn before it starts.
+  const notice = showNotice("Opening the document in the rich editor\u2026", { kind: "info", key: "source-editor" });
+  requestAnimationFrame(() => setTimeout(() => {
+    notice.dismiss();
+    moveToRichEditor();
+  }, 0));
+}
+
+function moveToRichEditor() {
+  if (!sourceShown) return;
+  const text = sourceText();
+  withoutChange(() => editor.setMarkdown(text, false));
+  leaveSourceEditor();
+  bodyKeeper.setBaseline(text);
+  bodyEdited = false;
+  forgetUndoHistory();
+  updateTitle();
+  updateWordCount();
+  editor.focus();
+}
+
+function focusBody() {
+  if (sourceShown) {
+    sourceView.focus();
+  } else {
+    editor.focus();
+  }
+}
+
+/* ---------- Find and replace in the source text ---------- */
+
+function sourcePattern(query) {
+  return new RegExp(query.replace(/[.*+?^${}()|[\]\\]/g, "\\$&"), "gi");
+}
+
+// The first match at or after `from`, else the first of all; null when there is none.
+function sourceMatch(text, query, from) {
+  const match = frMatchFrom(sourcePattern(query), text, from);
+  return match ? { from: match.index, to: match.index + match[0].length } : null;
+}
+
+function sourceSelect(from, to) {
+  sourceView.dispatch({ selection: { anchor: from, head: to }, scrollIntoView: true });
+}
+
+// Selects the next match after the selection; answers whether there was one.
+function sourceFindNext(query) {
+  const match = sourceMatch(sourceText(), query, sourceView.state.selection.main.to);
+  if (match) sourceSelect(match.from, match.to);
+  return !!match;
+}
+
+// Replaces the first match at or after `from`; answers where the replacement ends, or -1.
+function sourceReplaceOne(query, replacement, from) {
+  const match = sourceMatch(sourceText(), query, from);
+  if (!match) return -1;
+  sourceView.dispatch({ changes: { from: match.from, to: match.to, insert: replacement } });
+  sourceSelect(match.from, match.from + replacement.length);
+  return match.from + replacement.length;
+}
+
+// Replaces every match in one change; answers how many there were.
+function sourceReplaceAll(query, replacement) {
+  const changes = [];
+  const text = sourceText();
+  const pattern = sourcePattern(query);
+  for (let match = pattern.exec(text); match; match = pattern.exec(text)) {
+    changes.push({ from: match.index, to: match.index + match[0].length, insert: replacement });
+  }
+  if (changes.length > 0) sourceView.dispatch({ changes });
+  return changes.length;
+}
+
+/* ---------- Export ---------- */
+
+// The document as HTML for printing and PDF, rendered from the source text without the rich editor.
+function sourceHtml() {
+  const holder = document.createElement("div");
+  const viewer = toastui.Editor.factory({ el: holder, viewer: true, usageStatistics: false,
+    customHTMLSanitizer: sanitizeHTML, referenceDefinition: true, initialValue: sourceText() });
+  try {
+    return holder.querySelector(".toastui-editor-contents").innerHTML;
+  } finally {
+    viewer.destroy();
+  }
+}
+
+document.getElementById("source-to-rich").addEventListener("click", openInRichEditor);

@@ -1,0 +1,270 @@
+// Changes to the editor library that keep its work in step with the size of a document. Same form
+// as the other library patches in make-vendor.mjs: [module id, reason, exact text, replacement].
+// Figures are for a 256 KiB document of about 6,500 lines in the page's webview.
+
+const EDITOR = "@toast-ui/editor/dist/toastui-editor.js";
+const TRANSFORM = "external_commonjs_prosemirror_transform_commonjs2_prosemirror_transform_amd_prosemirror_transform_";
+const MODEL = "external_commonjs_prosemirror_model_commonjs2_prosemirror_model_amd_prosemirror_model_";
+
+export const SPEED_PATCHES = [
+  // Writing Markdown asked after every piece whether the whole output so far ended a line, with a
+  // regular expression that copies the output each time: 10.4 s of an 11.6 s getMarkdown. The
+  // writer now remembers whether its last piece ended a line.
+  [EDITOR, "Markdown writer knows its line start",
+    String.raw`    ToMdConvertorState.prototype.isInBlank = function () {
+        return /(^|\n)$/.test(this.result);
+    };`,
+    String.raw`    ToMdConvertorState.prototype.isInBlank = function () {
+        return this.endsLine !== false;
+    };
+    ToMdConvertorState.prototype.append = function (text) {
+        if (text) {
+            this.result += text;
+            this.endsLine = text.charCodeAt(text.length - 1) === 10;
+        }
+    };`],
+  [EDITOR, "Markdown writer appends (closing a block)",
+    String.raw`            if (!this.isInBlank()) {
+                this.result += '\n';
+            }
+            if (!size) {`,
+    String.raw`            if (!this.isInBlank()) {
+                this.append('\n');
+            }
+            if (!size) {`],
+  [EDITOR, "Markdown writer appends (block delimiters)",
+    String.raw`                    this.result += delimMin + "\n";`,
+    String.raw`                    this.append(delimMin + "\n");`],
+  [EDITOR, "Markdown writer appends (new line)",
+    String.raw`    ToMdConvertorState.prototype.ensureNewLine = function () {
+        if (!this.isInBlank()) {
+            this.result += '\n';
+        }`,
+    String.raw`    ToMdConvertorState.prototype.ensureNewLine = function () {
+        if (!this.isInBlank()) {
+            this.append('\n');
+        }`],
+  [EDITOR, "Markdown writer appends (write)",
+    String.raw`        if (this.delim && this.isInBlank()) {
+            this.result += this.delim;
+        }
+        if (content) {
+            this.result += content;
+        }`,
+    String.raw`        if (this.delim && this.isInBlank()) {
+            this.append(this.delim);
+        }
+        this.append(content);`],
+  [EDITOR, "Markdown writer appends (text)",
+    String.raw`            this.result += escaped ? common_escape(lines[i]) : lines[i];
+            if (i !== lines.length - 1) {
+                this.result += '\n';
+            }`,
+    String.raw`            this.append(escaped ? common_escape(lines[i]) : lines[i]);
+            if (i !== lines.length - 1) {
+                this.append('\n');
+            }`],
+
+  // The Markdown editor's highlighting gathered its marks by copying the list for every node and
+  // then changed the whole document once per mark (one paragraph per line, so each change copied
+  // every line): 15.9 s of a 20.3 s open. Marks are now gathered in place and applied line by
+  // line to the lines themselves, which go into the document in one step that moves no position.
+  [EDITOR, "highlight marks gathered in place (removing)",
+    String.raw`                        markInfo_1 = markInfo_1.concat(getMarkForRemoving(newTr, nodes));`,
+    String.raw`                        pushMarks(markInfo_1, getMarkForRemoving(newTr, nodes));`],
+  [EDITOR, "highlight marks gathered in place (adding)",
+    String.raw`                                    markInfo_1 = markInfo_1.concat(getMarkForAdding(node, toastMark));`,
+    String.raw`                                    pushMarks(markInfo_1, getMarkForAdding(node, toastMark));`],
+  [EDITOR, "highlight marks applied line by line in one step",
+    String.raw`function appendMarkTr(tr, schema, marks) {`,
+    String.raw`function pushMarks(list, items) {
+    if (!Array.isArray(items)) {
+        list.push(items);
+        return;
+    }
+    for (var i = 0; i < items.length; i += 1) {
+        list.push(items[i]);
+    }
+}
+// Puts lines of the same sizes in place of others; they differ only in marks and block attributes,
+// so no position moves. Mapped over other changes it survives only when they leave its lines alone.
+class LineStyleStep extends ${TRANSFORM}.Step {
+    constructor(from, lines) {
+        super();
+        this.from = from;
+        this.lines = lines;
+        this.to = lines.reduce(function (pos, line) { return pos + line.nodeSize; }, from);
+    }
+    apply(doc) {
+        var slice = new ${MODEL}.Slice(${MODEL}.Fragment.fromArray(this.lines), 0, 0);
+        return ${TRANSFORM}.StepResult.fromReplace(doc, this.from, this.to, slice);
+    }
+    getMap() {
+        return ${TRANSFORM}.StepMap.empty;
+    }
+    invert(doc) {
+        var lines = [];
+        doc.slice(this.from, this.to).content.forEach(function (line) { lines.push(line); });
+        return new LineStyleStep(this.from, lines);
+    }
+    map(mapping) {
+        var from = this.from, to = this.to, touched = false;
+        mapping.maps.forEach(function (map) {
+            map.forEach(function (oldStart, oldEnd) {
+                if (oldEnd >= from && oldStart <= to) {
+                    touched = true;
+                }
+            });
+            from = map.map(from, 1);
+            to = map.map(to, -1);
+        });
+        return touched ? null : new LineStyleStep(from, this.lines);
+    }
+    toJSON() {
+        return { stepType: 'lineStyle', from: this.from, lines: this.lines.map(function (line) { return line.toJSON(); }) };
+    }
+    static fromJSON(schema, json) {
+        return new LineStyleStep(json.from, json.lines.map(function (line) { return schema.nodeFromJSON(line); }));
+    }
+}
+${TRANSFORM}.Step.jsonID('lineStyle', LineStyleStep);
+function appendMarkTr(tr, schema, marks) {
+    var doc = tr.doc;
+    var paragraph = schema.nodes.paragraph;
+    var count = doc.childCount;
+    var startPosListPerLine = getStartPosListPerLine(doc, count);
+    var lines = [];
+    doc.forEach(function (line) { lines.push(line); });
+    // A change of marks or block types touches each line on its own: it runs on a document of that
+    // one line, with the range cut to the line and shifted to its start.
+    function eachLine(startIndex, from, to, change) {
+        for (var i = Math.max(startIndex, 0); i < count && startPosListPerLine[i] < to; i += 1) {
+            var base = startPosListPerLine[i];
+            var end = base + lines[i].nodeSize;
+            if (end <= from) {
+                continue;
+            }
+            var part = new ${TRANSFORM}.Transform(doc.type.create(doc.attrs, lines[i]));
+            change(part, Math.max(from, base) - base, Math.min(to, end) - base);
+            lines[i] = part.doc.firstChild;
+        }
+    }
+    marks.forEach(function (_a) {
+        var start = _a.start, end = _a.end, spec = _a.spec, lineBackground = _a.lineBackground;
+        var startIndex = Math.min(start[0], count) - 1;
+        var endIndex = Math.min(end[0], count) - 1;
+        var startNode = doc.child(startIndex);
+        var endNode = doc.child(endIndex);
+        var from = startPosListPerLine[startIndex] + start[1] + getWidgetNodePos(startNode, start[1] - 1);
+        var to = startPosListPerLine[endIndex] + end[1] + getWidgetNodePos(endNode, end[1] - 1);
+        if (!spec) {
+            eachLine(startIndex, from, to, function (part, a, b) { part.removeMark(a, b); });
+        }
+        else if (lineBackground) {
+            var attrs = spec.attrs === void 0 ? {} : spec.attrs;
+            var shouldChangeBlockType = false;
+            for (var i = startIndex; i <= endIndex; i += 1) {
+                // prevent to remove background of the node that need to have background
+                delete removingBackgroundIndexMap[i];
+                shouldChangeBlockType = isDifferentBlock(doc, i, attrs);
+            }
+            if (shouldChangeBlockType) {
+                eachLine(startIndex, from, to, function (part, a, b) { part.setBlockType(a, b, paragraph, attrs); });
+            }
+        }
+        else {
+            var mark = schema.mark(spec.type, spec.attrs);
+            eachLine(startIndex, from, to, function (part, a, b) { part.addMark(a, b, mark); });
+        }
+    });
+    Object.keys(removingBackgroundIndexMap).forEach(function (index) {
+        var startIndex = Number(index);
+        var endIndex = Math.min(startIndex + 1, count - 1);
+        var from = startPosListPerLine[startIndex];
+        var to = startPosListPerLine[endIndex] - 1;
+        if (startIndex === endIndex) {
+            to += 2;
+        }
+        eachLine(startIndex, from, to, function (part, a, b) { part.setBlockType(a, b, paragraph); });
+    });
+    var first = 0;
+    var last = count - 1;
+    while (first <= last && lines[first] === doc.child(first)) {
+        first += 1;
+    }
+    while (last >= first && lines[last] === doc.child(last)) {
+        last -= 1;
+    }
+    if (first <= last) {
+        tr.step(new LineStyleStep(startPosListPerLine[first], lines.slice(first, last + 1)));
+    }
+}
+function appendMarkTrStepByStep(tr, schema, marks) {`],
+
+  // An edit put every new line into one call's arguments: a 10 MiB document overflowed the stack.
+  // The lines after the edit are moved in a loop instead.
+  [EDITOR, "line texts replaced without spreading",
+    String.raw`        (_a = this.lineTexts).splice.apply(_a, esm_spreadArray([startLine - 1, removedLineLen], newLines));`,
+    String.raw`        _a = this.lineTexts;
+        var rest = _a.slice(startLine - 1 + removedLineLen);
+        _a.length = startLine - 1;
+        for (var i = 0; i < newLineLen; i += 1) {
+            _a.push(newLines[i]);
+        }
+        for (var j = 0; j < rest.length; j += 1) {
+            _a.push(rest[j]);
+        }`],
+
+  // The Markdown preview rendered and sanitised the whole document on every load, also while the
+  // rich editor or the Write tab hides it. A hidden preview only notes that it is behind and is
+  // drawn whole from the parsed document when it shows.
+  [EDITOR, "hidden preview waits",
+    String.raw`    MarkdownPreview.prototype.update = function (changed) {
+        var _this = this;`,
+    String.raw`    MarkdownPreview.prototype.isShown = function () {
+        return this.el.getClientRects().length > 0;
+    };
+    MarkdownPreview.prototype.renderWhole = function () {
+        var _this = this;
+        var nodes = [];
+        for (var node = this.toastMark.getRootNode().firstChild; node; node = node.next) {
+            nodes.push(node);
+        }
+        this.behind = false;
+        toArray_default()(this.previewContent.children).forEach(function (el) { removeOffsetInfoByNode(el); });
+        this.previewContent.innerHTML = this.eventEmitter.emitReduce('beforePreviewRender', this.sanitizer(nodes.map(function (node) { return _this.renderer.render(node); }).join('')));
+        this.eventEmitter.emit('afterPreviewRender', this);
+    };
+    MarkdownPreview.prototype.catchUp = function () {
+        if (this.behind && this.isShown()) {
+            this.renderWhole();
+        }
+    };
+    MarkdownPreview.prototype.update = function (changed) {
+        var _this = this;
+        if (this.toastMark) {
+            if (!this.isShown()) {
+                this.behind = true;
+                return;
+            }
+            if (this.behind) {
+                this.renderWhole();
+                return;
+            }
+        }`],
+  [EDITOR, "hidden preview catches up when shown",
+    String.raw`        this.eventEmitter.listen('changePreviewTabPreview', function () { return _this.toggleActive(true); });
+        this.eventEmitter.listen('changePreviewTabWrite', function () { return _this.toggleActive(false); });`,
+    String.raw`        this.eventEmitter.listen('changePreviewTabPreview', function () {
+            _this.toggleActive(true);
+            _this.catchUp();
+        });
+        this.eventEmitter.listen('changePreviewTabWrite', function () { return _this.toggleActive(false); });
+        var catchUpSoon = function () { return setTimeout(function () { return _this.catchUp(); }); };
+        this.eventEmitter.listen('changeMode', catchUpSoon);
+        this.eventEmitter.listen('changePreviewStyle', catchUpSoon);`],
+  [EDITOR, "preview reads the parsed document",
+    String.raw`        this.preview = new mdPreview(this.eventEmitter, __assign(__assign({}, rendererOptions), { isViewer: false, highlight: this.options.previewHighlight }));`,
+    String.raw`        this.preview = new mdPreview(this.eventEmitter, __assign(__assign({}, rendererOptions), { isViewer: false, highlight: this.options.previewHighlight }));
+        this.preview.toastMark = this.toastMark;`],
+];

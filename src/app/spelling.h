@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWebEngineProfile;
+
+namespace penwick::app {
+
+// Where the web engine finds the converted dictionaries: beside the program in the build tree,
+// or in the installed data folder. Set before the web engine starts; an explicit
+// QTWEBENGINE_DICTIONARIES_PATH is kept.
+void locate_spelling_dictionaries();
+
+// The dictionary to use for a locale name ("de_CH", "en-GB"): the exact one, else one of the same
+// language, else American English, else none. `available` holds dictionary names ("en-US").
+QString spelling_language_for(const QString& locale, const QStringList& available);
+
+// Turns spelling on in the profile in the system's language, when a dictionary for it is there.
+void enable_spelling(QWebEngineProfile& profile);
+
+}  // namespace penwick::app

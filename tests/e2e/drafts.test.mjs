@@ -1,0 +1,276 @@
+// Nothing typed is lost: drafts on disk come back after a kill or a close, a document that another
+// takes the place of can be brought back, the open file follows changes made on disk by other
+// programs, and a save over such a change keeps the version it replaces.
+import { describe, it, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { launchPenwick, editorPage, waitFor, sleep } from './harness.mjs';
+import { openFile, save, pageState, typeInWysiwyg } from './editing.mjs';
+import { startFocused } from './desktop.mjs';
+import { openMenu, openSubmenu } from './native.mjs';
+
+const SKILL = '---\nname: keeper\ndescription: Kept across crashes\nlicense: MIT\n---\n\n# Keeper\n\nA paragraph to edit.\n';
+const OTHER = '# Other\n\nAnother document.\n';
+const files = { 'skills/keeper/SKILL.md': SKILL, 'notes/other.md': OTHER };
+
+const notices = (page) => page.$$eval('#notices .notice', (els) => els.map((el) => el.querySelector('.notice-text').textContent));
+const draftFiles = (app) => (fs.existsSync(app.stateDir) ? fs.readdirSync(app.stateDir).filter((f) => f.startsWith('draft-')) : []);
+const draftTexts = (app) => draftFiles(app).map((f) => fs.readFileSync(path.join(app.stateDir, f), 'utf8'));
+const markdown = (page) => page.evaluate(() => editor.getMarkdown());
+const description = (page) => page.$eval('#fm-desc', (el) => el.value);
+
+// Clicks an action of the notice whose text matches.
+async function noticeAction(page, pattern, label) {
+  const clicked = await waitFor(() => page.evaluate((source, label) => {
+    const notice = [...document.querySelectorAll('#notices .notice')]
+      .find((el) => new RegExp(source).test(el.querySelector('.notice-text').textContent));
+    const button = notice && [...notice.querySelectorAll('.notice-action')].find((b) => b.textContent === label);
+    if (!button) return false;
+    button.click();
+    return true;
+  }, pattern.source, label), { message: `a notice ${pattern} with "${label}"` });
+  return clicked;
+}
+
+const waitForNotice = (page, pattern) =>
+  waitFor(async () => (await notices(page)).find((text) => pattern.test(text)), { message: `a notice ${pattern}` });
+
+// Edits the skill: a word in its text and its description, as a person types them.
+async function editSkill(page, app, words) {
+  await openFile(page, path.join(app.home, 'skills/keeper/SKILL.md'));
+  await typeInWysiwyg(page, 'A paragraph', ` ${words}`);
+  await page.click('#fm-desc', { clickCount: 3 });
+  await page.keyboard.type(`Described ${words}`);
+}
+
+async function restarted(app, options = {}) {
+  await app.close({ keepHome: true });
+  const next = await launchPenwick({ home: app.home, ...options });
+  return { app: next, page: await editorPage(next) };
+}
+
+describe('drafts come back at the next start', () => {
+  it('after kill -9: the document, its fields and path, marked edited, with a notice; saving removes the draft', async () => {
+    let app = await launchPenwick({ files });
+    try {
+      let page = await editorPage(app);
+      await editSkill(page, app, 'before the kill');
+      await waitFor(() => draftTexts(app).some((t) => t.includes('before the kill') && t.includes('Described before the kill')),
+        { message: 'the draft on disk' });
+      assert.equal(fs.statSync(app.stateDir).mode & 0o777, 0o700);
+      for (const file of draftFiles(app)) assert.equal(fs.statSync(path.join(app.stateDir, file)).mode & 0o777, 0o600);
+      await app.kill();
+      ({ app, page } = await restarted(app));
+      await waitFor(async () => (await pageState(page)).dirty, { message: 'the draft restored' });
+      const state = await pageState(page);
+      assert.equal(state.path, path.join(app.home, 'skills/keeper/SKILL.md'));
+      assert.equal(state.title, '\u25CF keeper/SKILL.md \u2014 Penwick');
+      assert.equal(await description(page), 'Described before the kill');
+      assert.match(await markdown(page), /A paragraph before the kill to edit\./);
+      await waitForNotice(page, /unsaved changes to “keeper\/SKILL\.md” were brought back/);
+      await app.screenshot('tests/e2e/artifacts/drafts-restored.png');
+      await save(page);
+      assert.equal(fs.readFileSync(path.join(app.home, 'skills/keeper/SKILL.md'), 'utf8'),
+        SKILL.replace('Kept across crashes', 'Described before the kill').replace('A paragraph', 'A paragraph before the kill'));
+      await waitFor(() => draftFiles(app).length === 0, { message: 'the draft gone after saving' });
+    } finally {
+      await app.close();
+    }
+  });
+
+  it('after Quit right after typing, and with a file on the command line the draft is offered instead', async () => {
+    let { app, page } = await startFocused({ files });
+    try {
+      await editSkill(page, app, 'just before quitting');
+      await app.xdotool('key', 'ctrl+q'); // at once: the page's own report may not have gone yet
+      await app.exited;
+      assert.ok(draftTexts(app).some((t) => t.includes('Described just before quitting')), 'the draft written at close');
+
+      ({ app, page } = await restarted(app, { args: [path.join(app.home, 'notes/other.md')] }));
+      await waitFor(async () => (await pageState(page)).path === path.join(app.home, 'notes/other.md'), { message: 'the named file' });
+      assert.equal((await pageState(page)).dirty, false);
+      await noticeAction(page, /keeper\/SKILL\.md.*earlier session/, 'Bring back');
+      const state = await pageState(page);
+      assert.equal(state.path, path.join(app.home, 'skills/keeper/SKILL.md'));
+      assert.equal(state.dirty, true);
+      assert.equal(await description(page), 'Described just before quitting');
+      assert.match(await markdown(page), /A paragraph just before quitting to edit\./);
+    } finally {
+      await app.close();
+    }
+  });
+
+  it('a damaged draft, one from a newer version and a good one: the good one comes back, the others are reported and left', async () => {
+    const damaged = '{"version":1,"session":"gone","saved":1,"draft":{"id":"dam';
+    const newer = JSON.stringify({ version: 9, session: 'gone', saved: 1, draft: {} });
+    let app = await launchPenwick({ files: {
+      ...files,
+      '.local/state/dev.penwick.editor/draft-damaged.json': damaged,
+      '.local/state/dev.penwick.editor/draft-newer.json': newer,
+    } });
+    try {
+      const page = await editorPage(app);
+      const found = await waitForNotice(page, /draft-damaged\.json/);
+      assert.match(found, /could not be brought back and was left where it is: .*damaged/);
+      assert.match(await waitForNotice(page, /draft-newer\.json/), /newer version of Penwick/);
+      await app.screenshot('tests/e2e/artifacts/drafts-damaged.png');
+      assert.equal(fs.readFileSync(path.join(app.stateDir, 'draft-damaged.json'), 'utf8'), damaged);
+      assert.equal(fs.readFileSync(path.join(app.stateDir, 'draft-newer.json'), 'utf8'), newer);
+      assert.equal((await pageState(page)).dirty, false, 'nothing restored from them');
+    } finally {
+      await app.close();
+    }
+  });
+
+  it('a state folder that cannot be written is reported once, and editing goes on', async () => {
+    // A file where the folder should be stops every user, root included.
+    const app = await launchPenwick({ files: { ...files, '.local/state/dev.penwick.editor': 'not a folder' } });
+    try {
+      const page = await editorPage(app);
+      await editSkill(page, app, 'without drafts');
+      await waitForNotice(page, /cannot be kept on disk/);
+      await typeInWysiwyg(page, 'without drafts', ' and more');
+      await sleep(2500);
+      const texts = await notices(page);
+      assert.equal(texts.filter((t) => /cannot be kept on disk/.test(t)).length, 1, texts.join('\n'));
+      assert.equal((await pageState(page)).dirty, true);
+      assert.match(await markdown(page), /without drafts and more/);
+      await save(page);
+      assert.match(fs.readFileSync(path.join(app.home, 'skills/keeper/SKILL.md'), 'utf8'), /without drafts and more/);
+    } finally {
+      await app.close();
+    }
+  });
+});
+
+describe('a document replaced by another comes back', () => {
+  let app;
+  let page;
+  const skill = () => path.join(app.home, 'skills/keeper/SKILL.md');
+  const other = () => path.join(app.home, 'notes/other.md');
+
+  before(async () => {
+    ({ app, page } = await startFocused({ files }));
+  });
+  after(async () => app && app.close());
+
+  const replacements = [
+    { how: 'New', run: () => app.xdotool('key', 'ctrl+n'), then: null },
+    { how: 'Open', run: () => openFile(page, other()), then: () => other() },
+    {
+      how: 'Open Recent',
+      // File → Open Recent → the second entry: the file opened before the skill.
+      run: async () => {
+        await openMenu(app, 'File');
+        await openSubmenu(app, ['Down', 'Down', 'Down', 'Right']);
+        await app.xdotool('key', 'Down');
+        await app.xdotool('key', 'Return');
+      },
+      then: () => other(),
+    },
+    {
+      how: 'Edit in the skills window',
+      run: () => page.evaluate((p) => HostBridge.core.invoke('open_in_editor', { path: p }), other()),
+      then: () => other(),
+    },
+  ];
+  for (const { how, run, then } of replacements) {
+    it(`${how} over an edited document offers it back, exactly as edited`, async () => {
+      await editSkill(page, app, `replaced by ${how}`);
+      const edited = await markdown(page);
+      await run();
+      await waitFor(async () => (await pageState(page)).path === (then ? then() : null) && !(await pageState(page)).dirty,
+        { message: `${how} done` });
+      await waitForNotice(page, /Your unsaved changes to “keeper\/SKILL\.md” were set aside\./);
+      await noticeAction(page, /“keeper\/SKILL\.md” were set aside/, 'Bring back');
+      const state = await pageState(page);
+      assert.equal(state.path, skill());
+      assert.equal(state.dirty, true);
+      assert.equal(await description(page), `Described replaced by ${how}`);
+      assert.equal(await markdown(page), edited);
+      await save(page);
+      await page.evaluate(() => document.querySelectorAll('#notices .notice').forEach((n) => n.remove()));
+      fs.writeFileSync(skill(), SKILL);
+    });
+  }
+
+  it('Throw away removes the draft for good', async () => {
+    await editSkill(page, app, 'thrown away');
+    await page.evaluate(() => doNew());
+    await waitFor(() => draftTexts(app).some((t) => t.includes('thrown away') && t.includes('"replaced":true')),
+      { message: 'the set-aside draft on disk' });
+    await noticeAction(page, /were set aside/, 'Throw away');
+    await waitFor(() => !draftTexts(app).some((t) => t.includes('thrown away')), { message: 'the draft removed' });
+  });
+});
+
+describe('the open file follows changes on disk', () => {
+  let app;
+  let page;
+  const skill = () => path.join(app.home, 'skills/keeper/SKILL.md');
+
+  before(async () => {
+    app = await launchPenwick({ files });
+    page = await editorPage(app);
+  });
+  after(async () => app && app.close());
+
+  it('without edits here it is read again, also after a rename over it, with a notice', async () => {
+    await openFile(page, skill());
+    fs.writeFileSync(skill(), SKILL.replace('A paragraph to edit.', 'Changed by another program.'));
+    await waitForNotice(page, /changed on disk and was read again/);
+    assert.match(await markdown(page), /Changed by another program\./);
+    assert.equal((await pageState(page)).dirty, false);
+
+    // Editors that save by renaming a new file over the old one.
+    const temporary = path.join(app.home, 'skills/keeper/.SKILL.md.swp');
+    fs.writeFileSync(temporary, SKILL.replace('A paragraph to edit.', 'Renamed into place.'));
+    fs.renameSync(temporary, skill());
+    await waitFor(async () => /Renamed into place\./.test(await markdown(page)), { message: 'the renamed file read' });
+    fs.writeFileSync(temporary, SKILL.replace('A paragraph to edit.', 'Renamed again.'));
+    fs.renameSync(temporary, skill());
+    await waitFor(async () => /Renamed again\./.test(await markdown(page)), { message: 'the watch taken up again' });
+  });
+
+  it('our own saves do not count as changes on disk', async () => {
+    await page.evaluate(() => document.querySelectorAll('#notices .notice').forEach((n) => n.remove()));
+    await typeInWysiwyg(page, 'Renamed again', ' saved here');
+    await save(page);
+    await sleep(1500);
+    assert.deepEqual((await notices(page)).filter((t) => /on disk/.test(t)), []);
+  });
+
+  it('with edits here a notice offers the version on disk, and the edits stay restorable', async () => {
+    await typeInWysiwyg(page, 'saved here', ' and edited');
+    const edited = await markdown(page);
+    fs.writeFileSync(skill(), SKILL.replace('A paragraph to edit.', 'Their version.'));
+    await waitForNotice(page, /changed on disk\. Your unsaved changes here are kept\./);
+    assert.equal(await markdown(page), edited, 'nothing replaced without asking');
+    assert.equal((await pageState(page)).dirty, true);
+    await app.screenshot('tests/e2e/artifacts/drafts-changed-on-disk.png');
+
+    await noticeAction(page, /changed on disk/, 'Load the version on disk');
+    await waitFor(async () => /Their version\./.test(await markdown(page)), { message: 'the version on disk' });
+    assert.equal((await pageState(page)).dirty, false);
+    await noticeAction(page, /were set aside/, 'Bring back');
+    assert.equal(await markdown(page), edited);
+    assert.equal((await pageState(page)).dirty, true);
+  });
+
+  it('Save over a file changed on disk sets the replaced version aside and says so', async () => {
+    await page.evaluate(() => document.querySelectorAll('#notices .notice').forEach((n) => n.remove()));
+    const ours = await markdown(page);
+    const theirs = SKILL.replace('A paragraph to edit.', 'Written meanwhile by Claude.');
+    fs.writeFileSync(skill(), theirs);
+    await waitForNotice(page, /changed on disk/);
+    await save(page);
+    assert.ok(fs.readFileSync(skill(), 'utf8').includes('and edited'), 'our text saved');
+    await waitForNotice(page, /Saved “keeper\/SKILL\.md”\. It had been changed on disk by another program; that version was set aside\./);
+    await waitFor(() => draftTexts(app).some((t) => t.includes('Written meanwhile by Claude.')), { message: 'their version kept on disk' });
+    await noticeAction(page, /that version was set aside/, 'Bring back');
+    assert.match(await markdown(page), /Written meanwhile by Claude\./);
+    assert.equal((await pageState(page)).dirty, true);
+    assert.notEqual(await markdown(page), ours);
+  });
+});
