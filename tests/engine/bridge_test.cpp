@@ -5,6 +5,7 @@
 #include "bridge/command_index.h"
 #include "bridge/transfers.h"
 #include "core/json_text.h"
+#include "core/os_error.h"
 #include "test_support.h"
 
 namespace penwick {
@@ -195,7 +196,7 @@ struct CarriedCase {
   const char* args;
   const char* key;
   std::string bytes;
-  const char* error;
+  std::string error;
 };
 
 class BridgeCarried : public ::testing::TestWithParam<CarriedCase> {};
@@ -222,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "invalid args `settings` for command `set_settings`: this argument cannot travel as bytes"},
         CarriedCase{"unknown_command", "write_files", "{}", "contents", "x", "Command write_files not found"},
         CarriedCase{"os_errors_unchanged", "write_file", R"({"path":"/nowhere/x"})", "contents", "x",
-                    "No such file or directory (os error 2)"}),
+                    os_error_text(testing::kNoSuchFolder)}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(transfers, tokens_are_128_random_bits_in_hex) {

@@ -58,20 +58,8 @@ TEST(platform, modification_times_keep_their_milliseconds) {
   TempDir dir;
   const fs::path file = dir.write("SKILL.md", "---\nname: x\n---\n");
   // 2024-02-29 00:00:00.123 UTC, set through the file system's own clock.
-  const auto wanted = std::chrono::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(1709164800123));
-#if defined(_WIN32)
-  // The C library sets whole seconds on Windows; the system itself keeps 100-nanosecond steps.
-  const std::int64_t steps = (1709164800123LL * 10000) + 116444736000000000LL;
-  const FILETIME time{static_cast<DWORD>(steps), static_cast<DWORD>(steps >> 32)};
-  const HANDLE handle =
-      ::CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
-  ASSERT_TRUE(::SetFileTime(handle, nullptr, nullptr, &time));
-  ::CloseHandle(handle);
-  (void)wanted;
-#else
-  fs::last_write_time(file, fs::file_time_type::clock::from_sys(wanted));
-#endif
+  testing::set_modified(file,
+                        std::chrono::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(1709164800123)));
   const Result<platform::FileRead> read = platform::read_regular_file(platform::path_text(file), 1024);
   ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(read->modified, 1709164800123);

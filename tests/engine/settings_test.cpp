@@ -338,7 +338,7 @@ TEST(save_settings, does_not_overwrite_an_unloadable_file_it_cannot_back_up) {
   fs::create_directories(backup_file(home));
   const Status saved = save_settings(Settings{});
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error(), os_error_text(EISDIR));
+  EXPECT_EQ(saved.error(), os_error_text(testing::kIsAFolder));
   EXPECT_EQ(read_bytes(settings_file(home)), "{broken");
 }
 
@@ -466,7 +466,7 @@ TEST(set_settings, answers_the_save_error) {
   testing::CommandRig rig;
   const Answer answer = rig.call("set_settings", Json{{"settings", Json::object()}});
   ASSERT_FALSE(answer);
-  EXPECT_EQ(answer.error(), os_error_text(ENOTDIR));
+  EXPECT_EQ(answer.error(), os_error_text(kFileInTheWay));
 }
 
 // ---- Files that a save must not replace, and links it must not write through ----------------

@@ -216,8 +216,9 @@ TEST(skill_checks, commands_check_unsaved_text_a_file_and_every_listed_skill) {
   ASSERT_EQ(all.value().size(), 2u);
   std::map<std::string, std::size_t> counts;
   for (const Json& item : all.value()) counts[item["path"].get<std::string>()] = item["problems"].size();
-  EXPECT_EQ(counts[good.string()], 0u);
-  EXPECT_EQ(counts[bad.string()], 2u);  // the format, and the folder named "other"
+  ASSERT_TRUE(counts.contains(testing::written(good)) && counts.contains(testing::written(bad))) << all.value();
+  EXPECT_EQ(counts[testing::written(good)], 0u);
+  EXPECT_EQ(counts[testing::written(bad)], 2u);  // the format, and the folder named "other"
 }
 
 }  // namespace

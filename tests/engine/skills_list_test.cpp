@@ -80,10 +80,6 @@ std::vector<std::string> dirs_of(const std::vector<SkillRecord>& records) {
   return dirs;
 }
 
-fs::file_time_type file_time(std::chrono::sys_time<std::chrono::nanoseconds> when) {
-  return std::chrono::file_clock::from_sys(when);
-}
-
 struct CwdGuard {
   fs::path old = fs::current_path();
   ~CwdGuard() { fs::current_path(old); }
@@ -191,10 +187,10 @@ TEST(skills_reader, gives_the_modification_time_in_whole_milliseconds) {
   const fs::path file = make_skill(temp.path(), "timed", skill_text("timed")) / "SKILL.md";
   using namespace std::chrono;
   const auto when = sys_days(year(2021) / 1 / 2) + hours(3) + minutes(4) + seconds(5) + microseconds(678999);
-  fs::last_write_time(file, file_time(when));
+  testing::set_modified(file, when);
   EXPECT_EQ(read_skill(file)->modified, 1609556645678);
 
-  fs::last_write_time(file, file_time(sys_days(year(1960) / 6 / 1)));
+  testing::set_modified(file, sys_days(year(1960) / 6 / 1));
   EXPECT_EQ(read_skill(file)->modified, 0);
 }
 
@@ -307,7 +303,7 @@ TEST(skills_list, a_skill_file_too_large_to_read_costs_no_other_skill) {
   const fs::path first = make_skill(home.home(), "first", skill_text("first"));
   const fs::path huge = make_skill(home.home(), "huge", skill_text("huge"));
   const fs::path last = make_skill(home.home(), "last", skill_text("last"));
-  fs::resize_file(huge / "SKILL.md", std::uintmax_t{1} << 40);
+  testing::resize_file(huge / "SKILL.md", std::uint64_t{1} << 40);
   set_catalog({first.string(), huge.string(), last.string()});
   EXPECT_EQ(names_of(build_skill_list()), (std::vector<std::string>{"first", "last"}));
   EXPECT_FALSE(read_skill(huge / "SKILL.md"));
@@ -360,7 +356,8 @@ TEST_P(skills_list_order, sorts_stably_by_lower_cased_name) {
   std::vector<std::string> catalog;
   int n = 0;
   for (const std::string& name : GetParam().catalogued) {
-    catalog.push_back(make_skill(home.home() / std::to_string(n++), name, skill_text(name)).string());
+    catalog.push_back(
+        testing::written(make_skill(home.home() / std::to_string(n++), platform::native_path(name), skill_text(name))));
   }
   set_catalog(catalog);
   EXPECT_EQ(names_of(build_skill_list()), GetParam().expected);
@@ -420,7 +417,7 @@ TEST(skills_folder, is_relative_to_the_working_folder_without_a_usable_home) {
     EXPECT_EQ(skills_dir(), fs::path(".claude/skills"));
     const std::vector<SkillRecord> list = build_skill_list();
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0].install_path, ".claude/skills/here");
+    EXPECT_EQ(list[0].install_path, testing::written(".claude/skills/here"));
   }
 }
 
@@ -484,7 +481,7 @@ TEST(skills_list_command, answers_records_with_twelve_members_in_order) {
   fs::create_directories(home.home() / ".claude/skills");
   PENWICK_LINK_FOLDER_OR_SKIP(folder, home.home() / ".claude/skills/mine");
   using namespace std::chrono;
-  fs::last_write_time(folder / "SKILL.md", file_time(sys_days(year(2024) / 2 / 29)));
+  testing::set_modified(folder / "SKILL.md", sys_days(year(2024) / 2 / 29));
   set_catalog({folder.string()});
 
   CommandRig rig;

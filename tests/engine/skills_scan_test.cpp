@@ -96,9 +96,12 @@ TEST(scan_skills, finds_skills_down_to_twelve_levels_below_the_folder) {
 TEST(scan_skills, passes_over_hidden_cache_and_build_folders_by_exact_name) {
   IsolatedHome home;
   TempDir root;
-  add_skills(root, {"dist/s", "node_modules/s", "build/s", "CacheStorage/s", "target/s", "Music Library.musiclibrary/s",
-                    "vendor/s", "Photos Library.photoslibrary/s", "Caches/s", ".git/s", ".claude-old/s", ".cache/s",
+  add_skills(root, {"dist/s", "node_modules/s", "CacheStorage/s", "Music Library.musiclibrary/s", "vendor/s",
+                    "Photos Library.photoslibrary/s", "Caches/s", ".git/s", ".claude-old/s", ".cache/s",
                     "deep/down/node_modules/s"});
+#if !defined(_WIN32)  // Windows' folders ignore letter case: "build" would be "Build" below
+  add_skills(root, {"build/s", "target/s"});
+#endif
   const std::vector<std::string> entered =
       add_skills(root, {"Build/s", "Target/s", "node_modules_x/s", "distant/s", ".claude/skills/s", "a.b/s"});
 
@@ -154,9 +157,14 @@ TEST(scan_skills, counts_skill_md_in_any_letter_case_but_lists_only_exact_names)
 
   const Json result = scan_folder_ok(root.path());
   EXPECT_EQ(result["found"], 3);
-  EXPECT_EQ(as_set(load_settings().catalog),
-            as_set({(root / "lower").string(), (root / "mixed").string(), (root / "exact").string()}));
-  EXPECT_EQ(skill_dirs(result), (std::vector<std::string>{(root / "exact").string()}));
+  const std::vector<std::string> counted = {testing::written(root / "exact"), testing::written(root / "lower"),
+                                            testing::written(root / "mixed")};
+  EXPECT_EQ(as_set(load_settings().catalog), as_set(counted));
+#if defined(_WIN32)  // the file system finds SKILL.md whatever its letter case
+  EXPECT_EQ(skill_dirs(result), counted);
+#else
+  EXPECT_EQ(skill_dirs(result), (std::vector<std::string>{counted[0]}));
+#endif
 }
 
 TEST(scan_skills, does_not_count_files_that_are_not_utf8) {
@@ -173,7 +181,15 @@ TEST(scan_skills, does_not_count_files_that_are_not_utf8) {
 TEST(scan_skills, passes_over_folders_whose_names_are_not_utf8) {
   IsolatedHome home;
   TempDir root;
+#if defined(_WIN32)
+  // Names on Windows are UTF-16; a lone surrogate is what cannot be text there.
+  const std::vector<std::string> dirs = add_skills(root, {"good"});
+  for (const std::wstring& folder :
+       {std::wstring(L"caf\xD800"), std::wstring(L"caf\xD800/inner"), std::wstring(L"ok\xDFFF/deep/x")})
+    root.write(fs::path(folder) / "SKILL.md", skill_text("x"));
+#else
   const std::vector<std::string> dirs = add_skills(root, {"good", "caf\xE9", "caf\xE9/inner", "ok\xFF/deep/x"});
+#endif
   const Json result = scan_folder_ok(root.path());
   EXPECT_EQ(result["found"], 1);
   EXPECT_EQ(load_settings().catalog, (std::vector<std::string>{dirs[0]}));
@@ -185,7 +201,7 @@ TEST(scan_skills, a_huge_skill_file_is_passed_over_and_the_others_are_kept) {
   IsolatedHome home;
   TempDir root;
   const std::vector<std::string> dirs = add_skills(root, {"a", "huge", "z"});
-  fs::resize_file(root / "huge/SKILL.md", std::uintmax_t{1} << 40);
+  testing::resize_file(root / "huge/SKILL.md", std::uint64_t{1} << 40);
   const Json result = scan_folder_ok(root.path());
   EXPECT_EQ(result["found"], 2);
   EXPECT_EQ(as_set(load_settings().catalog), as_set({dirs[0], dirs[2]}));
@@ -213,13 +229,14 @@ TEST(scan_skills, keeps_the_written_form_of_the_folder_to_search) {
   TempDir root;
   add_skills(root, {"s"});
   scan_folder_ok(root.path().string() + "/");
-  EXPECT_EQ(load_settings().catalog, (std::vector<std::string>{(root / "s").string()}));
+  EXPECT_EQ(load_settings().catalog, (std::vector<std::string>{root.path().string() + "/s"}));
 
   const fs::path old = fs::current_path();
   fs::current_path(root.path());
   const Json result = scan_folder_ok(".");
   fs::current_path(old);
-  EXPECT_EQ(load_settings().catalog, (std::vector<std::string>{(root / "s").string(), "./s"}));
+  EXPECT_EQ(load_settings().catalog,
+            (std::vector<std::string>{root.path().string() + "/s", std::string(".") + platform::separator() + "s"}));
   EXPECT_EQ(result["found"], 1);
 }
 
@@ -484,10 +501,15 @@ INSTANTIATE_TEST_SUITE_P(
                        std::nullopt,
                        "No source folders configured \u2014 add one in Settings."},
         ImmediateError{"home_unset", {{"scope", "home"}}, std::nullopt, "environment variable not found", true},
-        ImmediateError{"home_not_text",
-                       {{"scope", "home"}},
-                       std::string("/h\xFFome\"q"),
-                       "environment variable was not valid unicode: \"/h\\xFFome\\\"q\""},
+        ImmediateError {
+          "home_not_text", {{"scope", "home"}}, std::string("/h\xFFome\"q"),
+#if defined(_WIN32)  // the byte that is not text stands there as a lone surrogate, read as U+FFFD
+              "environment variable was not valid unicode: \"/h\uFFFDome\\\"q\""
+        },
+#else
+              "environment variable was not valid unicode: \"/h\\xFFome\\\"q\""
+        },
+#endif
         ImmediateError{
             "scope_missing", Json::object(), std::nullopt,
             "invalid args `scope` for command `scan_skills_in`: command scan_skills_in missing required key scope"},

@@ -14,6 +14,8 @@
 #include <unistd.h>
 #else
 #include <windows.h>
+// Kept after windows.h, which it needs.
+#include <winioctl.h>
 #endif
 
 #include <cerrno>
@@ -23,6 +25,7 @@
 #include <random>
 #include <sstream>
 
+#include "core/text.h"
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/path.h"
@@ -81,9 +84,69 @@ std::uint64_t file_identity(const fs::path& path) {
 #endif
 }
 
+void set_modified(const fs::path& path, std::chrono::sys_time<std::chrono::nanoseconds> when) {
+#if defined(_WIN32)
+  // FILETIME counts 100-nanosecond steps from 1601-01-01.
+  const std::int64_t steps = when.time_since_epoch().count() / 100 + 116444736000000000LL;
+  const FILETIME time{static_cast<DWORD>(steps), static_cast<DWORD>(steps >> 32)};
+  const HANDLE handle = ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + platform::path_text(path));
+  const bool set = ::SetFileTime(handle, nullptr, nullptr, &time);
+  ::CloseHandle(handle);
+  if (!set) throw std::runtime_error("cannot set the time of " + platform::path_text(path));
+#else
+  fs::last_write_time(path, std::chrono::file_clock::from_sys(when));
+#endif
+}
+
+void resize_file(const fs::path& path, std::uint64_t bytes) {
+#if defined(_WIN32)
+  const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + platform::path_text(path));
+  DWORD returned = 0;
+  (void)::DeviceIoControl(handle, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+  LARGE_INTEGER end{};
+  end.QuadPart = static_cast<LONGLONG>(bytes);
+  const bool sized = ::SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(handle);
+  ::CloseHandle(handle);
+  if (!sized) throw std::runtime_error("cannot resize " + platform::path_text(path));
+#else
+  fs::resize_file(path, bytes);
+#endif
+}
+
+namespace {
+
+void set_environment_bytes(const std::string& name, const std::optional<std::string>& value) {
+#if defined(_WIN32)
+  if (value && !is_valid_utf8(*value)) {
+    std::wstring wide;
+    const std::string_view bytes = *value;
+    for (std::size_t i = 0; i < bytes.size();) {
+      std::size_t length = 1;
+      while (length <= 4 && !is_valid_utf8(bytes.substr(i, length))) ++length;
+      if (length <= 4 && i + length <= bytes.size()) {
+        wide += platform::native_path(bytes.substr(i, length)).native();
+        i += length;
+      } else {
+        wide += static_cast<wchar_t>(0xDC00 + static_cast<unsigned char>(bytes[i]));
+        ++i;
+      }
+    }
+    ::_wputenv((platform::native_path(name).native() + L"=" + wide).c_str());
+    ::SetEnvironmentVariableW(platform::native_path(name).c_str(), wide.c_str());
+    return;
+  }
+#endif
+  platform::set_environment(name.c_str(), value);
+}
+
+}  // namespace
+
 EnvGuard::EnvGuard(std::string name, std::optional<std::string> value) : m_name(std::move(name)) {
   if (const platform::EnvironmentValue old = platform::environment(m_name.c_str()); old.set) m_old = old.value;
-  platform::set_environment(m_name.c_str(), value);
+  set_environment_bytes(m_name, value);
 }
 
 EnvGuard::~EnvGuard() { platform::set_environment(m_name.c_str(), m_old); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -62,7 +63,16 @@ inline constexpr int kNoSuchFolder = ENOENT;
 // test sees whether a file was replaced by a new one; 0 when it cannot be read.
 std::uint64_t file_identity(const fs::path& path);
 
-// Sets (or with nullopt unsets) an environment variable for the life of the guard.
+// Sets a file's modification time as the system keeps it (to the 100 nanoseconds on Windows,
+// where the C library would keep whole seconds).
+void set_modified(const fs::path& path, std::chrono::sys_time<std::chrono::nanoseconds> when);
+
+// Makes the file `bytes` long without writing them (a sparse file where the system allows).
+void resize_file(const fs::path& path, std::uint64_t bytes);
+
+// Sets (or with nullopt unsets) an environment variable for the life of the guard. A value that
+// is not valid UTF-8 is set as it is on Linux and macOS; on Windows each byte that is not text
+// becomes a lone surrogate, so that the variable is not valid text there either.
 class EnvGuard {
  public:
   EnvGuard(std::string name, std::optional<std::string> value);
