@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/environment.h"
+#include "platform/files.h"
 #include "platform/path.h"
 #include "settings/settings.h"
 #include "skills/skill_scan.h"
@@ -185,8 +186,12 @@ TEST(scan_skills, passes_over_folders_whose_names_are_not_utf8) {
   // Names on Windows are UTF-16; a lone surrogate is what cannot be text there.
   const std::vector<std::string> dirs = add_skills(root, {"good"});
   for (const std::wstring& folder :
-       {std::wstring(L"caf\xD800"), std::wstring(L"caf\xD800/inner"), std::wstring(L"ok\xDFFF/deep/x")})
+       {std::wstring(L"caf\xD800"), std::wstring(L"caf\xD800\\inner"), std::wstring(L"ok\xDFFF\\deep\\x")}) {
+    // Wine keeps names as UTF-8 on its host and refuses what it cannot write there.
+    if (const Status made = platform::create_folders(root / folder); !made)
+      GTEST_SKIP() << "this system keeps no name that is not text: " << made.error();
     root.write(fs::path(folder) / "SKILL.md", skill_text("x"));
+  }
 #else
   const std::vector<std::string> dirs = add_skills(root, {"good", "caf\xE9", "caf\xE9/inner", "ok\xFF/deep/x"});
 #endif
