@@ -1,7 +1,9 @@
 // What keeping drafts costs while typing, and how long a large draft takes to come back.
 //
 //   node bench/drafts.mjs     (SIZES=64K,1M; KEYS=60 keys per run, typed PACE_MS=100 apart; RUNS=3;
-//                              RESTORES=5; ONLY=typing or restore for one part)
+//                              RESTORES=5; ONLY=typing or restore for one part; PREPARE=off
+//                              leaves the first draft's writing of the whole document to the
+//                              typing instead of the idle time after the open, for comparison)
 //
 // Typing: the document (common.mjs markdownDoc; from 512 KiB on in the source editor or the Markdown editor, since the
 // WYSIWYG editor takes minutes to load such a document) is opened through the page's openPath, the caret put
@@ -119,6 +121,7 @@ async function typingFigures({ label, bytes }) {
         const file = path.join(app.home, 'bench.md');
         fs.writeFileSync(file, markdownDoc(bytes));
         if (bytes >= MARKDOWN_FROM) await page.evaluate(() => editor.changeMode('markdown', true));
+        if (process.env.PREPARE === 'off') await page.evaluate(() => { prepareComposeWhenIdle = () => {}; });
         if (!(await page.evaluate((p) => openPath(p), file))) throw new Error(`${label}: the document did not open`);
         if (!drafts) await page.evaluate(() => { keepDraftSoon = () => {}; });
         await placeCaret(page);
