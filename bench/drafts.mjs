@@ -151,7 +151,7 @@ async function typingFigures({ label, bytes }) {
 async function readyTime(options, check) {
   const app = await launchPenwick(options);
   const page = await app.page('index.html', { timeout: 60000 });
-  await waitFor(() => page.evaluate(check), { interval: 20, timeout: 15 * 60000, message: 'the page ready' });
+  await waitFor(() => page.evaluate(check), { interval: 20, timeout: 3 * 60000, message: 'the page ready' });
   return { app, ms: Date.now() - app.started };
 }
 
@@ -176,7 +176,7 @@ async function restoreFigures({ label, bytes }) {
     await app.close({ keepHome: true });
     let timed = await readyTime({ home: app.home },
       () => typeof editor !== 'undefined' && editor && document.title.startsWith('\u25CF') &&
-        editor.getMarkdown().includes('End of the bench document.'));
+        (sourceActive() ? sourceText() : editor.getMarkdown()).includes('End of the bench document.'));
     restored.push(timed.ms);
     await timed.app.close();
     timed = await readyTime({}, () => typeof editor !== 'undefined' && editor && document.title.endsWith(' \u2014 Penwick'));
