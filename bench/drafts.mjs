@@ -1,7 +1,9 @@
 // What keeping drafts costs while typing, and how long a large draft takes to come back.
 //
 //   node bench/drafts.mjs     (SIZES=64K,1M; KEYS=60 keys per run, typed PACE_MS=100 apart; RUNS=3;
-//                              RESTORES=5; ONLY=typing or restore for one part)
+//                              RESTORES=5; ONLY=typing or restore for one part; PREPARE=off
+//                              leaves the first draft's writing of the whole document to the
+//                              typing instead of the idle time after the open, for comparison)
 //
 // Typing: the document (common.mjs markdownDoc; from 512 KiB on in the source editor or the Markdown editor, since the
 // WYSIWYG editor takes minutes to load such a document) is opened through the page's openPath, the caret put
@@ -119,6 +121,7 @@ async function typingFigures({ label, bytes }) {
         const file = path.join(app.home, 'bench.md');
         fs.writeFileSync(file, markdownDoc(bytes));
         if (bytes >= MARKDOWN_FROM) await page.evaluate(() => editor.changeMode('markdown', true));
+        if (process.env.PREPARE === 'off') await page.evaluate(() => { prepareComposeWhenIdle = () => {}; });
         if (!(await page.evaluate((p) => openPath(p), file))) throw new Error(`${label}: the document did not open`);
         if (!drafts) await page.evaluate(() => { keepDraftSoon = () => {}; });
         await placeCaret(page);
@@ -148,7 +151,7 @@ async function typingFigures({ label, bytes }) {
 async function readyTime(options, check) {
   const app = await launchPenwick(options);
   const page = await app.page('index.html', { timeout: 60000 });
-  await waitFor(() => page.evaluate(check), { interval: 20, timeout: 15 * 60000, message: 'the page ready' });
+  await waitFor(() => page.evaluate(check), { interval: 20, timeout: 3 * 60000, message: 'the page ready' });
   return { app, ms: Date.now() - app.started };
 }
 
@@ -173,7 +176,7 @@ async function restoreFigures({ label, bytes }) {
     await app.close({ keepHome: true });
     let timed = await readyTime({ home: app.home },
       () => typeof editor !== 'undefined' && editor && document.title.startsWith('\u25CF') &&
-        editor.getMarkdown().includes('End of the bench document.'));
+        (sourceActive() ? sourceText() : editor.getMarkdown()).includes('End of the bench document.'));
     restored.push(timed.ms);
     await timed.app.close();
     timed = await readyTime({}, () => typeof editor !== 'undefined' && editor && document.title.endsWith(' \u2014 Penwick'));

@@ -55,9 +55,26 @@ function loadBody(markdown) {
     withoutChange(() => editor.setMarkdown(markdown, false));
     leaveSourceEditor();
     bodyKeeper.setBaseline(markdown);
+    prepareComposeWhenIdle();
   }
   bodyEdited = false;
   forgetUndoHistory();
+}
+
+// The first save or draft after an open writes the whole document block by block, long enough to
+// hold up a key if it came with the typing; that work is done ahead, in the page's idle time.
+let composePreparation = 0;
+function prepareComposeWhenIdle() {
+  cancelIdleCallback(composePreparation);
+  // Short slices, so that a key pressed meanwhile waits less than a frame.
+  const SLICE_MS = 8;
+  const step = (idle) => {
+    if (sourceActive() || editor.isMarkdownMode()) return;
+    const end = performance.now() + SLICE_MS;
+    const deadline = { timeRemaining: () => Math.min(idle.timeRemaining(), end - performance.now()) };
+    if (!bodyKeeper.prepare(editor.wwEditor.getModel(), deadline)) composePreparation = requestIdleCallback(step);
+  };
+  composePreparation = requestIdleCallback(step);
 }
 
 // The mode switch shows the file's own text in the Markdown editor and is not an edit itself.
@@ -85,6 +102,7 @@ const modeSwitchHooks = {
       bodyKeeper.setBaseline(editor.mdEditor.getMarkdown());
       bodyEdited = false;
     }
+    if (mode === "wysiwyg") prepareComposeWhenIdle();
     switchingMode = false;
     forgetUndoHistory();
   },

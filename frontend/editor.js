@@ -88,12 +88,18 @@ const fmNote = document.getElementById("fm-note");
 const wordCountEl = document.createElement("span");
 const darkModeButton = document.createElement("button");
 
+// The window's title as last handed to the host: it is sent again only when it changes, not with
+// every key.
+let nativeTitle = null;
+
 function updateTitle() {
   const title = windowTitle(dirty, currentPath);
-  document.title = title;
+  if (document.title !== title) document.title = title;
   // The title follows every change of the document, its path and its text; so do a skill's checks.
   checkSkillSoon();
   if (!bridge || !bridge.window || typeof bridge.window.getCurrentWindow !== "function") return;
+  if (title === nativeTitle) return;
+  nativeTitle = title;
   try {
     Promise.resolve(bridge.window.getCurrentWindow().setTitle(title)).catch(() => {});
   } catch {
@@ -112,12 +118,17 @@ function updateWordCount() {
   countTimer = null;
   if (sourceActive()) {
     countedLength = 0;
-    wordCountEl.textContent = wordCountLabel(sourceWords);
+    showWordCount(wordCountLabel(sourceWords));
     return;
   }
   const markdown = currentMarkdown();
   countedLength = markdown.length;
-  wordCountEl.textContent = wordCountLabel(countWords(markdown));
+  showWordCount(wordCountLabel(countWords(markdown)));
+}
+
+// Most keys leave the count as it was; the bar is laid out again only when it changes.
+function showWordCount(label) {
+  if (wordCountEl.textContent !== label) wordCountEl.textContent = label;
 }
 
 function updateWordCountSoon() {

@@ -205,7 +205,7 @@ function createBodyKeeper(editor) {
   const convertor = editor.convertor;
   const schema = editor.wwEditor.getSchema();
   const keys = new WeakMap(); // editor block -> its Markdown written alone
-  let baseline = { source: "", read: null };
+  let baseline = { source: "", read: null, reading: readBlocks("") };
 
   // The converter remembers where the caret maps to; work done here must not move it.
   function quietly(work) {
@@ -235,8 +235,9 @@ function createBodyKeeper(editor) {
   }
 
   // Each top-level block of the text: its whole lines without trailing blank ones, and the keys
-  // of the editor blocks it becomes.
-  function readBlocks(source) {
+  // of the editor blocks it becomes. Yields after each block, so that the reading can be spread
+  // over idle time; its return value is the list.
+  function* readBlocks(source) {
     const Reader = editor.toastMark.constructor;
     const root = new Reader(source, editor.toastMark.parser.options).getRootNode();
     const lineStarts = [0];
@@ -269,8 +270,19 @@ function createBodyKeeper(editor) {
         shapes = [""];
       }
       blocks.push({ start: lineStarts[first], end: lineEnds[last], keys: blockKeys, shapes });
+      yield;
     }
     return blocks;
+  }
+
+  // The baseline's blocks, read now if idle time has not read them all yet.
+  function baselineRead() {
+    if (!baseline.read) {
+      let step = baseline.reading.next();
+      while (!step.done) step = baseline.reading.next();
+      baseline.read = { source: baseline.source, blocks: step.value };
+    }
+    return baseline.read;
   }
 
   function writeBetween(nodes, before, from, to, after) {
@@ -292,15 +304,29 @@ function createBodyKeeper(editor) {
       return baseline.source;
     },
     setBaseline(source) {
-      baseline = { source, read: null };
+      baseline = { source, read: null, reading: readBlocks(source) };
+    },
+    // Does ahead what the first compose of `doc` needs (reading the baseline, writing each block
+    // alone) while `deadline.timeRemaining()` lasts; true once it is all done.
+    prepare(doc, deadline) {
+      while (!baseline.read) {
+        if (deadline.timeRemaining() <= 0) return false;
+        const step = baseline.reading.next();
+        if (step.done) baseline.read = { source: baseline.source, blocks: step.value };
+      }
+      for (let i = 0; i < doc.childCount; i++) {
+        if (deadline.timeRemaining() <= 0) return false;
+        keyOf(doc.child(i));
+      }
+      return true;
     },
     // The text to write for the editor's document `doc` (a WYSIWYG model).
     compose(doc) {
-      if (!baseline.read) baseline.read = { source: baseline.source, blocks: readBlocks(baseline.source) };
+      const read = baselineRead();
       const nodes = [];
       doc.content.forEach((node) => nodes.push(node));
       const current = { keys: nodes.map(keyOf), shapes: nodes.map(shapeOf) };
-      return joinPreserved(baseline.read, current, (before, from, to, after) =>
+      return joinPreserved(read, current, (before, from, to, after) =>
         writeBetween(nodes, before, from, to, after));
     },
   };

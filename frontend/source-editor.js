@@ -7,6 +7,8 @@
 // Measured in this webview: the rich editor opens 256 KiB in about 4 s and types with visible lag
 // from about 200 KB on; the source editor opens 10 MiB in well under a second.
 let sourceEditorLength = 200000;
+// Past this the rich editor needs minutes and may run out of memory, which would lose the page.
+const RICH_EDITOR_LIMIT = 2000000;
 
 let sourceView = null;
 let sourceShown = false;
@@ -121,9 +123,14 @@ function loadSourceBody(markdown) {
   // The rich editor lets go of the document it held.
   if (!wasShown) withoutChange(() => editor.setMarkdown("", false));
   bodyEdited = false;
-  showNotice("This document is large, so it opened in the Markdown source editor. " +
-    "The rich editor can take it but is slow with it.",
-  { kind: "info", key: "source-editor", timeout: 12000, actions: [{ label: "Open in rich editor", run: openInRichEditor }] });
+  if (markdown.length > RICH_EDITOR_LIMIT) {
+    showNotice("This document is large, so it opened in the Markdown source editor.",
+      { kind: "info", key: "source-editor", timeout: 12000 });
+  } else {
+    showNotice("This document is large, so it opened in the Markdown source editor. " +
+      "The rich editor can take it but is slow with it.",
+    { kind: "info", key: "source-editor", timeout: 12000, actions: [{ label: "Open in rich editor", run: openInRichEditor }] });
+  }
   return true;
 }
 
@@ -145,6 +152,13 @@ function leaveSourceEditor() {
 // changed there is written back as it is.
 function openInRichEditor() {
   if (!sourceShown) return;
+  const length = sourceView.state.doc.length;
+  if (length > RICH_EDITOR_LIMIT) {
+    showNotice(`This document is too large for the rich editor (${(length / 1e6).toFixed(1)} million characters; ` +
+      `it takes up to ${RICH_EDITOR_LIMIT / 1e6} million), so it stays in the Markdown source editor.`,
+    { kind: "warn", key: "source-editor" });
+    return;
+  }
   // The move takes seconds for a large text: the notice is drawn before it starts.
   const notice = showNotice("Opening the document in the rich editor\u2026", { kind: "info", key: "source-editor" });
   requestAnimationFrame(() => setTimeout(() => {

@@ -1,5 +1,7 @@
 #include "app/app_window.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -118,7 +120,9 @@ void AppWindow::check_reloaded_page(bool loaded) {
   QPointer<AppWindow> self(this);
   const auto again = [self] {
     if (!self || --self->m_reloads_left <= 0) return;
-    QTimer::singleShot(kReloadPauseMilliseconds, self, [self] {
+    const int tried = kReloadAttempts - self->m_reloads_left;
+    const int pause = std::min(kReloadPauseMilliseconds << std::min(tried - 1, 8), kReloadPauseLimitMilliseconds);
+    QTimer::singleShot(pause, self, [self] {
       if (self) self->m_page->load_own_page(asset_url(self->m_definition.page));
     });
   };

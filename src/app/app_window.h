@@ -52,7 +52,9 @@ class AppWindow : public QMainWindow {
  private:
   void check_reloaded_page(bool loaded);
 
-  static constexpr int kReloadAttempts = 6;
+  // A lost page is loaded again until its bridge is there, the pause doubling up to a limit:
+  // together about twenty seconds, for a machine busy enough to make a renderer start slowly.
+  static constexpr int kReloadAttempts = 14;
 
  public:
   // How long a closing window waits for its page's draft.
@@ -60,6 +62,7 @@ class AppWindow : public QMainWindow {
 
  private:
   static constexpr int kReloadPauseMilliseconds = 250;
+  static constexpr int kReloadPauseLimitMilliseconds = 2000;
 
   Shell& m_shell;
   WindowDefinition m_definition;

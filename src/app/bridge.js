@@ -25,7 +25,7 @@
   // Large texts and byte runs travel beside the channel, whose messages are JSON inside JSON: an
   // answer is fetched from the address the host gives, an argument goes to the host as a blob.
   const LARGE = 64 * 1024;
-  const CARRIED = Object.freeze({ write_file: 'contents', write_binary: 'data' });
+  const CARRIED = Object.freeze({ write_file: 'contents', write_binary: 'data', keep_draft: 'body' });
   const LONE_SURROGATE = /[\uD800-\uDFFF]/u; // JSON refuses these; a blob would change them
   const decoder = new TextDecoder('utf-8', { ignoreBOM: true }); // a leading BOM is the file's own
 

@@ -71,6 +71,9 @@ Result<ArgValue> decode_carried(ArgKind kind, CarriedArg& carried) {
     case ArgKind::string:
       if (!is_valid_utf8(carried.bytes)) return fail("stream did not contain valid UTF-8");
       return ArgValue(std::move(carried.bytes));
+    case ArgKind::optional_string:
+      if (!is_valid_utf8(carried.bytes)) return fail("stream did not contain valid UTF-8");
+      return ArgValue(std::optional<std::string>(std::move(carried.bytes)));
     case ArgKind::byte_list:
       return ArgValue(std::vector<std::uint8_t>(carried.bytes.begin(), carried.bytes.end()));
     default:

@@ -36,11 +36,15 @@ Status keep_draft(DraftStore& store, const std::string& page, std::optional<Draf
 
 std::vector<CommandDef> draft_commands() {
   return {
+      // A large document's body may come apart from its record, as `body`, which then stands for
+      // the record's own.
       {"keep_draft",
-       {{"draft", ArgKind::optional_draft}},
+       {{"draft", ArgKind::optional_draft}, {"body", ArgKind::optional_string}},
        [](Args& args, AppContext& context) -> Outcome {
          if (context.drafts == nullptr) return Answer(fail(kNoDraftStore));
-         return null_or_error(keep_draft(*context.drafts, context.caller, std::move(args.optional_draft(0))));
+         std::optional<Draft>& draft = args.optional_draft(0);
+         if (std::optional<std::string>& body = args.optional_string(1); draft && body) draft->body = std::move(*body);
+         return null_or_error(keep_draft(*context.drafts, context.caller, std::move(draft)));
        },
        Lane::files},
       {"drop_draft",

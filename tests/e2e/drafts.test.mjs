@@ -79,6 +79,34 @@ describe('drafts come back at the next start', () => {
     }
   });
 
+  it('a large document comes back exactly, its body carried to the host beside the record', async () => {
+    const line = 'Große Zeile mit Umlauten und 🦉 Eulen, die lange bleibt.\n';
+    const body = '# Long\n\n' + line.repeat(Math.ceil(300000 / line.length));
+    let app = await launchPenwick({ files: { 'notes/long.md': body } });
+    const file = path.join(app.home, 'notes/long.md');
+    try {
+      let page = await editorPage(app);
+      await openFile(page, file);
+      assert.equal(await page.evaluate(() => sourceActive()), true, 'a document this long opens in the source editor');
+      await page.evaluate(() => {
+        sourceView.focus();
+        sourceView.dispatch({ selection: { anchor: sourceView.state.doc.line(1).to } });
+      });
+      await page.keyboard.type(' typed before the kill');
+      const expected = body.replace('# Long', '# Long typed before the kill');
+      await waitFor(() => draftTexts(app).some((t) => t.includes('typed before the kill')), { message: 'the draft on disk' });
+      await app.kill();
+      ({ app, page } = await restarted(app));
+      await waitFor(async () => (await pageState(page)).dirty, { message: 'the draft restored' });
+      assert.equal((await pageState(page)).path, file);
+      assert.equal(await page.evaluate(() => sourceText()), expected);
+      await save(page);
+      assert.equal(fs.readFileSync(file, 'utf8'), expected);
+    } finally {
+      await app.close();
+    }
+  });
+
   it('after Quit right after typing, and with a file on the command line the draft is offered instead', async () => {
     let { app, page } = await startFocused({ files });
     try {

@@ -100,9 +100,10 @@ describe('failures are shown', () => {
     await typeInWysiwyg(page, 'Some text', ' kept');
     fs.rmSync(file('gone'), { recursive: true });
     await page.evaluate(() => onMenu({ payload: 'save' }));
-    await waitFor(async () => (await notices(page)).some((n) => n.text.includes('inside.md')), { message: 'the notice' });
-    assert.deepEqual((await notices(page)).at(-1),
-      { kind: 'err', text: 'Could not save \u201Cinside.md\u201D: No such file or directory (os error 2)' });
+    // Watching the file, the page may also have said that it went from the disk; the failed save
+    // has its own error notice.
+    const failure = await waitFor(async () => (await notices(page)).find((n) => n.kind === 'err'), { message: 'the error notice' });
+    assert.deepEqual(failure, { kind: 'err', text: 'Could not save \u201Cinside.md\u201D: No such file or directory (os error 2)' });
     assert.equal((await pageState(page)).title, '\u25CF inside.md \u2014 Penwick');
     // The notice took no focus: the next keys still go into the text.
     await page.keyboard.type(' and on');

@@ -17,11 +17,14 @@ describe('a lost page gives the document back', () => {
   const marked = () => page.evaluate(() => window.__samePage === true).catch(() => false);
 
   // Waits until the editor page is a freshly loaded one holding the document again.
+  // What it last saw is told when it times out.
   const reloaded = async () => {
     await waitFor(async () => {
       page = await editorPage(app);
-      return !(await marked()) &&
-        (await page.evaluate(() => typeof HostBridge === 'object' && document.title.includes('SKILL.md')));
+      if (await marked()) throw new Error('the page was not lost');
+      const seen = await page.evaluate(() => ({ bridge: typeof HostBridge, title: document.title, url: location.href }));
+      if (seen.bridge === 'object' && seen.title.includes('SKILL.md')) return true;
+      throw new Error(JSON.stringify(seen));
     }, { timeout: 40000, message: 'the reloaded editor page with its document' });
     return page;
   };

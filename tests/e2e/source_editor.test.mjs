@@ -139,6 +139,12 @@ describe('the source editor for large documents', () => {
     assert.equal((await shown(page)).source, true);
     // The body starts with the empty line after the frontmatter block.
     assert.equal(await page.evaluate(() => sourceText()), tenMiB.slice(FRONT.length - 1));
+    // The rich editor would take minutes over it, if it did not run out of memory: refused, said.
+    await page.click('#source-to-rich');
+    await page.waitForFunction(() => /too large for the rich editor \(\d+\.\d million characters/
+      .test(document.getElementById('notices').textContent));
+    await sleep(300);
+    assert.equal((await shown(page)).source, true);
     await page.evaluate(() => onMenu({ payload: 'save' }));
     await page.waitForFunction(() => !dirty);
     await sleep(500);

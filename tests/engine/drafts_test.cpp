@@ -11,6 +11,7 @@
 #include <memory>
 #include <thread>
 
+#include "bridge/carried_arg.h"
 #include "drafts/draft.h"
 #include "drafts/draft_commands.h"
 #include "drafts/draft_folder.h"
@@ -134,6 +135,30 @@ TEST(draft_commands, refuse_a_bad_record_and_keep_the_last_good_one) {
   EXPECT_EQ(rig.call("keep_draft", Json::object()).error(),
             "invalid args `draft` for command `keep_draft`: command keep_draft missing required key draft");
   EXPECT_EQ(rig.call("take_drafts").value()["current"], full_record());
+}
+
+// A large document's body travels beside the record as raw bytes and stands for the record's own.
+TEST(draft_commands, a_body_carried_apart_stands_for_the_records_own) {
+  CommandRig rig;
+  rig.context.caller = "main";
+  const auto keep = [&](std::string body) {
+    Json record = full_record();
+    record["body"] = "";
+    Result<PreparedCall> call =
+        prepare_call("keep_draft", Json{{"draft", record}}.dump(), CarriedArg{"body", std::move(body)});
+    return call ? finish_inline(run_prepared(*call, rig.context)) : Answer(fail(call.error()));
+  };
+  const std::string body = "# Long\r\n\xC3\xA9t\xC3\xA9\r\n";
+  ASSERT_TRUE(keep(body).ok());
+  Json expected = full_record();
+  expected["body"] = body;
+  EXPECT_EQ(rig.call("take_drafts").value()["current"], expected);
+
+  EXPECT_EQ(keep("\xFF").error(), "invalid args `body` for command `keep_draft`: stream did not contain valid UTF-8");
+  EXPECT_EQ(rig.call("take_drafts").value()["current"], expected) << "a refused body keeps the last good draft";
+
+  EXPECT_TRUE(rig.call("keep_draft", {{"draft", full_record()}, {"body", nullptr}}).ok());
+  EXPECT_EQ(rig.call("take_drafts").value()["current"], full_record()) << "without a body the record's own is kept";
 }
 
 TEST(draft_commands, answer_an_error_where_no_store_is_kept) {
