@@ -81,10 +81,17 @@ bool is_link(const std::filesystem::directory_entry& entry);
 // is written in the link. Nothing when the path is no link or the link cannot be read.
 std::optional<std::filesystem::path> read_link(const std::filesystem::path& link);
 
+// Whether installing a skill makes a link to its folder here. On Windows it does not: a link to a
+// folder needs developer mode there, and the program declines to install instead.
+#if defined(_WIN32)
+inline constexpr bool kInstallMakesLinks = false;
+#else
+inline constexpr bool kInstallMakesLinks = true;
+#endif
+
 // Makes `link` a link to the folder `target` (an absolute path) that reads back as one: a symbolic
 // link, or on Windows, where the user may not make one (or it does not read back), a junction.
-// Fails with the system's error text; on Windows, where neither can be made, with the message
-// that installing needs links.
+// Fails with the system's error text; on Windows, where neither can be made, says so.
 Status make_folder_link(const std::filesystem::path& target, const std::filesystem::path& link);
 
 // Removes the link itself, never what it points to.

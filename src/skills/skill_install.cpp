@@ -29,6 +29,8 @@ Status install_skill(const std::string& dir, const std::string& name) {
   if (Status text = check_path_text(dir); !text) return text;
   const fs::path source_folder = platform::native_path(dir);
   if (!platform::is_folder(source_folder)) return fail("Source folder not found.");
+  // Where installing makes no links, nothing is created or removed.
+  if (!platform::kInstallMakesLinks) return fail(kInstallNeedsLinks);
   const fs::path folder = skills_dir();
   if (Status created = platform::create_folders(folder); !created) return created;
 

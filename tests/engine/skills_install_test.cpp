@@ -70,9 +70,21 @@ bool is_link(const fs::path& path) { return platform::own_type(path) == platform
 
 bool is_missing(const fs::path& path) { return platform::own_type(path) == platform::OwnType::missing; }
 
+// Installing on a system where it makes no links always ends in the one message.
+#define PENWICK_SKIP_WHERE_INSTALL_MAKES_NO_LINKS()                                      \
+  do {                                                                                   \
+    if (!platform::kInstallMakesLinks) GTEST_SKIP() << "installing makes no links here"; \
+  } while (0)
+
+// What an install that gets past the name and folder checks answers when it is refused.
+std::string refused_install(const std::string& refusal) {
+  return platform::kInstallMakesLinks ? refusal : std::string(kInstallNeedsLinks);
+}
+
 void touch(const fs::path& path) { std::ofstream{path}; }
 
 TEST(skills_install, links_the_folder_into_the_skills_folder_by_absolute_path) {
+  PENWICK_SKIP_WHERE_INSTALL_MAKES_NO_LINKS();
   PENWICK_SKIP_WITHOUT_FOLDER_LINKS();
   IsolatedHome home;
   TempDir projects;
@@ -89,6 +101,7 @@ TEST(skills_install, links_the_folder_into_the_skills_folder_by_absolute_path) {
 }
 
 TEST(skills_install, makes_a_relative_folder_absolute) {
+  PENWICK_SKIP_WHERE_INSTALL_MAKES_NO_LINKS();
   PENWICK_SKIP_WITHOUT_FOLDER_LINKS();
   IsolatedHome home;
   TempDir projects;
@@ -103,6 +116,7 @@ TEST(skills_install, makes_a_relative_folder_absolute) {
 }
 
 TEST(skills_install, replaces_a_link_of_the_same_name_and_nothing_it_points_to) {
+  PENWICK_SKIP_WHERE_INSTALL_MAKES_NO_LINKS();
   IsolatedHome home;
   TempDir projects;
   const fs::path old_target = make_skill(projects, "old");
@@ -130,8 +144,9 @@ TEST(skills_install, refuses_to_overwrite_an_entry_that_is_not_a_link) {
   for (const std::string name : {"taken", "file"}) {
     const Status status = install_skill(written(folder), name);
     ASSERT_FALSE(status.ok());
-    EXPECT_EQ(status.error(),
-              "'" + name + "' already exists in ~/.claude/skills and is not a symlink \u2014 not overwriting.");
+    EXPECT_EQ(status.error(), refused_install("'" + name +
+                                              "' already exists in ~/.claude/skills and is not a symlink \u2014 "
+                                              "not overwriting."));
     EXPECT_FALSE(is_link(skills / name));
   }
   EXPECT_TRUE(fs::is_directory(skills / "taken"));
@@ -165,7 +180,25 @@ TEST(skills_install, reports_a_skills_folder_that_cannot_be_created) {
   touch(home.home() / ".claude");
   const Status status = install_skill(written(folder), "writer");
   ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error(), os_error_text(testing::kFileInTheWay));
+  EXPECT_EQ(status.error(), refused_install(os_error_text(testing::kFileInTheWay)));
+}
+
+TEST(skills_install, where_it_makes_no_links_declines_before_touching_the_skills_folder) {
+  if (platform::kInstallMakesLinks) GTEST_SKIP() << "installing makes links here";
+  IsolatedHome home;
+  TempDir projects;
+  const fs::path folder = make_skill(projects, "writer");
+  Status status = install_skill(written(folder), "writer");
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error(), kInstallNeedsLinks);
+  EXPECT_FALSE(fs::exists(home.home() / ".claude")) << "a missing skills folder is not created";
+
+  const fs::path skills = home.home() / ".claude/skills";
+  fs::create_directories(skills);
+  PENWICK_LINK_FOLDER_OR_SKIP(folder, skills / "writer");
+  status = install_skill(written(make_skill(projects, "other")), "writer");
+  EXPECT_EQ(status.error(), kInstallNeedsLinks);
+  EXPECT_EQ(platform::read_link(skills / "writer"), folder) << "an existing link of that name stays";
 }
 
 TEST(skills_uninstall, removes_only_links) {
@@ -436,6 +469,7 @@ TEST(skills_commands, read_their_arguments_in_signature_order) {
 }
 
 TEST(skills_commands, install_and_uninstall_answer_null_or_their_message) {
+  PENWICK_SKIP_WHERE_INSTALL_MAKES_NO_LINKS();
   PENWICK_SKIP_WITHOUT_FOLDER_LINKS();
   IsolatedHome home;
   TempDir projects;

@@ -387,7 +387,7 @@ Status make_folder_link(const fs::path& target, const fs::path& link) {
     if (reads_back(link, target)) return ok();
     remove_leftover(link);
   }
-  return fail("Installing skills via symlink is supported on macOS/Linux only.");
+  return fail("A link to the folder cannot be made on this system.");
 }
 
 Status remove_link(const fs::path& link) {
