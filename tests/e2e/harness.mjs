@@ -136,6 +136,13 @@ export async function launchPenwick({ args = [], files = {}, settings, env = {},
   const exited = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal })));
   let exitInfo = null;
   exited.then((info) => (exitInfo = info));
+  // A script that ends without closing the program (an error, a cut pipe) takes it and its display
+  // along, so that no stray program skews what runs next.
+  const endWithScript = () => {
+    proc.kill('SIGKILL');
+    x.server.kill('SIGKILL');
+  };
+  process.on('exit', endWithScript);
 
   const app = {
     home,
@@ -228,6 +235,7 @@ export async function launchPenwick({ args = [], files = {}, settings, env = {},
         clearTimeout(timer);
       }
       x.server.kill('SIGTERM');
+      process.off('exit', endWithScript);
       if (!keepHome) await fs.rm(home, { recursive: true, force: true });
     },
   };
