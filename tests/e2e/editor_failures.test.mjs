@@ -101,8 +101,9 @@ describe('failures are shown', () => {
     fs.rmSync(file('gone'), { recursive: true });
     await page.evaluate(() => onMenu({ payload: 'save' }));
     // Watching the file, the page may also have said that it went from the disk; the failed save
-    // has its own error notice.
-    const failure = await waitFor(async () => (await notices(page)).find((n) => n.kind === 'err'), { message: 'the error notice' });
+    // has its own error notice (beside those of the failures before it).
+    const failure = await waitFor(async () => (await notices(page)).find((n) => n.kind === 'err' && n.text.includes('inside.md')),
+      { message: 'the error notice' });
     assert.deepEqual(failure, { kind: 'err', text: 'Could not save \u201Cinside.md\u201D: No such file or directory (os error 2)' });
     assert.equal((await pageState(page)).title, '\u25CF inside.md \u2014 Penwick');
     // The notice took no focus: the next keys still go into the text.
