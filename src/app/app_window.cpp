@@ -1,7 +1,5 @@
 #include "app/app_window.h"
 
-#include <algorithm>
-
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -11,6 +9,7 @@
 #include <QWebChannel>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
+#include <algorithm>
 
 #include "app/asset_scheme.h"
 #include "app/bridge_object.h"
@@ -110,6 +109,16 @@ void AppWindow::show_and_focus() {
 
 void AppWindow::reload_page() {
   m_reloads_left = kReloadAttempts;
+  load_page_with_bridge();
+}
+
+// The renderer that replaces a crashed one does not always get the page's scripts, and loading the
+// page again in it does not bring them; handing the bridge script over anew sends it to the
+// renderer before the load.
+void AppWindow::load_page_with_bridge() {
+  QWebEngineScriptCollection& scripts = m_page->scripts();
+  for (const QWebEngineScript& script : scripts.find(m_shell.bridge_script().name())) scripts.remove(script);
+  scripts.insert(m_shell.bridge_script());
   m_page->load_own_page(asset_url(m_definition.page));
 }
 
@@ -123,7 +132,7 @@ void AppWindow::check_reloaded_page(bool loaded) {
     const int tried = kReloadAttempts - self->m_reloads_left;
     const int pause = std::min(kReloadPauseMilliseconds << std::min(tried - 1, 8), kReloadPauseLimitMilliseconds);
     QTimer::singleShot(pause, self, [self] {
-      if (self) self->m_page->load_own_page(asset_url(self->m_definition.page));
+      if (self) self->load_page_with_bridge();
     });
   };
   if (!loaded) {

@@ -51,6 +51,7 @@ class AppWindow : public QMainWindow {
 
  private:
   void check_reloaded_page(bool loaded);
+  void load_page_with_bridge();
 
   // A lost page is loaded again until its bridge is there, the pause doubling up to a limit:
   // together about twenty seconds, for a machine busy enough to make a renderer start slowly.

@@ -97,3 +97,32 @@ describe('a lost page gives the document back', () => {
     assert.match(await page.evaluate(() => editor.getMarkdown()), /A paragraph again with unsaved words/);
   });
 });
+
+// The renderer that replaces a crashed one did not always get the bridge script, and loading the
+// page again in it did not bring it: about one crash in four came back as an empty page for good.
+describe('a page lost again and again', () => {
+  it('comes back with its bridge and its document after every crash', async () => {
+    const app = await launchPenwick({ files: { 'notes/again.md': '# Again\n\nKept through every crash.\n' } });
+    try {
+      let page = await editorPage(app);
+      await openFile(page, path.join(app.home, 'notes/again.md'));
+      await typeInWysiwyg(page, 'Kept through', ' and edited');
+      await sleep(1200); // the page reports its document shortly after each change
+      for (let crash = 1; crash <= 6; crash++) {
+        await page.evaluate(() => (window.__samePage = true));
+        const session = await page.createCDPSession();
+        await session.send('Page.crash').catch(() => {});
+        await waitFor(async () => {
+          page = await editorPage(app);
+          if (await page.evaluate(() => window.__samePage === true)) throw new Error('the page was not lost');
+          const seen = await page.evaluate(() => ({ bridge: typeof HostBridge, title: document.title }));
+          if (seen.bridge === 'object' && seen.title.includes('again.md')) return true;
+          throw new Error(JSON.stringify(seen));
+        }, { timeout: 40000, message: `the page back after crash ${crash}` });
+      }
+      assert.match(await page.evaluate(() => editor.getMarkdown()), /Kept through and edited every crash\./);
+    } finally {
+      await app.close();
+    }
+  });
+});
