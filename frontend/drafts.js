@@ -95,13 +95,9 @@ function reportDraftStoreFailure(error) {
     "save to keep your work.", { kind: "warn", key: "draft-store" });
 }
 
-// A large body goes beside the record, so that it travels as bytes rather than inside JSON text.
-const CARRIED_BODY_LENGTH = 64 * 1024;
-
+// The body goes beside the record: the bridge carries a large one as bytes rather than inside JSON.
 function sendDraft(draft) {
-  const args = draft && draft.body.length > CARRIED_BODY_LENGTH
-    ? { draft: { ...draft, body: "" }, body: draft.body }
-    : { draft };
+  const args = draft ? { draft: { ...draft, body: "" }, body: draft.body } : { draft };
   return hostInvoke("keep_draft", args).catch(reportDraftStoreFailure);
 }
 
