@@ -206,6 +206,12 @@ async function openPath(path) {
   const fm = parseFrontmatter(text);
   const body = fm.lineBreak === "\r\n" ? fm.body.replace(/\r\n/g, "\n") : fm.body;
   try {
+    await sourceEditorReady(body);
+  } catch (error) {
+    showFailure("open", `Could not open ${fileLabel(path)}: ${errorText(error)}`);
+    return false;
+  }
+  try {
     setDocument({ path, fm, fields: fm, body, isDirty: false, diskHash: textHash(text) });
   } catch {
     const lines = body.split("\n").length;

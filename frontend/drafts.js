@@ -167,7 +167,8 @@ function setAsideReplaced(record) {
   offerSetAside(aside, `Your unsaved changes to ${fileLabel(record.path)} were set aside.`);
 }
 
-function restoreRecord(record) {
+async function restoreRecord(record) {
+  await sourceEditorReady(record.body);
   // The block as it was opened tells which values were left as they stood.
   const fm = { ...parseFrontmatter(record.block), otherLines: record.other_lines, hasBlock: record.had_frontmatter,
     lineBreak: record.line_break };
@@ -175,11 +176,11 @@ function restoreRecord(record) {
     draftId: record.id, diskHash: record.disk_hash ?? null });
 }
 
-function bringBack(id) {
+async function bringBack(id) {
   const record = setAside.get(id);
   if (!record) return;
   try {
-    restoreRecord({ ...record, replaced: false });
+    await restoreRecord({ ...record, replaced: false });
   } catch {
     showNotice(`Could not bring back ${fileLabel(record.path)}: it is too large for the editor.`, { kind: "err" });
     return;
@@ -327,6 +328,7 @@ async function showText(path, text, hash) {
   const fm = parseFrontmatter(text);
   const body = fm.lineBreak === "\r\n" ? fm.body.replace(/\r\n/g, "\n") : fm.body;
   try {
+    await sourceEditorReady(body);
     setDocument({ path, fm, fields: fm, body, isDirty: false, draftId: dirty ? null : draftId, diskHash: hash });
   } catch {
     showFailure("open", `Could not read ${fileLabel(path)} again: it is too large for the editor.`);
@@ -394,7 +396,7 @@ async function restoreDrafts(pendingPath) {
     } else {
       // Repeated losses: the text comes back in the Markdown editor, which draws no charts or diagrams.
       if (answer.times_lost >= 2) editor.changeMode("markdown", true);
-      restoreRecord(current);
+      await restoreRecord(current);
       showNotice(answer.times_lost >= 2
         ? "The page stopped again and was reloaded; your unsaved text is back, shown as Markdown."
         : "The page stopped and was reloaded; your unsaved text is back.", { kind: "warn", key: "draft", timeout: 10000 });
@@ -404,7 +406,7 @@ async function restoreDrafts(pendingPath) {
     const latest = drafts.find((draft) => !draft.replaced);
     if (latest) {
       try {
-        restoreRecord({ ...latest, replaced: false });
+        await restoreRecord({ ...latest, replaced: false });
         drafts = drafts.filter((draft) => draft !== latest);
         showNotice(`Your unsaved changes to ${fileLabel(latest.path)} were brought back.`,
           { kind: "info", key: "draft", timeout: 12000 });

@@ -97,10 +97,18 @@ function mirrorToolbarItems() {
   sourceBar.append(dark, count);
 }
 
+// Settles once the editor for this body is in the page: a body that the source editor takes needs
+// its library, which is loaded the first time. Call it before putting the body in place.
+function sourceEditorReady(markdown) {
+  if (markdown.length <= sourceEditorLength || typeof CodeMirror !== "undefined") return Promise.resolve();
+  return loadSourceEditorLibrary();
+}
+
 // Puts the text into the source editor, with a fresh undo history; answers false for a text that
 // the rich editor takes.
 function loadSourceBody(markdown) {
   if (markdown.length <= sourceEditorLength) return false;
+  if (typeof CodeMirror === "undefined") throw new Error("the source editor is not loaded");
   const wasShown = sourceShown;
   // Shown first, so that the editor measures itself in place.
   showSourceEditor(true);

@@ -1,9 +1,11 @@
-// Changes to the editor library that keep its work in step with the size of a document. Same form
-// as the other library patches in make-vendor.mjs: [module id, reason, exact text, replacement].
+// Changes to the editor library and its highlighter that keep their work in step with the size of a
+// document or of the language table. Same form as the other library patches in make-vendor.mjs:
+// [module id, reason, exact text, replacement].
 // Figures are for a 256 KiB document of about 6,500 lines in the page's webview.
 
 const EDITOR = "@toast-ui/editor/dist/toastui-editor.js";
 const TRANSFORM = "external_commonjs_prosemirror_transform_commonjs2_prosemirror_transform_amd_prosemirror_transform_";
+const HIGHLIGHTER = "@toast-ui/editor-plugin-code-syntax-highlight/dist/toastui-editor-plugin-code-syntax-highlight-all.js";
 const MODEL = "external_commonjs_prosemirror_model_commonjs2_prosemirror_model_amd_prosemirror_model_";
 
 export const SPEED_PATCHES = [
@@ -267,4 +269,31 @@ function appendMarkTrStepByStep(tr, schema, marks) {`],
     String.raw`        this.preview = new mdPreview(this.eventEmitter, __assign(__assign({}, rendererOptions), { isViewer: false, highlight: this.options.previewHighlight }));`,
     String.raw`        this.preview = new mdPreview(this.eventEmitter, __assign(__assign({}, rendererOptions), { isViewer: false, highlight: this.options.previewHighlight }));
         this.preview.toastMark = this.toastMark;`],
+  // Loading the highlighter's languages: each insertBefore made a new grammar and then walked every
+  // language loaded so far to swap references to the old one, so that loading all ~300 languages
+  // took 0.5 s of the page's start (the walk, 1.1 s against 0.27 s in node). A grammar in the
+  // language table is now reordered in place, which every reference sees as the walk would have made
+  // it; the grammar graph that results is the same, object for object and key for key (checked in
+  // the tests). A missing grammar or one under another root (a token's inside) still takes the walk,
+  // which leaves references under a key of the same name alone.
+  [HIGHLIGHTER, "highlighter languages reordered in place",
+    String.raw`			var old = root[inside];
+			root[inside] = ret;
+
+			// Update references in other language definitions`,
+    String.raw`			var old = root[inside];
+			if (root === _.languages && old && typeof old === 'object') {
+				for (var oldToken in old) {
+					if (old.hasOwnProperty(oldToken)) {
+						delete old[oldToken];
+					}
+				}
+				for (var newToken in ret) {
+					old[newToken] = ret[newToken];
+				}
+				return old;
+			}
+			root[inside] = ret;
+
+			// Update references in other language definitions`],
 ];

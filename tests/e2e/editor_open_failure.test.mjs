@@ -22,7 +22,8 @@ test('a body the editor cannot load changes nothing', async () => {
         body: composeContent(),
       }));
     await page.evaluate((p) => openPath(p), path.join(app.home, 'kept.md'));
-    await page.evaluate(() => {
+    await page.evaluate(async () => {
+      await loadSourceEditorLibrary();
       CodeMirror.state.EditorState.create = () => {
         throw new RangeError('Maximum call stack size exceeded');
       };

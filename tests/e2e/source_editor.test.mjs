@@ -49,7 +49,10 @@ describe('the source editor for large documents', () => {
   after(async () => app && app.close());
 
   it('opens a large file there with a notice, and saves exactly what was typed', async () => {
+    // Its library comes with the first document that needs it.
+    assert.equal(await page.evaluate(() => typeof CodeMirror), 'undefined');
     assert.equal(await openFile(page, file('big.md')), true);
+    assert.equal(await page.evaluate(() => typeof CodeMirror), 'object');
     assert.equal((await shown(page)).source, true);
     assert.match((await notices(page)).join('\n'), /large, so it opened in the Markdown source editor/);
     assert.deepEqual(await pageState(page).then(({ dirty, title }) => ({ dirty, title })), { dirty: false, title: 'big.md — Penwick' });
