@@ -16,6 +16,11 @@ import { waitForBinary, intFromEnv, stats, summary, printTable, treeMemory } fro
 
 const RUNS = intFromEnv('RUNS', 9);
 const SETTLE_MS = intFromEnv('SETTLE_MS', 3000);
+// A debugger attached while the page loads slows its scripts (about 1.5x here), so by default the
+// connection is made ATTACH_AFTER_MS after the DevTools endpoint answers and the page's own
+// "editor-ready" mark gives the instant; ATTACH=early watches the load from the start instead.
+const EARLY = process.env.ATTACH === 'early';
+const ATTACH_AFTER_MS = intFromEnv('ATTACH_AFTER_MS', 8000);
 
 // Waits for the editor page as the harness's editorPage does, but checks on every DOM change
 // (setting document.title changes the <title> element) and notes the page-clock instant at which
@@ -23,6 +28,14 @@ const SETTLE_MS = intFromEnv('SETTLE_MS', 3000);
 // only an upper bound; such runs are counted and reported.
 async function readyPage(app) {
   const page = await app.page('index.html', { timeout: 60000 });
+  if (!EARLY) {
+    await page.waitForFunction(() => performance.getEntriesByName('editor-ready').length > 0, { timeout: 60000 });
+    await page.evaluate(() => {
+      globalThis.__benchReadyAt = performance.getEntriesByName('editor-ready')[0].startTime;
+      globalThis.__benchSeenBusy = true;
+    });
+    return page;
+  }
   await page.waitForFunction(
     () => {
       const ready = typeof editor !== 'undefined' && editor && document.title.endsWith(' — Penwick');
@@ -62,7 +75,7 @@ async function pageTimes(page) {
 async function oneRun() {
   await waitForBinary();
   const t0 = Date.now();
-  const app = await launchPenwick();
+  const app = await launchPenwick({ attachAfterMs: EARLY ? 0 : ATTACH_AFTER_MS });
   try {
     const page = await readyPage(app);
     const observed = Date.now();
@@ -77,13 +90,13 @@ async function oneRun() {
       toTitle: onOurClock(t.readyAt) - spawn,
       pageLoad: t.readyAt - t.responseEnd,
       navigationToReady: t.readyAt,
-      observed: observed - spawn,
+      observed: EARLY ? observed - spawn : NaN,
       exact: t.exact,
       skew: t.skew,
       clockWindow: t.window,
       title: t.title,
     };
-    await sleep(SETTLE_MS);
+    await sleep(EARLY ? SETTLE_MS : 0);
     const memory = await treeMemory(app.proc.pid);
     run.pss = memory.reduce((sum, p) => sum + p.pss, 0) / 1024;
     run.rss = memory.reduce((sum, p) => sum + p.rss, 0) / 1024;
@@ -96,14 +109,14 @@ async function oneRun() {
 
 async function main() {
   const bin = await waitForBinary();
-  console.log(`program: ${bin}; ${RUNS} runs after one warm-up; memory read ${SETTLE_MS} ms after ready; load ${os.loadavg().map((l) => l.toFixed(1)).join(' ')}`);
+  console.log(`program: ${bin}; ${RUNS} runs after one warm-up; ${EARLY ? `debugger attached from the start; memory read ${SETTLE_MS} ms after ready` : `debugger attached ${ATTACH_AFTER_MS} ms after its endpoint answered; memory read then`}; load ${os.loadavg().map((l) => l.toFixed(1)).join(' ')}`);
   await oneRun(); // warm-up: page cache, fontconfig cache
   const runs = [];
   for (let i = 0; i < RUNS; i++) {
     const run = await oneRun();
     runs.push(run);
     console.log(
-      `run ${i + 1}: title set ${run.toTitle.toFixed(0)} ms after spawn (observed by the harness at ${run.observed} ms), ` +
+      `run ${i + 1}: title set ${run.toTitle.toFixed(0)} ms after spawn${EARLY ? ` (observed by the harness at ${run.observed} ms)` : ''}, ` +
         `${run.exact ? '' : '(upper bound: ready at first look) '}${run.pss.toFixed(0)} MiB PSS in ${run.processes.length} processes; harness before spawn ${run.harness} ms; ` +
         `clock skew ${run.skew.toFixed(1)} ms ±${(run.clockWindow / 2).toFixed(0)}`,
     );
@@ -119,7 +132,7 @@ async function main() {
     ['  spawn → the page request is made', summary(col('toRequest'))],
     ['  page received → ready (libraries run, editor built)', summary(col('pageLoad'))],
     ['editor page navigation starts → ready', summary(col('navigationToReady'))],
-    ['spawn → ready as seen by the harness (polling)', summary(col('observed'))],
+    ...(EARLY ? [['spawn → ready as seen by the harness (polling)', summary(col('observed'))]] : []),
     ['harness before spawn (temporary home, Xvfb)', summary(col('harness'))],
     ['total PSS, all processes, editor showing', summary(col('pss'), 'MiB')],
     ['total RSS (double counts shared pages)', summary(col('rss'), 'MiB')],

@@ -307,6 +307,8 @@ function start() {
   loadPendingFile();
   updateTitle();
   updateWordCount();
+  // For timing the start from outside, without a debugger attached while the page loads.
+  performance.mark("editor-ready");
 }
 
 start();

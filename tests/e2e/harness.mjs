@@ -81,9 +81,10 @@ printf '%s\\n' "$1" >> "$PENWICK_OPENED_LOG"
  * written under the temporary home), settings (an object written as settings.json), env (extra
  * variables), cwd, shellArgs (arguments as shell words, for bytes that are not UTF-8), binary (the
  * program to start instead of the build's), home (the home of an earlier launch that was closed
- * with keepHome, to start again where it ended).
+ * with keepHome, to start again where it ended), attachAfterMs (how long the DevTools connection
+ * waits once the endpoint answers).
  */
-export async function launchPenwick({ args = [], files = {}, settings, env = {}, cwd, shellArgs, binary = defaultBinary, home: reusedHome } = {}) {
+export async function launchPenwick({ args = [], files = {}, settings, env = {}, cwd, shellArgs, binary = defaultBinary, home: reusedHome, attachAfterMs = 0 } = {}) {
   const home = reusedHome ?? (await fs.mkdtemp(path.join(os.tmpdir(), 'penwick-e2e-')));
   const configHome = path.join(home, '.config');
   const configDir = path.join(configHome, 'dev.penwick.editor');
@@ -250,6 +251,8 @@ export async function launchPenwick({ args = [], files = {}, settings, env = {},
       },
       { timeout: 30000, interval: 100, message: 'the DevTools endpoint' },
     );
+    // A debugger attached while the pages load slows their scripts: timing runs attach later.
+    if (attachAfterMs > 0) await sleep(attachAfterMs);
     app.browser = await puppeteer.connect({ browserURL, defaultViewport: null, protocolTimeout: 60000 });
   } catch (error) {
     await app.close();

@@ -134,3 +134,11 @@ test('pressing on the splash and moving the mouse drags the splash window', asyn
     await app.close();
   }
 });
+
+test('the editor page fetches every script it runs ahead of time, in the order they run', async () => {
+  const html = await fs.readFile(path.join(repoRoot, 'frontend/index.html'), 'utf8');
+  const run = [...html.matchAll(/<script src="([^"]+)"><\/script>/g)].map((m) => m[1]);
+  const fetched = [...html.matchAll(/<link rel="preload" as="script" href="([^"]+)">/g)].map((m) => m[1]);
+  assert.ok(run.length > 10);
+  assert.deepEqual(fetched, run);
+});
