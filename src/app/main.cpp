@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/asset_scheme.h"
+#include "app/scene_graph.h"
 #include "app/shell.h"
 #include "app/spelling.h"
 #include "core/version.h"
@@ -28,6 +29,7 @@ int main(int argc, char* argv[]) {
   // The shell decides when the program ends: the hidden main window counts as open.
   QApplication::setQuitOnLastWindowClosed(false);
   penwick::app::locate_spelling_dictionaries();
+  penwick::app::choose_scene_graph_backend();
 
   penwick::app::Shell shell(pending);
   const penwick::Status started = shell.start();
