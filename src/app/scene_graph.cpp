@@ -8,6 +8,8 @@
 #include <QSGRendererInterface>
 #include <QtGlobal>
 
+#include <iostream>
+
 namespace penwick::app {
 
 namespace {
@@ -19,23 +21,28 @@ bool is_software_renderer(const QByteArray& renderer) {
          name.contains("software rasterizer");
 }
 
-// True when OpenGL cannot be had at all or is a software rasteriser.
-bool opengl_is_emulated() {
+// The OpenGL renderer's name when it is a software rasteriser or when there is no OpenGL at all
+// ("none"); empty for a real GPU.
+QByteArray emulated_opengl() {
   QOffscreenSurface surface;
   surface.create();
   QOpenGLContext context;
-  if (!context.create() || !context.makeCurrent(&surface)) return true;
+  if (!context.create() || !context.makeCurrent(&surface)) return "none";
   const auto* renderer = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
-  const bool emulated = renderer == nullptr || is_software_renderer(QByteArray(renderer));
+  const QByteArray name = renderer == nullptr ? QByteArray("unnamed") : QByteArray(renderer);
   context.doneCurrent();
-  return emulated;
+  return renderer == nullptr || is_software_renderer(name) ? name : QByteArray();
 }
 
 }  // namespace
 
 void choose_scene_graph_backend() {
   if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND")) return;
-  if (opengl_is_emulated()) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+  const QByteArray emulated = emulated_opengl();
+  if (emulated.isEmpty()) return;
+  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+  std::cerr << "Penwick: OpenGL is emulated here (" << emulated.toStdString()
+            << "), so the windows are drawn by Qt Quick's software renderer." << std::endl;
 }
 
 }  // namespace penwick::app

@@ -142,3 +142,24 @@ test('the editor page fetches every script it runs ahead of time, in the order t
   assert.ok(run.length > 10);
   assert.deepEqual(fetched, run);
 });
+
+test('without a GPU the windows are drawn in software, unless the person chose a Qt Quick backend', async () => {
+  const said = /OpenGL is emulated here \((.+)\), so the windows are drawn by Qt Quick's software renderer/;
+  // The virtual X server has only Mesa's software rasteriser.
+  let app = await launchPenwick();
+  try {
+    await editorPage(app);
+    assert.match(app.output, said);
+    assert.match(app.output.match(said)[1], /llvmpipe|softpipe|swrast|none/i);
+    await app.screenshot(path.join(shots, 'software-scene-graph.png'));
+  } finally {
+    await app.close();
+  }
+  app = await launchPenwick({ env: { QT_QUICK_BACKEND: 'software' } });
+  try {
+    await editorPage(app);
+    assert.doesNotMatch(app.output, said);
+  } finally {
+    await app.close();
+  }
+});
