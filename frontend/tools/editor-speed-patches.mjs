@@ -271,16 +271,24 @@ function appendMarkTrStepByStep(tr, schema, marks) {`],
         this.preview.toastMark = this.toastMark;`],
   // Loading the highlighter's languages: each insertBefore made a new grammar and then walked every
   // language loaded so far to swap references to the old one, so that loading all ~300 languages
-  // took 0.5 s of the page's start (the walk, 1.1 s against 0.27 s in node). A grammar in the
-  // language table is now reordered in place, which every reference sees as the walk would have made
-  // it; the grammar graph that results is the same, object for object and key for key (checked in
-  // the tests). A missing grammar or one under another root (a token's inside) still takes the walk,
-  // which leaves references under a key of the same name alone.
+  // took 0.5 s of the page's start (in node 0.9-1.2 s against 0.11-0.2 s with this change). A
+  // grammar in the language table is now reordered in place, which every reference sees as the walk
+  // would have made it. A missing grammar or one under another root (a token's inside) still takes
+  // the walk, which leaves references under a key of the same name alone; the walk itself keeps its
+  // order and rules but notes what it has seen in a Set instead of numbering every object. The
+  // grammar graph that results is the same, object for object and key for key (checked in the tests).
   [HIGHLIGHTER, "highlighter languages reordered in place",
     String.raw`			var old = root[inside];
 			root[inside] = ret;
 
-			// Update references in other language definitions`,
+			// Update references in other language definitions
+			_.languages.DFS(_.languages, function(key, value) {
+				if (value === old && key != inside) {
+					this[key] = ret;
+				}
+			});
+
+			return ret;`,
     String.raw`			var old = root[inside];
 			if (root === _.languages && old && typeof old === 'object') {
 				for (var oldToken in old) {
@@ -295,5 +303,25 @@ function appendMarkTrStepByStep(tr, schema, marks) {`],
 			}
 			root[inside] = ret;
 
-			// Update references in other language definitions`],
+			// Update references in other language definitions
+			var seen = new Set();
+			(function walk(o) {
+				for (var key in o) {
+					if (o.hasOwnProperty(key)) {
+						if (o[key] === old && key != inside) {
+							o[key] = ret;
+						}
+						var property = o[key];
+						if (property !== null && typeof property === 'object' && !seen.has(property)) {
+							var kind = Object.prototype.toString.call(property);
+							if (kind === '[object Object]' || kind === '[object Array]') {
+								seen.add(property);
+								walk(property);
+							}
+						}
+					}
+				}
+			}(_.languages));
+
+			return ret;`],
 ];
