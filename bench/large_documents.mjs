@@ -12,7 +12,9 @@
 //  - read_file: the host call alone, the share of an open that is the bridge's.
 //  - per key: from the keydown to the task after the next frame, for KEYS keys typed through
 //    DevTools 40 ms apart; library alone: the same keys in a bare CodeMirror view holding the same
-//    text, or in the rich editor with the page's change handler taken off (done last).
+//    text, or in the rich editor with the page's change handler taken off (done last); for the
+//    source editor also a bare view with the editor's own extensions (sourceEditorExtensions: the
+//    Markdown language, highlighting, wrapping, history), the library's share in that make-up.
 //  - longest task: the longest "longtask" entry seen while the keys were typed.
 //  - save after an edit: one word inserted, then doSave() until write_file has answered; the
 //    script checks the file on disk.
@@ -145,6 +147,22 @@ async function measure(size, editorKind, hasSource) {
         editor.wwEditor.setSelection(5, 5);
       });
     add('per key', keyFigure(typed), keyFigure(aloneTyped));
+    if (inSource) {
+      // The same bare view made up as the page's editor (language, highlighting, wrapping, history):
+      // what the library itself costs per key in that make-up, apart from the page's listening.
+      await page.evaluate(() => document.getElementById('bench-bare').remove());
+      const madeUpTyped = await typeKeys(page, () => {
+        const holder = document.createElement('div');
+        holder.id = 'bench-bare';
+        holder.style.cssText = 'position:fixed;inset:80px 0 0 0;background:white;z-index:5';
+        document.body.appendChild(holder);
+        const view = new CodeMirror.view.EditorView({
+          state: CodeMirror.state.EditorState.create({ doc: sourceText(), extensions: sourceEditorExtensions() }), parent: holder });
+        view.focus();
+        view.dispatch({ selection: { anchor: 200 } });
+      });
+      add('per key, library in the editor\'s make-up', '', keyFigure(madeUpTyped));
+    }
     add('save after an edit', `${savedMs.toFixed(1)} ms`, '');
     await browser.disconnect();
   } catch (error) {

@@ -28,7 +28,8 @@ function sourceText() {
   return sourceView.state.doc.toString();
 }
 
-function sourceExtensions() {
+// The editor's own make-up: what it shows and how it edits, without the page's listening.
+function sourceEditorExtensions() {
   const { EditorState } = CodeMirror.state;
   const { EditorView, keymap, drawSelection, highlightActiveLine } = CodeMirror.view;
   const { defaultKeymap, history, historyKeymap } = CodeMirror.commands;
@@ -44,7 +45,13 @@ function sourceExtensions() {
     CodeMirror.markdown.markdown(),
     syntaxHighlighting(defaultHighlightStyle, { fallback: true }),
     EditorView.contentAttributes.of({ "aria-label": "Markdown source", spellcheck: "false" }),
-    EditorView.updateListener.of((update) => {
+  ];
+}
+
+function sourceExtensions() {
+  return [
+    ...sourceEditorExtensions(),
+    CodeMirror.view.EditorView.updateListener.of((update) => {
       if (!update.docChanged) return;
       recountWords(update);
       if (!sourceLoading) onBodyChange();

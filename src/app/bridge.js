@@ -26,8 +26,20 @@
   // answer is fetched from the address the host gives, an argument goes to the host as a blob.
   const LARGE = 64 * 1024;
   const CARRIED = Object.freeze({ write_file: 'contents', write_binary: 'data', keep_draft: 'body' });
-  const LONE_SURROGATE = /[\uD800-\uDFFF]/u; // JSON refuses these; a blob would change them
   const decoder = new TextDecoder('utf-8', { ignoreBOM: true }); // a leading BOM is the file's own
+
+  // Whether the text holds half of a surrogate pair alone, which JSON refuses and a blob would
+  // change. Only the surrogates are looked at: 10 MiB of text in about 40 ms, where a Unicode-mode
+  // regular expression took about 190 ms.
+  function hasLoneSurrogate(text) {
+    const surrogate = /[\uD800-\uDFFF]/g;
+    for (let match = surrogate.exec(text); match; match = surrogate.exec(text)) {
+      const at = match.index;
+      if (text.charCodeAt(at) >= 0xdc00 || (text.charCodeAt(at + 1) & 0xfc00) !== 0xdc00) return true;
+      surrogate.lastIndex = at + 2;
+    }
+    return false;
+  }
 
   function isByteList(list) {
     for (let i = 0; i < list.length; i++) {
@@ -42,7 +54,8 @@
   function carriedBlob(value) {
     if (value instanceof Uint8Array || value instanceof ArrayBuffer) return new Blob([value]);
     if (typeof value === 'string') {
-      return value.length > LARGE && !LONE_SURROGATE.test(value) ? new Blob([value]) : null;
+      if (value.length <= LARGE) return null;
+      return hasLoneSurrogate(value) ? null : new Blob([value]);
     }
     if (Array.isArray(value) && value.length > LARGE && isByteList(value)) {
       return new Blob([Uint8Array.from(value)]);

@@ -156,10 +156,36 @@ test('large calls fail with the same texts as small ones', async () => {
     }, command, args);
     assert.deepEqual(answer, { error: message, type: 'string' }, command);
   }
-  // A lone surrogate cannot be stored as UTF-8, however large the document.
-  const lone = await run((path) => HostBridge.core.invoke('write_file', { path, contents: 'x'.repeat(100000) + '\uD800' }), path.join(app.home, 'lone.md'));
-  assert.match(lone.error, /^invalid args for command `write_file`: the arguments are not valid JSON: .*surrogate/);
-  await assert.rejects(fs.access(path.join(app.home, 'lone.md')));
+  // A lone surrogate cannot be stored as UTF-8, however large the document, wherever it stands
+  // among well-formed pairs; pairs alone go through whole. The texts are made in the page, since
+  // DevTools would pass a lone surrogate on as U+FFFD. Each case: the code units before the pairs,
+  // between two runs of them and after them.
+  const surrogateCases = [
+    ['a high one at the end', [], [], [0xd800], false],
+    ['a low one first', [0xdc00], [], [], false],
+    ['a low one after a pair', [], [0xde00], [], false],
+    ['two lows', [], [0xde00, 0xde00], [], false],
+    ['two highs before a low', [], [0xd83d, 0xd83d, 0xde00], [], false],
+    ['a high before a letter', [], [0xd83d, 0x78], [], false],
+    ['only pairs', [], [0xd83d, 0xde00], [0xd83d, 0xde00], true],
+  ];
+  for (const [index, [label, before, between, after, written]] of surrogateCases.entries()) {
+    const file = path.join(app.home, `surrogates-${index}.md`);
+    const answer = await run((path, before, between, after) => {
+      const pairs = '\u{1F600} text \u{1D11E} '.repeat(8000);
+      const contents = String.fromCharCode(...before) + pairs + String.fromCharCode(...between) + pairs + String.fromCharCode(...after);
+      globalThis.__surrogateText = contents;
+      return HostBridge.core.invoke('write_file', { path, contents });
+    }, file, before, between, after);
+    if (written) {
+      assert.equal(answer.error, undefined, label);
+      const expected = await page.evaluate(() => globalThis.__surrogateText);
+      assert.equal(await fs.readFile(file, 'utf8'), expected, label);
+    } else {
+      assert.match(answer.error, /^invalid args for command `write_file`: the arguments are not valid JSON: .*surrogate/, label);
+      await assert.rejects(fs.access(file), label);
+    }
+  }
 });
 
 test('chart and PDF libraries load when first used, and then draw and export as before', async () => {
