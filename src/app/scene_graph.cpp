@@ -12,6 +12,7 @@
 
 namespace penwick::app {
 
+#if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
 namespace {
 
 // Mesa's software rasterisers and the older ones that report themselves the same way.
@@ -35,14 +36,20 @@ QByteArray emulated_opengl() {
 }
 
 }  // namespace
+#endif
 
 void choose_scene_graph_backend() {
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+  // Qt Quick draws with Direct3D or Metal there, not OpenGL.
+  return;
+#else
   if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND")) return;
   const QByteArray emulated = emulated_opengl();
   if (emulated.isEmpty()) return;
   QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
   std::cerr << "Penwick: OpenGL is emulated here (" << emulated.toStdString()
             << "), so the windows are drawn by Qt Quick's software renderer." << std::endl;
+#endif
 }
 
 }  // namespace penwick::app
