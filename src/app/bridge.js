@@ -26,7 +26,6 @@
   // answer is fetched from the address the host gives, an argument goes to the host as a blob.
   const LARGE = 64 * 1024;
   const CARRIED = Object.freeze({ write_file: 'contents', write_binary: 'data', keep_draft: 'body' });
-  const decoder = new TextDecoder('utf-8', { ignoreBOM: true }); // a leading BOM is the file's own
 
   // Whether the text holds half of a surrogate pair alone, which JSON refuses and a blob would
   // change. Only the surrogates are looked at: 10 MiB of text in about 40 ms, where a Unicode-mode
@@ -91,9 +90,13 @@
       // A page whose policy forbids the fetch gets the answer through the channel after all.
       const throughChannel = () => resolve(call('takeTransfer', token));
       request.open('GET', `${location.protocol}//${location.host}/transfer/${token}`);
-      request.responseType = 'arraybuffer';
+      // Read as text, the answer is decoded piece by piece as it arrives rather than all at once at
+      // the end (10 MiB held the page for about 140 ms). The host puts one byte order mark before
+      // the text, which the decoding takes off, so that the text's own mark stays.
+      request.overrideMimeType('text/plain; charset=utf-8');
+      request.responseType = 'text';
       request.onload = () => {
-        if (request.status === 200 && request.response) resolve(decoder.decode(request.response));
+        if (request.status === 200) resolve(request.responseText);
         else throughChannel();
       };
       request.onerror = throughChannel;

@@ -56,11 +56,18 @@ void PageTransfers::serve(QWebEngineUrlRequestJob* job) {
     job->fail(QWebEngineUrlRequestJob::RequestDenied);
     return;
   }
-  auto* buffer = new QBuffer(job);
-  buffer->setData(QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size())));
+  // Held answers are UTF-8 text. The page reads them as text, whose decoding takes off one leading
+  // byte order mark: one goes first, so that a mark the text itself begins with is kept.
+  static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+  QByteArray body;
+  body.reserve(static_cast<qsizetype>(bytes->size()) + 3);
+  body.append(kByteOrderMark, 3);
+  body.append(bytes->data(), static_cast<qsizetype>(bytes->size()));
   bytes.reset();
+  auto* buffer = new QBuffer(job);
+  buffer->setData(std::move(body));
   buffer->open(QIODevice::ReadOnly);
-  job->reply("application/octet-stream", buffer);
+  job->reply("text/plain", buffer);
 }
 
 void PageTransfers::receive(QWebEnginePage& page, const QUrl& blob, Received done) {

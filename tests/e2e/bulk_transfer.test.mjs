@@ -227,8 +227,9 @@ const fetchFrom = (from, address) =>
       new Promise((resolve) => {
         const request = new XMLHttpRequest();
         request.open('GET', address);
-        request.responseType = 'arraybuffer';
-        request.onload = () => resolve(request.status === 200 ? request.response.byteLength : `status ${request.status}`);
+        // Read as the bridge reads it: text, whose decoding takes off the mark the host puts first.
+        request.overrideMimeType('text/plain; charset=utf-8');
+        request.onload = () => resolve(request.status === 200 ? request.responseText.length : `status ${request.status}`);
         request.onerror = () => resolve('refused');
         request.send();
       }),
