@@ -6,9 +6,11 @@
 // to set its window title: the bridge object answers that on the UI thread at once, without the
 // command runner, so each round trip lasts until the UI thread was free again. The longest round
 // trip bounds the longest hold of the UI thread during the call. The trip that ends with a read's
-// answer also holds the page's own decoding of that answer (the web channel's message, then the
-// envelope), which is timed apart in the page on the same text. Inputs are made in the page
-// (common.mjs benchText).
+// answer also holds the page's own decoding of that answer. Through the web channel that is its
+// message, then the envelope, timed apart in the page on the same text; the program now fetches
+// an answer over 64 KiB beside the channel and decodes it as it arrives, so for such answers that
+// column only tells what the channel would have cost (for a before/after with an older program).
+// Inputs are made in the page (common.mjs benchText).
 import path from 'node:path';
 import fs from 'node:fs/promises';
 import { launchPenwick, editorPage } from '../tests/e2e/harness.mjs';
@@ -50,7 +52,7 @@ async function holdDuringCall(page, command, args) {
 async function main() {
   await waitForBinary();
   const app = await launchPenwick();
-  const rows = [['call', 'whole call', 'longest round trip to the UI thread', 'round trips', "page's decoding of the answer", "page's encoding"]];
+  const rows = [['call', 'whole call', 'longest round trip to the UI thread', 'round trips', "page's decoding, had the answer come inside the channel", "page's encoding"]];
   try {
     await editorPage(app);
     const { browser, page } = await longClient(app);
