@@ -48,8 +48,9 @@ function textHash(text) {
 
 /* ---------- The record ---------- */
 
-// The open document as a draft record; null for a new document without changes.
-function draftRecord() {
+// The open document as a draft record; null for a new document without changes. Without
+// `withBody` the body is left empty, for a caller that sends it apart.
+function draftRecord({ withBody = true } = {}) {
   if (!currentPath && !dirty) return null;
   return {
     id: draftId,
@@ -60,7 +61,7 @@ function draftRecord() {
     other_lines: fmOtherLines,
     had_frontmatter: hadFrontmatter,
     line_break: lineBreak,
-    body: dirty ? bodyToSave() : "",
+    body: dirty && withBody ? bodyToSave() : "",
     dirty,
     replaced: false,
     disk_hash: diskHash,
@@ -96,16 +97,25 @@ function reportDraftStoreFailure(error) {
 }
 
 // The body goes beside the record: the bridge carries a large one as bytes rather than inside JSON.
-function sendDraft(draft) {
-  const args = draft ? { draft: { ...draft, body: "" }, body: draft.body } : { draft };
+// `bytes`, when given, is the body already encoded.
+function sendDraft(draft, bytes = null) {
+  const args = draft ? { draft: { ...draft, body: "" }, body: bytes ?? draft.body } : { draft };
   return hostInvoke("keep_draft", args).catch(reportDraftStoreFailure);
 }
+
+// Each keeping of the open document's draft; one still encoding gives way to a later one.
+let draftJob = 0;
 
 function keepDraftNow() {
   clearTimeout(draftTimer);
   draftTimer = null;
   draftDueBy = 0;
   if (!bridge || pageClosing || draftKeptChanges === draftChanges) return;
+  const job = ++draftJob;
+  if (dirty && sourceActive() && sourceView.state.doc.length > LARGE_DRAFT_LENGTH) {
+    keepLargeSourceDraft(job);
+    return;
+  }
   let draft;
   try {
     draft = draftRecord();
@@ -114,6 +124,23 @@ function keepDraftNow() {
   }
   draftKeptChanges = draftChanges;
   sendDraft(draft);
+}
+
+// A large text in the source editor goes as bytes encoded in idle slices. A change meanwhile
+// leaves it to the keeping that change asked for.
+async function keepLargeSourceDraft(job) {
+  const changes = draftChanges;
+  const wanted = () => job === draftJob && !pageClosing && draftChanges === changes && sourceActive();
+  const bytes = await sourceBytesWhenIdle(wanted);
+  if (!wanted()) return;
+  let draft;
+  try {
+    draft = bytes ? draftRecord({ withBody: false }) : draftRecord();
+  } catch {
+    return;
+  }
+  draftKeptChanges = changes;
+  sendDraft(draft, bytes);
 }
 
 // Keeps the draft shortly after a change: after a pause in the typing, and at the latest a short

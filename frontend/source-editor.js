@@ -104,6 +104,33 @@ function mirrorToolbarItems() {
   sourceBar.append(dark, count);
 }
 
+// The source text as UTF-8 bytes, encoded a slice at a time in the page's idle moments, so that
+// keeping a large draft holds no key up (10 MiB at once held the page for about 200 ms). Settles
+// with a Blob; with null when `stillWanted` says no or the text changed meanwhile, or when the
+// text holds half a surrogate pair alone (then the text itself goes, and gets its exact error).
+let sourceSliceLength = 1 << 20;
+async function sourceBytesWhenIdle(stillWanted) {
+  const doc = sourceView.state.doc;
+  const encoder = new TextEncoder();
+  const parts = [];
+  for (let from = 0; from < doc.length;) {
+    await new Promise((resolve) => requestIdleCallback(resolve, { timeout: 1000 }));
+    if (!stillWanted() || !sourceShown || sourceView.state.doc !== doc) return null;
+    let to = Math.min(doc.length, from + Math.max(2, sourceSliceLength));
+    let piece = doc.sliceString(from, to);
+    // A pair is never cut in two: its first half waits for the next slice.
+    const last = piece.charCodeAt(piece.length - 1);
+    if (to < doc.length && last >= 0xd800 && last <= 0xdbff) {
+      to -= 1;
+      piece = piece.slice(0, -1);
+    }
+    if (/[\uD800-\uDFFF]/.test(piece) && /[\uD800-\uDFFF]/u.test(piece)) return null;
+    parts.push(encoder.encode(piece));
+    from = to;
+  }
+  return new Blob(parts);
+}
+
 // Settles once the editor for this body is in the page: a body that the source editor takes needs
 // its library, which is loaded the first time. Call it before putting the body in place.
 function sourceEditorReady(markdown) {

@@ -51,6 +51,7 @@
   // The blob that carries an argument, or null when it goes inside the JSON (where an argument of
   // the wrong kind also gets its exact error text).
   function carriedBlob(value) {
+    if (value instanceof Blob) return value;
     if (value instanceof Uint8Array || value instanceof ArrayBuffer) return new Blob([value]);
     if (typeof value === 'string') {
       if (value.length <= LARGE) return null;

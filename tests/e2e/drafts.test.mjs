@@ -88,7 +88,9 @@ describe('drafts come back at the next start', () => {
       let page = await editorPage(app);
       await openFile(page, file);
       assert.equal(await page.evaluate(() => sourceActive()), true, 'a document this long opens in the source editor');
+      // Its draft is encoded in slices: short ones here, so that many a slice ends inside a pair.
       await page.evaluate(() => {
+        sourceSliceLength = 1000;
         sourceView.focus();
         sourceView.dispatch({ selection: { anchor: sourceView.state.doc.line(1).to } });
       });
