@@ -108,7 +108,7 @@ function mirrorToolbarItems() {
 // keeping a large draft holds no key up (10 MiB at once held the page for about 200 ms). Settles
 // with a Blob; with null when `stillWanted` says no or the text changed meanwhile, or when the
 // text holds half a surrogate pair alone (then the text itself goes, and gets its exact error).
-let sourceSliceLength = 1 << 20;
+let sourceSliceLength = 1 << 19;
 async function sourceBytesWhenIdle(stillWanted) {
   const doc = sourceView.state.doc;
   const encoder = new TextEncoder();
