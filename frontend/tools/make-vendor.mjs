@@ -175,6 +175,27 @@ const PATCHES = [
     var value = size === 'auto' ? containerWidth : Number(size);
     return isFinite(value) && value > 0 ? value : Infinity;
 }`],
+  // A page in a window not yet shown (the main window before the splash hands over) is laid out at
+  // a placeholder size of 100 x 30 pixels, where no chart fits: a chart opened then said "invalid
+  // chart data" for good. It is drawn once the page is shown.
+  ["@toast-ui/editor-plugin-chart/dist/toastui-editor-plugin-chart.js", "charts wait for a shown page",
+    String.raw`function renderChart(id, text, usageStatistics, pluginOptions) {
+    // should draw the chart after rendering container element
+    var chartContainer = document.querySelector("[data-chart-id=" + id + "]");`,
+    String.raw`function renderChart(id, text, usageStatistics, pluginOptions) {
+    if (document.visibilityState === 'hidden') {
+        var whenShown = function () {
+            if (document.visibilityState === 'hidden') {
+                return;
+            }
+            document.removeEventListener('visibilitychange', whenShown);
+            renderChart(id, text, usageStatistics, pluginOptions);
+        };
+        document.addEventListener('visibilitychange', whenShown);
+        return;
+    }
+    // should draw the chart after rendering container element
+    var chartContainer = document.querySelector("[data-chart-id=" + id + "]");`],
   // Data that are not finite numbers (an empty cell, "Infinity", 1e308) made the chart library
   // loop until the page died; such data are refused with the plugin's own message.
   ["@toast-ui/editor-plugin-chart/dist/toastui-editor-plugin-chart.js", "chart data must be finite",

@@ -91,6 +91,22 @@ describe('charts, diagrams and code blocks', () => {
     });
   }
 
+  it('a chart in the file named on the command line is drawn once the window shows', async () => {
+    // The page opens that file while its window is still hidden behind the splash, laid out at a
+    // placeholder size where no chart fits.
+    const named = await launchPenwick({ files: { 'start.md': chartDocument(CHARTS[0][1]) }, args: ['start.md'] });
+    try {
+      const first = await editorPage(named);
+      await waitFor(() => first.evaluate(() => document.title.startsWith('start.md')), { message: 'the named file open' });
+      await waitFor(() => first.evaluate(() => document.visibilityState === 'visible'), { timeout: 15000, message: 'the window shown' });
+      await waitFor(() => first.evaluate(() => !!document.querySelector('.toastui-editor-ww-container [data-chart-id] canvas')),
+        { timeout: 20000, message: 'the chart drawn' });
+      assert.doesNotMatch(await first.$eval('.toastui-editor-ww-container [data-chart-id]', (el) => el.textContent), /invalid/);
+    } finally {
+      await named.close();
+    }
+  });
+
   it('a chart typed character by character in Markdown mode, with its preview showing', async () => {
     await page.evaluate(() => doNew());
     await switchMode(page, 'markdown');
