@@ -6,6 +6,7 @@
 const EDITOR = "@toast-ui/editor/dist/toastui-editor.js";
 const TRANSFORM = "external_commonjs_prosemirror_transform_commonjs2_prosemirror_transform_amd_prosemirror_transform_";
 const HIGHLIGHTER = "@toast-ui/editor-plugin-code-syntax-highlight/dist/toastui-editor-plugin-code-syntax-highlight-all.js";
+const VIEW = "prosemirror-view/dist/index.cjs";
 const MODEL = "external_commonjs_prosemirror_model_commonjs2_prosemirror_model_amd_prosemirror_model_";
 
 export const SPEED_PATCHES = [
@@ -269,6 +270,148 @@ function appendMarkTrStepByStep(tr, schema, marks) {`],
     String.raw`        this.preview = new mdPreview(this.eventEmitter, __assign(__assign({}, rendererOptions), { isViewer: false, highlight: this.options.previewHighlight }));`,
     String.raw`        this.preview = new mdPreview(this.eventEmitter, __assign(__assign({}, rendererOptions), { isViewer: false, highlight: this.options.previewHighlight }));
         this.preview.toastMark = this.toastMark;`],
+  // Building a decoration set looked, for every child of a node, through all the decorations not
+  // yet placed: children times decorations. The highlighter's set for a 256 KiB document (about
+  // 6,500 blocks and 10,000 token decorations) took 1.5 s to build at every open. The children come
+  // in order and never overlap, so with the decorations in order of their start one pass serves
+  // them all; each child still takes exactly the decorations inside it, in their given order.
+  [VIEW, "decoration sets built in one pass (helper)",
+    String.raw`function withoutNulls(array) {`,
+    String.raw`function spanTaker(spans) {
+  if (spans.length < 16) return function (node, offset) {
+    return takeSpansForNode(spans, node, offset);
+  };
+  var starts = spans.map(function (span) {
+    return span ? span.from : Infinity;
+  });
+  var order = starts.map(function (_, i) {
+    return i;
+  }).sort(function (a, b) {
+    return starts[a] - starts[b] || a - b;
+  });
+  var next = 0;
+  return function (node, offset) {
+    if (node.isLeaf) return null;
+    var end = offset + node.nodeSize,
+      taken = null;
+    while (next < order.length && starts[order[next]] <= offset) next++;
+    for (var j = next, span; j < order.length && starts[order[j]] < end; j++) {
+      if ((span = spans[order[j]]) && span.to < end) (taken || (taken = [])).push(order[j]);
+    }
+    if (!taken) return null;
+    return taken.sort(function (a, b) {
+      return a - b;
+    }).map(function (i) {
+      var span = spans[i];
+      spans[i] = null;
+      return span;
+    });
+  };
+}
+function withoutNulls(array) {`],
+  [VIEW, "decoration sets built in one pass (new set)",
+    String.raw`    hasNulls = false;
+  node.forEach(function (childNode, localStart) {
+    var found = takeSpansForNode(spans, childNode, localStart + offset);`,
+    String.raw`    hasNulls = false;
+  var take = spanTaker(spans);
+  node.forEach(function (childNode, localStart) {
+    var found = take(childNode, localStart + offset);`],
+  [VIEW, "decoration sets built in one pass (added decorations)",
+    String.raw`        childIndex = 0;
+      doc.forEach(function (childNode, childOffset) {
+        var baseOffset = childOffset + offset,
+          found;
+        if (!(found = takeSpansForNode(decorations, childNode, baseOffset))) return;`,
+    String.raw`        childIndex = 0;
+      var take = spanTaker(decorations);
+      doc.forEach(function (childNode, childOffset) {
+        var baseOffset = childOffset + offset,
+          found;
+        if (!(found = take(childNode, baseOffset))) return;`],
+  // Code blocks in the rich editor: every change to the document tokenized every code block in it
+  // again and rebuilt the whole decoration set, 250 ms of each key typed into a 256 KiB document
+  // (3.8 s of 4.2 s for 15 keys). The set is now mapped through the change; in every text block
+  // the change touched the decorations are dropped, and the code blocks among them are tokenized
+  // again (a block that stopped being code keeps none). A step that moves nothing (an attribute or a
+  // mark) still rebuilds everything, as before.
+  [HIGHLIGHTER, "highlighter tokenizes the code blocks it is given",
+    String.raw`function getDecorations(doc, context, prism) {
+    var pmView = context.pmView;
+    var decorations = [];
+    var codeBlocks = findCodeBlocks(doc);`,
+    String.raw`function getDecorations(doc, context, prism, someBlocks) {
+    var pmView = context.pmView;
+    var decorations = [];
+    var codeBlocks = someBlocks || findCodeBlocks(doc);`],
+  [HIGHLIGHTER, "highlighter retokenizes only the code blocks a change touched",
+    String.raw`            apply: function (tr, set) {
+                if (!tr.docChanged) {
+                    return set.map(tr.mapping, tr.doc);
+                }
+                return getDecorations(tr.doc, context, prism);
+            },`,
+    String.raw`            apply: function (tr, set) {
+                if (!tr.docChanged) {
+                    return set.map(tr.mapping, tr.doc);
+                }
+                var maps = tr.mapping.maps;
+                if (maps.length > 64) {
+                    return getDecorations(tr.doc, context, prism);
+                }
+                var changed = [];
+                for (var i = 0; i < maps.length; i++) {
+                    var rest = tr.mapping.slice(i + 1);
+                    var moved = false;
+                    maps[i].forEach(function (_oldStart, _oldEnd, newStart, newEnd) {
+                        moved = true;
+                        changed.push([rest.map(newStart, -1), rest.map(newEnd, 1)]);
+                    });
+                    if (!moved) {
+                        return getDecorations(tr.doc, context, prism);
+                    }
+                }
+                var doc = tr.doc;
+                var size = doc.content.size;
+                var touched = new Map();
+                changed.forEach(function (range) {
+                    var from = Math.max(0, Math.min(range[0], size));
+                    var to = Math.min(size, Math.max(range[1], from));
+                    doc.nodesBetween(from, to, function (node, pos) {
+                        if (node.isTextblock) {
+                            touched.set(pos, { node: node, pos: pos });
+                            return false;
+                        }
+                        return true;
+                    });
+                });
+                var next = set.map(tr.mapping, doc);
+                var blocks = [];
+                touched.forEach(function (block) {
+                    next = next.remove(next.find(block.pos, block.pos + block.node.nodeSize));
+                    if (block.node.type.name === NODE_TYPE) {
+                        blocks.push(block);
+                    }
+                });
+                return blocks.length ? next.add(doc, getDecorations(doc, context, prism, blocks).find()) : next;
+            },`],
+  // Flattening a code block's tokens concatenated arrays one token at a time.
+  [HIGHLIGHTER, "highlighter flattens tokens in one pass",
+    String.raw`function flatten(arr) {
+    return arr.reduce(function (a, b) { return a.concat(Array.isArray(b) ? flatten(b) : b); }, []);
+}`,
+    String.raw`function flatten(arr, into) {
+    var out = into || [];
+    arr.forEach(function (item) {
+        if (Array.isArray(item)) {
+            flatten(item, out);
+        }
+        else {
+            out.push(item);
+        }
+    });
+    return out;
+}`],
   // Loading the highlighter's languages: each insertBefore made a new grammar and then walked every
   // language loaded so far to swap references to the old one, so that loading all ~300 languages
   // took 0.5 s of the page's start (in node 0.9-1.2 s against 0.11-0.2 s with this change). A
