@@ -107,9 +107,10 @@ function updateTitle() {
   }
 }
 
-// Above this size rebuilding the Markdown takes long enough to stall typing, so the count waits
-// until the typing pauses.
-const DEFERRED_COUNT_LENGTH = 100000;
+// Rebuilding the Markdown from the rich editor to count its words takes about 1.5 ms a KiB of text
+// (12 ms at 8 KiB, 108 ms at 64 KiB, measured in the page), so above a few thousand characters the
+// count waits until the typing pauses instead of coming with every key.
+const DEFERRED_COUNT_LENGTH = 4000;
 let countedLength = 0;
 let countTimer = null;
 
