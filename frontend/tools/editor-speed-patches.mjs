@@ -412,6 +412,26 @@ function withoutNulls(array) {`],
     });
     return out;
 }`],
+  // Loading a document in the rich editor also loads it into the Markdown editor, hidden behind it
+  // (its text and parse are what the rich editor is built from), and that editor drew the Markdown
+  // highlighting for every line: about 40% of a 256 KiB open. Highlighting no one sees is left
+  // out; a switch to the Markdown editor puts the whole text in again and highlights it then.
+  [EDITOR, "hidden Markdown editor: the rich editor's loads say so",
+    String.raw`        if (cursorToEnd === void 0) { cursorToEnd = true; }
+        this.mdEditor.setMarkdown(markdown, cursorToEnd);`,
+    String.raw`        if (cursorToEnd === void 0) { cursorToEnd = true; }
+        this.mdEditor.setMarkdown(markdown, cursorToEnd, this.isWysiwygMode());`],
+  [EDITOR, "hidden Markdown editor: a load marked unseen",
+    String.raw`    MdEditor.prototype.setMarkdown = function (markdown, cursorToEnd) {`,
+    String.raw`    MdEditor.prototype.setMarkdown = function (markdown, cursorToEnd, unseen) {`],
+  [EDITOR, "hidden Markdown editor: a load marked unseen (its transaction)",
+    String.raw`        this.view.dispatch(tr.replaceWith(0, doc.content.size, nodes));`,
+    String.raw`        this.view.dispatch(tr.replaceWith(0, doc.content.size, nodes).setMeta('unseen', !!unseen));`],
+  [EDITOR, "hidden Markdown editor: no highlighting for an unseen load",
+    String.raw`            if (tr.docChanged) {
+                var markInfo_1 = [];`,
+    String.raw`            if (tr.docChanged && !tr.getMeta('unseen')) {
+                var markInfo_1 = [];`],
   // Loading the highlighter's languages: each insertBefore made a new grammar and then walked every
   // language loaded so far to swap references to the old one, so that loading all ~300 languages
   // took 0.5 s of the page's start (in node 0.9-1.2 s against 0.11-0.2 s with this change). A
