@@ -432,6 +432,42 @@ function withoutNulls(array) {`],
                 var markInfo_1 = [];`,
     String.raw`            if (tr.docChanged && !tr.getMeta('unseen')) {
                 var markInfo_1 = [];`],
+  // Loading a document into the rich editor asks each code block's HTML renderer for the attributes
+  // of its tags, and the renderer highlighted the code for that too, only for the highlighted HTML
+  // to be dropped: 156 ms of a 1 s open of a 16 KiB document. The code is now highlighted when the
+  // HTML is read, the first time it is read.
+  [HIGHLIGHTER, "code blocks highlighted when their HTML is read",
+    String.raw`                if (registeredLang) {
+                    content = prism.highlight(node.literal, registeredLang, lang);
+                }
+            }
+            return [
+                { type: 'openTag', tagName: 'pre', classNames: preClasses },
+                { type: 'openTag', tagName: 'code', attributes: codeAttrs },
+                { type: 'html', content: content },`,
+    String.raw`                if (registeredLang) {
+                    content = null;
+                }
+            }
+            var html = { type: 'html', content: content };
+            if (content === null) {
+                var keep = function (value) {
+                    Object.defineProperty(html, 'content', { value: value, enumerable: true, writable: true, configurable: true });
+                    return value;
+                };
+                Object.defineProperty(html, 'content', {
+                    enumerable: true,
+                    configurable: true,
+                    get: function () {
+                        return keep(prism.highlight(node.literal, registeredLang, lang));
+                    },
+                    set: keep,
+                });
+            }
+            return [
+                { type: 'openTag', tagName: 'pre', classNames: preClasses },
+                { type: 'openTag', tagName: 'code', attributes: codeAttrs },
+                html,`],
   // Loading the highlighter's languages: each insertBefore made a new grammar and then walked every
   // language loaded so far to swap references to the old one, so that loading all ~300 languages
   // took 0.5 s of the page's start (in node 0.9-1.2 s against 0.11-0.2 s with this change). A
