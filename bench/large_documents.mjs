@@ -1,8 +1,8 @@
 // Large documents in the editor page: opening in the source editor (1 and 10 MiB by default) and
-// in the rich editor (256 KiB), typing in each, and a save after an edit, each against the
+// in the rich editor (16, 64 and 256 KiB), typing in each, and a save after an edit, each against the
 // library alone in the same run; the longest task while typing; the load average with each figure.
 //
-//   node bench/large_documents.mjs    (SOURCE_SIZES=1M,10M  RICH_SIZES=256K  REPS=5  KEYS=30)
+//   node bench/large_documents.mjs    (SOURCE_SIZES=1M,10M  RICH_SIZES=16K,64K,256K  REPS=5  KEYS=30)
 //
 // The document is common.mjs markdownDoc. Times are taken in the page with performance.now():
 //  - open: the page's openPath(path) until it returns with the text in place, then one frame
@@ -33,7 +33,7 @@ const sizes = (text) => text.split(',').filter(Boolean).map((item) => {
   return { label: `${match[1]} ${match[2].toUpperCase()}iB`, bytes: Number(match[1]) * (match[2].toUpperCase() === 'K' ? 1024 : 1 << 20) };
 });
 const SOURCE_SIZES = sizes(process.env.SOURCE_SIZES ?? '1M,10M');
-const RICH_SIZES = sizes(process.env.RICH_SIZES ?? '256K');
+const RICH_SIZES = sizes(process.env.RICH_SIZES ?? '16K,64K,256K');
 
 const load = () => os.loadavg().map((v) => v.toFixed(1)).join(' ');
 const rows = [['size', 'editor', 'figure', 'page', 'library alone', 'load average']];
