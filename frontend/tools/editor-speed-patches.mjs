@@ -7,6 +7,7 @@ const EDITOR = "@toast-ui/editor/dist/toastui-editor.js";
 const TRANSFORM = "external_commonjs_prosemirror_transform_commonjs2_prosemirror_transform_amd_prosemirror_transform_";
 const HIGHLIGHTER = "@toast-ui/editor-plugin-code-syntax-highlight/dist/toastui-editor-plugin-code-syntax-highlight-all.js";
 const VIEW = "prosemirror-view/dist/index.cjs";
+const PRISM_THEME = "prismjs/themes/prism.css";
 const MODEL = "external_commonjs_prosemirror_model_commonjs2_prosemirror_model_amd_prosemirror_model_";
 
 export const SPEED_PATCHES = [
@@ -468,6 +469,16 @@ function withoutNulls(array) {`],
                 { type: 'openTag', tagName: 'pre', classNames: preClasses },
                 { type: 'openTag', tagName: 'code', attributes: codeAttrs },
                 html,`],
+  // The highlighter theme coloured the selection in any element inside a code block marked
+  // "language-…" with a bare descendant selector. A class attribute rule with a bare descendant
+  // makes every class change anywhere in the page restyle everything below that element: the rich
+  // editor gaining focus restyled the whole document (1,430 elements, 64 ms at 16 KiB). The rule
+  // now names what it colours: the code element and Prism's tokens inside such a block.
+  [PRISM_THEME, "theme selection colour names its elements",
+    String.raw`pre[class*="language-"]::selection, pre[class*="language-"] ::selection,
+code[class*="language-"]::selection, code[class*="language-"] ::selection {`,
+    String.raw`pre[class*="language-"]::selection, pre[class*="language-"] code::selection, pre[class*="language-"] .token::selection,
+code[class*="language-"]::selection, code[class*="language-"] .token::selection {`],
   // Loading the highlighter's languages: each insertBefore made a new grammar and then walked every
   // language loaded so far to swap references to the old one, so that loading all ~300 languages
   // took 0.5 s of the page's start (in node 0.9-1.2 s against 0.11-0.2 s with this change). A
