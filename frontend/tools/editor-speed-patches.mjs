@@ -6,7 +6,8 @@
 const EDITOR = "@toast-ui/editor/dist/toastui-editor.js";
 const TRANSFORM = "external_commonjs_prosemirror_transform_commonjs2_prosemirror_transform_amd_prosemirror_transform_";
 const HIGHLIGHTER = "@toast-ui/editor-plugin-code-syntax-highlight/dist/toastui-editor-plugin-code-syntax-highlight-all.js";
-const VIEW = "prosemirror-view/dist/index.cjs";
+const VIEW = "prosemirror-view/dist/index.js";
+const MODEL_MODULE = "prosemirror-model/dist/index.js";
 const PRISM_THEME = "prismjs/themes/prism.css";
 const MODEL = "external_commonjs_prosemirror_model_commonjs2_prosemirror_model_amd_prosemirror_model_";
 
@@ -279,57 +280,69 @@ function appendMarkTrStepByStep(tr, schema, marks) {`],
   [VIEW, "decoration sets built in one pass (helper)",
     String.raw`function withoutNulls(array) {`,
     String.raw`function spanTaker(spans) {
-  if (spans.length < 16) return function (node, offset) {
-    return takeSpansForNode(spans, node, offset);
-  };
-  var starts = spans.map(function (span) {
-    return span ? span.from : Infinity;
-  });
-  var order = starts.map(function (_, i) {
-    return i;
-  }).sort(function (a, b) {
-    return starts[a] - starts[b] || a - b;
-  });
-  var next = 0;
-  return function (node, offset) {
-    if (node.isLeaf) return null;
-    var end = offset + node.nodeSize,
-      taken = null;
-    while (next < order.length && starts[order[next]] <= offset) next++;
-    for (var j = next, span; j < order.length && starts[order[j]] < end; j++) {
-      if ((span = spans[order[j]]) && span.to < end) (taken || (taken = [])).push(order[j]);
-    }
-    if (!taken) return null;
-    return taken.sort(function (a, b) {
-      return a - b;
-    }).map(function (i) {
-      var span = spans[i];
-      spans[i] = null;
-      return span;
-    });
-  };
+    if (spans.length < 16)
+        return (node, offset) => takeSpansForNode(spans, node, offset);
+    let starts = spans.map(span => span ? span.from : Infinity);
+    let order = starts.map((_, i) => i).sort((a, b) => starts[a] - starts[b] || a - b);
+    let next = 0;
+    return (node, offset) => {
+        if (node.isLeaf)
+            return null;
+        let end = offset + node.nodeSize, taken = null;
+        while (next < order.length && starts[order[next]] <= offset)
+            next++;
+        for (let j = next, span; j < order.length && starts[order[j]] < end; j++) {
+            if ((span = spans[order[j]]) && span.to < end)
+                (taken || (taken = [])).push(order[j]);
+        }
+        if (!taken)
+            return null;
+        return taken.sort((a, b) => a - b).map(i => {
+            let span = spans[i];
+            spans[i] = null;
+            return span;
+        });
+    };
 }
 function withoutNulls(array) {`],
   [VIEW, "decoration sets built in one pass (new set)",
-    String.raw`    hasNulls = false;
-  node.forEach(function (childNode, localStart) {
-    var found = takeSpansForNode(spans, childNode, localStart + offset);`,
-    String.raw`    hasNulls = false;
-  var take = spanTaker(spans);
-  node.forEach(function (childNode, localStart) {
-    var found = take(childNode, localStart + offset);`],
+    String.raw`    let children = [], hasNulls = false;
+    node.forEach((childNode, localStart) => {
+        let found = takeSpansForNode(spans, childNode, localStart + offset);`,
+    String.raw`    let children = [], hasNulls = false;
+    let take = spanTaker(spans);
+    node.forEach((childNode, localStart) => {
+        let found = take(childNode, localStart + offset);`],
   [VIEW, "decoration sets built in one pass (added decorations)",
-    String.raw`        childIndex = 0;
-      doc.forEach(function (childNode, childOffset) {
-        var baseOffset = childOffset + offset,
-          found;
-        if (!(found = takeSpansForNode(decorations, childNode, baseOffset))) return;`,
-    String.raw`        childIndex = 0;
-      var take = spanTaker(decorations);
-      doc.forEach(function (childNode, childOffset) {
-        var baseOffset = childOffset + offset,
-          found;
-        if (!(found = take(childNode, baseOffset))) return;`],
+    String.raw`        let children, childIndex = 0;
+        doc.forEach((childNode, childOffset) => {
+            let baseOffset = childOffset + offset, found;
+            if (!(found = takeSpansForNode(decorations, childNode, baseOffset)))`,
+    String.raw`        let children, childIndex = 0;
+        let take = spanTaker(decorations);
+        doc.forEach((childNode, childOffset) => {
+            let baseOffset = childOffset + offset, found;
+            if (!(found = take(childNode, baseOffset)))`],
+  // The module builds of the view and the model, as the page's module registry loads them: their
+  // imports become requires and their exports the module's exports.
+  [VIEW, "view module build loaded as a CommonJS module (imports)",
+    String.raw`import { TextSelection, NodeSelection, AllSelection, Selection } from 'prosemirror-state';
+import { DOMSerializer, Fragment, Mark, Slice, DOMParser } from 'prosemirror-model';
+import { dropPoint, StepMap } from 'prosemirror-transform';`,
+    String.raw`'use strict';
+const { TextSelection, NodeSelection, AllSelection, Selection } = require('prosemirror-state');
+const { DOMSerializer, Fragment, Mark, Slice, DOMParser } = require('prosemirror-model');
+const { dropPoint, StepMap } = require('prosemirror-transform');`],
+  [VIEW, "view module build loaded as a CommonJS module (exports)",
+    String.raw`export { Decoration, DecorationSet, EditorView, __endComposition, __parseFromClipboard };`,
+    String.raw`Object.assign(exports, { Decoration, DecorationSet, EditorView, __endComposition, __parseFromClipboard });`],
+  [MODEL_MODULE, "model module build loaded as a CommonJS module (imports)",
+    String.raw`import OrderedMap from 'orderedmap';`,
+    String.raw`'use strict';
+const OrderedMap = require('orderedmap');`],
+  [MODEL_MODULE, "model module build loaded as a CommonJS module (exports)",
+    String.raw`export { ContentMatch, DOMParser, DOMSerializer, Fragment, Mark, MarkType, Node, NodeRange, NodeType, ReplaceError, ResolvedPos, Schema, Slice };`,
+    String.raw`Object.assign(exports, { ContentMatch, DOMParser, DOMSerializer, Fragment, Mark, MarkType, Node, NodeRange, NodeType, ReplaceError, ResolvedPos, Schema, Slice });`],
   // Code blocks in the rich editor: every change to the document tokenized every code block in it
   // again and rebuilt the whole decoration set, 250 ms of each key typed into a 256 KiB document
   // (3.8 s of 4.2 s for 15 keys). The set is now mapped through the change; in every text block

@@ -334,6 +334,14 @@ function owningPackage(file) {
   throw new Error(`no package owns ${file}`);
 }
 
+// Packages whose CommonJS build turns classes into helper calls that cost the editor dearly (every
+// view node it draws is built through them): their module build is used instead, its import and
+// export lines changed into requires and exports by patches (editor-speed-patches.mjs).
+const MODULE_BUILDS = {
+  "prosemirror-view": "dist/index.js",
+  "prosemirror-model": "dist/index.js",
+};
+
 // Node's resolution, then the package's "browser" field, which swaps files that need Node for browser ones.
 function resolveForBrowser(fromFile, request) {
   const requireFrom = createRequire(fromFile);
@@ -353,6 +361,7 @@ function resolveForBrowser(fromFile, request) {
     throw new Error(`${moduleId(fromFile)}: "${request}" is a Node built-in, not a browser module`);
   }
   const pkg = owningPackage(resolved);
+  if (Object.hasOwn(MODULE_BUILDS, request) && pkg.name === request) return path.join(pkg.dir, MODULE_BUILDS[request]);
   const browser = pkg.json.browser;
   const rel = "./" + path.relative(pkg.dir, resolved).split(path.sep).join("/");
   if (typeof browser === "string" && resolved === createRequire(resolved).resolve(pkg.dir)) {

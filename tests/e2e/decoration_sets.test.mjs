@@ -1,5 +1,6 @@
-// The editor's decoration sets as the page builds them (with the change that places decorations in
-// one pass over a node's children) against the package's own code: the same tree of decorations,
+// The editor's decoration sets as the page builds them (the package's module build, loaded as the
+// page's registry loads it, with the change that places decorations in one pass over a node's
+// children) against the package's own CommonJS build: the same tree of decorations,
 // node for node and in the same order, for generated documents and decorations of every kind, built
 // at once and added to an existing set. Runs both in node, without the program.
 import { describe, it } from 'node:test';
@@ -11,13 +12,15 @@ import { repoRoot } from './harness.mjs';
 import { SPEED_PATCHES } from '../../frontend/tools/editor-speed-patches.mjs';
 
 const require = createRequire(path.join(repoRoot, 'package.json'));
+// The package's CommonJS build is the reference; the page loads its module build with the patches.
 const viewFile = require.resolve('prosemirror-view');
+const moduleFile = path.join(path.dirname(viewFile), 'index.js');
 const { Schema } = require('prosemirror-model');
 
 // The module with the build's changes to it, each found exactly once as the build requires.
 function patchedView() {
-  let code = fs.readFileSync(viewFile, 'utf8');
-  const patches = SPEED_PATCHES.filter(([target]) => target === 'prosemirror-view/dist/index.cjs');
+  let code = fs.readFileSync(moduleFile, 'utf8');
+  const patches = SPEED_PATCHES.filter(([target]) => target === 'prosemirror-view/dist/index.js');
   assert.ok(patches.length > 0, 'the build changes the view module');
   for (const [, reason, find, replacement] of patches) {
     const at = code.indexOf(find);
