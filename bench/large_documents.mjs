@@ -42,6 +42,25 @@ function benchFrame() {
   return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 }
 
+// A layer over the page's editors, for a bench view of its own.
+function benchHolder(id = '') {
+  const holder = document.createElement('div');
+  if (id) holder.id = id;
+  holder.style.cssText = 'position:fixed;inset:80px 0 0 0;background:white;z-index:5';
+  document.body.appendChild(holder);
+  return holder;
+}
+
+// A CodeMirror view holding the source editor's text, focused near its start: bare, or made up
+// with the editor's own extensions.
+function benchBareView(madeUp) {
+  const extensions = madeUp ? sourceEditorExtensions() : [];
+  const view = new CodeMirror.view.EditorView({
+    state: CodeMirror.state.EditorState.create({ doc: sourceText(), extensions }), parent: benchHolder('bench-bare') });
+  view.focus();
+  view.dispatch({ selection: { anchor: 200 } });
+}
+
 // Records, for every keydown, the time to the task after the next frame; and the long tasks.
 function benchKeyWatch() {
   const watch = { keys: [], longest: 0 };
@@ -84,7 +103,7 @@ async function measure(size, editorKind, hasSource) {
   try {
     await editorPage(app);
     const { browser, page } = await longClient(app);
-    await installInPage(page, benchFrame);
+    await installInPage(page, benchFrame, benchHolder, benchBareView);
     const text = markdownDoc(size.bytes);
     const file = path.join(app.home, 'large.md');
     await fs.writeFile(file, text);
@@ -103,9 +122,7 @@ async function measure(size, editorKind, hasSource) {
     }, { file, inSource }, { ...options, setup: () => doNew() });
     const alone = inSource
       ? await timeInPage(page, async (body) => {
-        const holder = document.createElement('div');
-        holder.style.cssText = 'position:fixed;inset:80px 0 0 0;background:white;z-index:5';
-        document.body.appendChild(holder);
+        const holder = benchHolder();
         const view = new CodeMirror.view.EditorView({ state: CodeMirror.state.EditorState.create({ doc: body, extensions: sourceExtensions() }), parent: holder });
         await benchFrame();
         view.destroy();
@@ -132,15 +149,7 @@ async function measure(size, editorKind, hasSource) {
     if (!saved.includes('aaaaa a')) throw new Error('the save did not write the typed text');
 
     const aloneTyped = inSource
-      ? await typeKeys(page, () => {
-        const holder = document.createElement('div');
-        holder.id = 'bench-bare';
-        holder.style.cssText = 'position:fixed;inset:80px 0 0 0;background:white;z-index:5';
-        document.body.appendChild(holder);
-        const view = new CodeMirror.view.EditorView({ state: CodeMirror.state.EditorState.create({ doc: sourceText() }), parent: holder });
-        view.focus();
-        view.dispatch({ selection: { anchor: 200 } });
-      })
+      ? await typeKeys(page, () => benchBareView(false))
       : await typeKeys(page, () => {
         editor.off('change');
         editor.focus();
@@ -151,16 +160,7 @@ async function measure(size, editorKind, hasSource) {
       // The same bare view made up as the page's editor (language, highlighting, wrapping, history):
       // what the library itself costs per key in that make-up, apart from the page's listening.
       await page.evaluate(() => document.getElementById('bench-bare').remove());
-      const madeUpTyped = await typeKeys(page, () => {
-        const holder = document.createElement('div');
-        holder.id = 'bench-bare';
-        holder.style.cssText = 'position:fixed;inset:80px 0 0 0;background:white;z-index:5';
-        document.body.appendChild(holder);
-        const view = new CodeMirror.view.EditorView({
-          state: CodeMirror.state.EditorState.create({ doc: sourceText(), extensions: sourceEditorExtensions() }), parent: holder });
-        view.focus();
-        view.dispatch({ selection: { anchor: 200 } });
-      });
+      const madeUpTyped = await typeKeys(page, () => benchBareView(true));
       add('per key, library in the editor\'s make-up', '', keyFigure(madeUpTyped));
     }
     add('save after an edit', `${savedMs.toFixed(1)} ms`, '');
