@@ -3,6 +3,8 @@
 // [module id, reason, exact text, replacement].
 // Figures are for a 256 KiB document of about 6,500 lines in the page's webview.
 
+// Module ids of the files changed, except TRANSFORM and MODEL: the names under which the editor's
+// own build refers to those prosemirror packages, used inside replacement code.
 const EDITOR = "@toast-ui/editor/dist/toastui-editor.js";
 const TRANSFORM = "external_commonjs_prosemirror_transform_commonjs2_prosemirror_transform_amd_prosemirror_transform_";
 const HIGHLIGHTER = "@toast-ui/editor-plugin-code-syntax-highlight/dist/toastui-editor-plugin-code-syntax-highlight-all.js";
