@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/command_index.h"
+#include "app/program_commands.h"
 #include "core/text.h"
 #include "files/file_commands.h"
 
@@ -70,7 +70,7 @@ std::string scratch_file(const std::string& name) { return (scratch() / name).st
 class NullHost : public penwick::Host {
  public:
   penwick::Status emit(std::string_view, const penwick::Json&) override { return penwick::ok(); }
-  penwick::Status install_menu(const penwick::MenuBar&) override { return penwick::ok(); }
+  penwick::Status settings_changed(const penwick::Json&) override { return penwick::ok(); }
   void show_main_window() override {}
   void open_or_focus_window(std::string_view) override {}
   void emit_when_listening(std::string_view, std::string_view, const penwick::Json&) override {}
@@ -83,8 +83,10 @@ class NullHost : public penwick::Host {
 std::string run_call(std::string_view command, const std::string& args_json) {
   static NullHost host;
   static penwick::PendingFile pending;
-  penwick::AppContext context{host, pending};
-  return penwick::answer_envelope(penwick::run_command_text(command, args_json, context));
+  static penwick::DraftStore drafts;
+  static const penwick::CommandList commands = penwick::program_commands({pending, drafts});
+  penwick::CallContext context{host, "main"};
+  return penwick::answer_envelope(penwick::run_command_text(commands, command, args_json, context));
 }
 
 void set_bytes(benchmark::State& state, std::int64_t bytes) {

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "bridge/command_index.h"
+#include "bridge/command_call.h"
 #include "settings/settings.h"
+#include "skills/skill_commands.h"
 #include "skills/skill_list.h"
 #include "skills/skill_reader.h"
 
@@ -26,7 +27,7 @@ constexpr int kLinks = 500;
 class QuietHost : public Host {
  public:
   Status emit(std::string_view, const Json&) override { return ok(); }
-  Status install_menu(const MenuBar&) override { return ok(); }
+  Status settings_changed(const Json&) override { return ok(); }
   void show_main_window() override {}
   void open_or_focus_window(std::string_view) override {}
   void emit_when_listening(std::string_view, std::string_view, const Json&) override {}
@@ -88,11 +89,11 @@ const Home& home_with(int count) {
 void BM_list_skills(benchmark::State& state) {
   home_with(static_cast<int>(state.range(0)));
   QuietHost host;
-  PendingFile pending;
-  AppContext context{host, pending};
+  const CommandList commands = skills_commands();
+  CallContext context{host, "skills"};
   std::size_t records = 0;
   for (auto _ : state) {
-    const Answer answer = run_command("list_skills", Json::object(), context);
+    const Answer answer = run_command(commands, "list_skills", Json::object(), context);
     records = answer.ok() ? answer->size() : 0;
     benchmark::DoNotOptimize(records);
   }

@@ -71,9 +71,9 @@ endfunction()
 
 # The Qt shell: windows, the asset scheme, the web channel bridge, dialogs and the menu bar.
 file(GLOB PENWICK_SHELL_SOURCES CONFIGURE_DEPENDS src/app/*.cpp src/app/*.h)
-list(FILTER PENWICK_SHELL_SOURCES EXCLUDE REGEX ".*/main\\.cpp$")
+list(FILTER PENWICK_SHELL_SOURCES EXCLUDE REGEX ".*/(main|program_commands)\\.(cpp|h)$")
 add_library(penwick_shell STATIC ${PENWICK_SHELL_SOURCES})
-target_link_libraries(penwick_shell PUBLIC penwick_engine
+target_link_libraries(penwick_shell PUBLIC penwick_commands
   Qt6::Widgets Qt6::Quick Qt6::Concurrent Qt6::WebEngineCore Qt6::WebEngineWidgets Qt6::WebChannel Qt6::PrintSupport)
 target_include_directories(penwick_shell PUBLIC src)
 # The engine's Host has an `emit` member, so Qt's keyword macros stay off: Q_EMIT, Q_SIGNALS, Q_SLOTS.

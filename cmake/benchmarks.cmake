@@ -4,7 +4,7 @@ file(GLOB PENWICK_BENCHMARKS CONFIGURE_DEPENDS bench/*_bench.cpp)
 foreach(source ${PENWICK_BENCHMARKS})
   get_filename_component(name ${source} NAME_WE)
   add_executable(${name} ${source})
-  target_link_libraries(${name} PRIVATE penwick_engine benchmark::benchmark benchmark::benchmark_main)
+  target_link_libraries(${name} PRIVATE penwick_commands benchmark::benchmark benchmark::benchmark_main)
   set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
   # Absolute, so that a compiler cache that rewrites paths cannot make __FILE__ relative.
   target_compile_definitions(${name} PRIVATE PENWICK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -24,8 +24,9 @@
 
   // Large texts and byte runs travel beside the channel, whose messages are JSON inside JSON: an
   // answer is fetched from the address the host gives, an argument goes to the host as a blob.
+  // Which argument of a command may travel so, the host says when the channel opens.
   const LARGE = 64 * 1024;
-  const CARRIED = Object.freeze({ write_file: 'contents', write_binary: 'data', keep_draft: 'body' });
+  let bytesArguments = Object.freeze({});
 
   // Whether the text holds half of a surrogate pair alone, which JSON refuses and a blob would
   // change. Only the surrogates are looked at: 10 MiB of text in about 40 ms, where a Unicode-mode
@@ -63,8 +64,8 @@
     return null;
   }
 
-  function invoke(command, args) {
-    const key = Object.prototype.hasOwnProperty.call(CARRIED, command) ? CARRIED[command] : null;
+  function send(command, args) {
+    const key = Object.prototype.hasOwnProperty.call(bytesArguments, command) ? bytesArguments[command] : null;
     const blob =
       key && args != null && typeof args === 'object' && Object.prototype.hasOwnProperty.call(args, key)
         ? carriedBlob(args[key])
@@ -83,6 +84,13 @@
       () => URL.revokeObjectURL(address),
     );
     return done;
+  }
+
+  // A call made before the channel is ready waits with its arguments as they were when it was made.
+  function invoke(command, args) {
+    if (host) return send(command, args);
+    const kept = args != null && typeof args === 'object' && !Array.isArray(args) ? { ...args } : args;
+    return new Promise((resolve) => waiting.push(() => resolve(send(command, kept))));
   }
 
   function fetchTransfer(token) {
@@ -146,6 +154,7 @@
     }
     new QWebChannel(qt.webChannelTransport, (channel) => {
       host = channel.objects.penwickHost;
+      bytesArguments = Object.freeze({ ...(host.bytesArguments || {}) });
       host.answered.connect(settle);
       host.eventRaised.connect(deliver);
       for (const send of waiting.splice(0)) send();

@@ -8,12 +8,20 @@
 #include "app/native_dialogs.h"
 #include "app/page_transfers.h"
 #include "app/shell.h"
-#include "bridge/command_index.h"
+#include "bridge/command_call.h"
 
 namespace penwick::app {
 
 BridgeObject::BridgeObject(Shell& shell, AppWindow& window, QWebEnginePage& page)
     : QObject(&page), m_shell(shell), m_window(window), m_page(page), m_find(page) {}
+
+QVariantMap BridgeObject::bytes_arguments() const {
+  const Json declared = penwick::bytes_arguments(m_shell.runner().commands());
+  QVariantMap carried;
+  for (const auto& [command, key] : declared.items())
+    carried.insert(QString::fromStdString(command), QString::fromStdString(key.get<std::string>()));
+  return carried;
+}
 
 bool BridgeObject::from_own_page(int id) {
   if (is_asset_url(m_page.url())) return true;

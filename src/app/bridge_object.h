@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QVariantMap>
 
 #include "app/command_runner.h"
 #include "app/find_in_page.h"
@@ -16,16 +17,26 @@ namespace penwick::app {
 class AppWindow;
 class Shell;
 
-// The host object that one page reaches through the web channel. Every call is answered once,
-// through `answered`, with an envelope {"ok":true,"value":…} or {"ok":false,"error":"…"}.
+// The host object that one page reaches through the web channel (the page's side of it is
+// bridge.js, HostBridge). Every call is answered once, through `answered`, with an envelope
+// {"ok":true,"value":…} or {"ok":false,"error":"…"}.
+//
+// Two paths lead through it, on purpose. `invoke` (and `invokeWithBlob`) hands a named command of
+// the program's list to the command runner, which carries out commands one at a time in arrival
+// order. The other slots act on this page's own window at once, on the UI thread: a native dialog
+// over it, its title, a drag, find-in-page, its event listeners and its held answers. They need
+// the window, and none of them may wait behind a command or a scan.
 class BridgeObject : public QObject {
   Q_OBJECT
+  // The argument that each command lets travel as raw bytes: {"write_file": "contents", …}.
+  Q_PROPERTY(QVariantMap bytesArguments READ bytes_arguments CONSTANT)
 
  public:
   BridgeObject(Shell& shell, AppWindow& window, QWebEnginePage& page);
 
   bool listens_to(const QString& name) const { return m_listening.contains(name); }
   void forget_listeners() { m_listening.clear(); }
+  QVariantMap bytes_arguments() const;
 
  public Q_SLOTS:
   void invoke(int id, const QString& command, const QString& args_json);

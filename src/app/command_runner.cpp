@@ -10,7 +10,6 @@
 #include <optional>
 #include <sstream>
 
-#include "bridge/carried_arg.h"
 
 namespace penwick::app {
 
@@ -26,10 +25,14 @@ struct CommandRunner::Call {
   std::optional<PreparedCall> prepared;             // a UI-thread call, decoded and not yet run
   std::optional<QString> envelope;                  // the encoded answer, once there is one
   std::shared_ptr<LongRunning> long_running;
-  std::optional<std::string> walk_failure;
+  std::optional<std::string> work_failure;
 };
 
 namespace {
+
+std::string unfinished(const std::exception& error) {
+  return std::string("The command could not finish: ") + error.what();
+}
 
 // No failure inside a command may end the program or leave a call unanswered.
 template <class Work>
@@ -37,7 +40,7 @@ Answer guarded(Work&& work) {
   try {
     return work();
   } catch (const std::exception& error) {
-    return fail(std::string("The command could not finish: ") + error.what());
+    return fail(unfinished(error));
   }
 }
 
@@ -85,24 +88,22 @@ Result<std::string> read_and_remove(const std::string& file) {
 
 }  // namespace
 
-CommandRunner::CommandRunner(AppContext context, QObject* parent) : CommandRunner(context, command_index(), parent) {}
-
-CommandRunner::CommandRunner(AppContext context, const std::vector<CommandDef>& index, QObject* parent)
-    : QObject(parent), m_context(context), m_index(index), m_jobs(new QThreadPool(this)), m_walks(new QThreadPool) {
+CommandRunner::CommandRunner(Host& host, const CommandList& commands, QObject* parent)
+    : QObject(parent), m_host(host), m_commands(commands), m_jobs(new QThreadPool(this)), m_long_work(new QThreadPool) {
   m_jobs->setMaxThreadCount(1);
   m_jobs->setExpiryTimeout(-1);
-  m_walks->setMaxThreadCount(1);
+  m_long_work->setMaxThreadCount(1);
   if (QCoreApplication* application = QCoreApplication::instance())
     connect(application, &QCoreApplication::aboutToQuit, this, &CommandRunner::finish_before_exit);
 }
 
-// A write in progress is waited for; the walk pool is left behind on purpose: quitting must not
-// wait for a scan that is still walking.
+// A write in progress is waited for; the pool of long-running work is left behind on purpose:
+// quitting must not wait for a scan that is still walking.
 CommandRunner::~CommandRunner() { m_jobs->waitForDone(); }
 
 CommandRunner::CallPtr CommandRunner::make_call(QString command, QString args_json, Reply reply, QString caller) {
   auto call = std::make_shared<Call>();
-  const CommandDef* found = find_command(command.toStdString(), m_index);
+  const CommandDef* found = find_command(m_commands, command.toStdString());
   call->lane = found ? found->lane : Lane::ui;
   call->command = std::move(command);
   call->args_json = std::move(args_json);
@@ -157,17 +158,19 @@ void CommandRunner::dispatch() {
   m_dispatching = false;
 }
 
+CallContext CommandRunner::context_of(const Call& call) const { return {m_host, call.caller.toStdString()}; }
+
 void CommandRunner::start_next() {
   if (m_exiting || m_current) return;
-  if (m_walking && m_walk_done) {
-    finish_walk();
+  if (m_long_running && m_long_running_done) {
+    finish_long_running();
     return;
   }
   auto next = m_queue.begin();
-  if (m_walking)
+  if (m_long_running)
     next = std::find_if(m_queue.begin(), m_queue.end(), [](const CallPtr& c) { return c->lane == Lane::files; });
   if (next == m_queue.end()) {
-    if (!m_walking) Q_EMIT idle();
+    if (!m_long_running) Q_EMIT idle();
     return;
   }
   m_current = *next;
@@ -182,12 +185,12 @@ Result<PreparedCall> CommandRunner::decode(Call& call) const {
   const std::string name = call.command.toStdString();
   const QByteArray text = std::exchange(call.args_json, QString()).toUtf8();
   const std::string_view args(text.constData(), text.size());
-  if (!call.carried_key) return prepare_call(name, args, m_index);
+  if (!call.carried_key) return prepare_call(m_commands, name, args);
   Result<std::string> file = std::move(*call.carried_file);
   if (!file) return fail(file.error());
   Result<std::string> bytes = read_and_remove(*file);
   if (!bytes) return fail(bytes.error());
-  return prepare_call(name, args, CarriedArg{*call.carried_key, std::move(*bytes)}, m_index);
+  return prepare_call(m_commands, name, args, CarriedArg{*call.carried_key, std::move(*bytes)});
 }
 
 void CommandRunner::prepare(CallPtr call) {
@@ -200,9 +203,7 @@ void CommandRunner::prepare(CallPtr call) {
     after_preparing(call);
     return;
   }
-  AppContext context = m_context;  // the job thread's own copy
-  context.caller = call->caller.toStdString();
-  m_jobs->start([this, call, context]() mutable {
+  m_jobs->start([this, call, context = context_of(*call)]() mutable {
     std::optional<Answer> answer;
     try {
       Result<PreparedCall> prepared = decode(*call);
@@ -213,7 +214,7 @@ void CommandRunner::prepare(CallPtr call) {
       else
         call->prepared = std::move(*prepared);
     } catch (const std::exception& error) {
-      answer = fail(std::string("The command could not finish: ") + error.what());
+      answer = fail(unfinished(error));
     }
     if (answer) call->envelope = encoded(std::move(*answer), call->hold);
     QMetaObject::invokeMethod(
@@ -228,10 +229,10 @@ void CommandRunner::after_preparing(CallPtr call) {
     return;
   }
   PreparedCall prepared = std::move(*std::exchange(call->prepared, std::nullopt));
-  m_context.caller = call->caller.toStdString();
+  CallContext context = context_of(*call);
   std::optional<LongRunning> long_running;
   Answer result = guarded([&]() -> Answer {
-    Outcome outcome = run_prepared(prepared, m_context);
+    Outcome outcome = run_prepared(prepared, context);
     if (auto* answered = std::get_if<Answer>(&outcome)) return std::move(*answered);
     long_running = std::move(std::get<LongRunning>(outcome));
     return Json(nullptr);
@@ -241,7 +242,7 @@ void CommandRunner::after_preparing(CallPtr call) {
     return;
   }
   call->long_running = std::make_shared<LongRunning>(std::move(*long_running));
-  walk(call);
+  start_long_running(call);
 }
 
 // A large answer is encoded off the UI thread: a whole document or skill list can travel in it.
@@ -265,9 +266,9 @@ void CommandRunner::deliver(CallPtr call) {
   dispatch();
 }
 
-void CommandRunner::walk(CallPtr call) {
-  m_walking = call;
-  m_walk_done = false;
+void CommandRunner::start_long_running(CallPtr call) {
+  m_long_running = call;
+  m_long_running_done = false;
   m_current = nullptr;
   auto* watcher = new QFutureWatcher<void>(this);
   auto* ticks = new QTimer(watcher);
@@ -279,26 +280,26 @@ void CommandRunner::walk(CallPtr call) {
   connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, ticks] {
     ticks->stop();  // no progress after the answer
     watcher->deleteLater();
-    m_walk_done = true;
+    m_long_running_done = true;
     dispatch();
   });
-  watcher->setFuture(QtConcurrent::run(m_walks, [call] {
-    // A walk that fails reports it; finishing would answer as if nothing had been found.
+  watcher->setFuture(QtConcurrent::run(m_long_work, [call] {
+    // Work that fails reports it; finishing would answer as if it had come to nothing.
     try {
       call->long_running->work();
     } catch (const std::exception& error) {
-      call->walk_failure = std::string("The scan could not finish: ") + error.what();
+      call->work_failure = unfinished(error);
     }
   }));
   dispatch();
 }
 
-void CommandRunner::finish_walk() {
-  CallPtr call = std::exchange(m_walking, nullptr);
-  m_walk_done = false;
+void CommandRunner::finish_long_running() {
+  CallPtr call = std::exchange(m_long_running, nullptr);
+  m_long_running_done = false;
   m_current = call;
-  if (call->walk_failure) {
-    answer(call, fail(*call->walk_failure));
+  if (call->work_failure) {
+    answer(call, fail(*call->work_failure));
     return;
   }
   answer(call, guarded([&] { return call->long_running->finish(); }));
@@ -312,7 +313,7 @@ void CommandRunner::finish_before_exit() {
   if (m_current && m_current->prepared) left.push_front(m_current);
   m_current = nullptr;
   for (const CallPtr& call : left) {
-    m_context.caller = call->caller.toStdString();
+    CallContext context = context_of(*call);
     (void)guarded([&]() -> Answer {
       std::optional<PreparedCall> prepared = std::exchange(call->prepared, std::nullopt);
       if (!prepared) {
@@ -321,9 +322,9 @@ void CommandRunner::finish_before_exit() {
         if (!decoded) return fail(decoded.error());
         prepared = std::move(*decoded);
       }
-      Outcome outcome = run_prepared(*prepared, m_context);
+      Outcome outcome = run_prepared(*prepared, context);
       if (auto* answered = std::get_if<Answer>(&outcome)) return std::move(*answered);
-      return fail("No scan starts while the program ends.");
+      return fail("No long-running work starts while the program ends.");
     });
   }
 }

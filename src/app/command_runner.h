@@ -7,18 +7,19 @@
 #include <memory>
 #include <vector>
 
-#include "bridge/command_index.h"
+#include "bridge/command_call.h"
 
 class QThreadPool;
 
 namespace penwick::app {
 
 // Carries out page commands one at a time, in the order they arrive, keeping the UI thread free:
-// file commands run off the UI thread, and so do the decoding of large arguments and the encoding
-// of large answers; only commands that reach the settings, the windows or the menu run on it. A scan
-// walks off the UI thread too: the calls after it wait until it has answered, except file
-// commands, which go on meanwhile (in their own arrival order). When the event loop ends, every
-// call already received is carried out before the program exits, so no save asked for is lost.
+// commands of the files lane run off the UI thread, and so do the decoding of large arguments and
+// the encoding of large answers; only commands that reach the host or the settings run on it. A
+// command's long-running work (a scan's walk, the check of every listed skill) runs off the UI
+// thread too: the calls after it wait until it has answered, except those of the files lane,
+// which go on meanwhile (in their own arrival order). When the event loop ends, every call already
+// received is carried out before the program exits, so no save asked for is lost.
 class CommandRunner : public QObject {
   Q_OBJECT
 
@@ -31,9 +32,8 @@ class CommandRunner : public QObject {
   // Hands over the file that holds an argument sent beside the call's JSON, or why it did not come.
   using Carried = std::function<void(Result<std::string> file)>;
 
-  explicit CommandRunner(AppContext context, QObject* parent = nullptr);
-  // With another command index, for tests.
-  CommandRunner(AppContext context, const std::vector<CommandDef>& index, QObject* parent = nullptr);
+  // Runs the commands of the list, which must outlive the runner, against the host.
+  CommandRunner(Host& host, const CommandList& commands, QObject* parent = nullptr);
   ~CommandRunner() override;
 
   // `caller` is the label of the window whose page made the call.
@@ -44,10 +44,12 @@ class CommandRunner : public QObject {
   Carried enqueue_carried(QString command, QString args_json, QString key, Reply reply, QString caller = {});
   // An answer that needs no command, encoded off the UI thread and handed to `reply` on it.
   void reply_later(Answer answer, Reply reply);
-  bool busy() const { return m_current != nullptr || m_walking != nullptr || !m_queue.empty(); }
+  bool busy() const { return m_current != nullptr || m_long_running != nullptr || !m_queue.empty(); }
+  const CommandList& commands() const { return m_commands; }
 
   // Carries out, on this thread and without answering, every call received and not yet done.
-  // Runs when the event loop has ended; a scan still walking is not waited for, and no scan starts.
+  // Runs when the event loop has ended; long-running work still under way is not waited for, and
+  // none starts.
   void finish_before_exit();
 
   static constexpr int kProgressMilliseconds = 250;
@@ -69,20 +71,21 @@ class CommandRunner : public QObject {
   void answer(CallPtr call, Answer answer);
   void carried_arrived(CallPtr call, Result<std::string> file);
   void deliver(CallPtr call);
-  void walk(CallPtr call);
-  void finish_walk();
+  void start_long_running(CallPtr call);
+  void finish_long_running();
+  CallContext context_of(const Call& call) const;
 
-  AppContext m_context;
-  const std::vector<CommandDef>& m_index;
+  Host& m_host;
+  const CommandList& m_commands;
   std::deque<CallPtr> m_queue;
-  CallPtr m_current;  // the call being carried out
-  CallPtr m_walking;  // a scan whose walk runs; only file commands pass it
-  bool m_walk_done = false;
+  CallPtr m_current;       // the call being carried out
+  CallPtr m_long_running;  // a call whose long-running work runs; only the files lane passes it
+  bool m_long_running_done = false;
   bool m_exiting = false;
   bool m_dispatching = false;
   bool m_dispatch_again = false;
-  QThreadPool* m_jobs;   // argument decoding, file commands, answer encoding: one at a time
-  QThreadPool* m_walks;  // a scan's walk
+  QThreadPool* m_jobs;       // argument decoding, the files lane, answer encoding: one at a time
+  QThreadPool* m_long_work;  // a command's long-running work
 };
 
 }  // namespace penwick::app

@@ -16,6 +16,7 @@
 #include "app/bridge_object.h"
 #include "app/file_watch.h"
 #include "app/page_transfers.h"
+#include "app/program_commands.h"
 #include "app/spelling.h"
 #include "core/json_text.h"
 #include "drafts/draft_commands.h"
@@ -54,17 +55,18 @@ QWebEngineScript make_bridge_script() {
 }
 
 // End-to-end tests shorten the scans' time limit, so that a scan stops early within seconds.
-std::optional<std::chrono::milliseconds> scan_time_limit_for_tests() {
+ScanTiming scan_timing_for_tests() {
+  ScanTiming timing;
   bool given = false;
   const int milliseconds = qEnvironmentVariableIntValue("PENWICK_TEST_SCAN_LIMIT_MS", &given);
-  if (!given || milliseconds < 0) return std::nullopt;
-  return std::chrono::milliseconds(milliseconds);
+  if (given && milliseconds >= 0) timing.limit = std::chrono::milliseconds(milliseconds);
+  return timing;
 }
 
 // Drafts of unsaved documents go to the state folder; where the platform names none, they are
 // kept in memory only.
 std::shared_ptr<DraftFolder> state_draft_folder() {
-  const Result<std::string> folder = state_folder();
+  const Result<std::string> folder = program_state_folder();
   if (!folder) return nullptr;
   return std::make_shared<DraftFolder>(*folder);
 }
@@ -73,11 +75,10 @@ std::shared_ptr<DraftFolder> state_draft_folder() {
 
 Shell::Shell(PendingFile& pending, QObject* parent)
     : QObject(parent),
-      m_pending(pending),
       m_profile(new QWebEngineProfile(this)),  // off the record: pages keep nothing on disk
       m_drafts(state_draft_folder()),
-      m_context{*this, pending, &m_drafts, {}, scan_time_limit_for_tests()},
-      m_runner(new CommandRunner(m_context, this)),
+      m_commands(program_commands({pending, m_drafts, scan_timing_for_tests()})),
+      m_runner(new CommandRunner(*this, m_commands, this)),
       m_transfers(new PageTransfers(*m_profile, this)),
       m_bridge_script(make_bridge_script()) {
   m_profile->installUrlSchemeHandler(kAssetScheme, new AssetSchemeHandler(*m_transfers, this));
@@ -99,8 +100,7 @@ Shell::~Shell() {
 Status Shell::start() {
   // The menu bar first: each window is sized with the bar it shows on top of its page.
   const Settings settings = load_settings();
-  Status menu = build_menu(*this, settings.recent, settings.show_frontmatter);
-  if (!menu) return menu;
+  install_menu(build_menu_model(settings.recent, settings.show_frontmatter));
   for (const WindowDefinition& definition : startup_window_definitions()) {
     if (create_window(definition) == nullptr) return fail("cannot create the window " + definition.label.toStdString());
   }
@@ -230,9 +230,15 @@ Status Shell::emit(std::string_view event, const Json& payload) {
   return ok();
 }
 
-Status Shell::install_menu(const MenuBar& bar) {
+void Shell::install_menu(const MenuBar& bar) {
   m_menu = bar;
   for (AppWindow* window : windows()) window->install_menu(m_menu);
+}
+
+Status Shell::settings_changed(const Json& settings) {
+  const Result<Settings> changed = settings_from_json(settings);
+  if (!changed) return fail(changed.error());
+  install_menu(build_menu_model(changed->recent, changed->show_frontmatter));
   return ok();
 }
 

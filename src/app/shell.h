@@ -10,6 +10,7 @@
 
 #include "app/command_runner.h"
 #include "app/window_definitions.h"
+#include "bridge/command_call.h"
 #include "core/host.h"
 #include "drafts/draft.h"
 #include "files/pending_file.h"
@@ -44,6 +45,8 @@ class Shell : public QObject, public Host {
   AppWindow* window(const QString& label) const;
   std::vector<AppWindow*> windows() const;
   const MenuBar& menu_bar() const { return m_menu; }
+  // Replaces the menu bar on every framed window, now and later.
+  void install_menu(const MenuBar& bar);
 
   // Creates a window from its definition, with the current menu bar, shown when it says so.
   AppWindow* create_window(const WindowDefinition& definition);
@@ -55,7 +58,8 @@ class Shell : public QObject, public Host {
 
   // Host
   Status emit(std::string_view event, const Json& payload) override;
-  Status install_menu(const MenuBar& bar) override;
+  // Rebuilds the menus from the settings' recent files and details flag.
+  Status settings_changed(const Json& settings) override;
   void show_main_window() override;
   void open_or_focus_window(std::string_view label) override;
   void emit_when_listening(std::string_view label, std::string_view event, const Json& payload) override;
@@ -73,10 +77,9 @@ class Shell : public QObject, public Host {
   void reload_lost_page(AppWindow* window);
   void keep_closing_draft(AppWindow* window, const QString& record);
 
-  PendingFile& m_pending;
   QWebEngineProfile* m_profile;
   DraftStore m_drafts;
-  AppContext m_context;
+  CommandList m_commands;
   CommandRunner* m_runner;
   PageTransfers* m_transfers;
   QWebEngineScript m_bridge_script;

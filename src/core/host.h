@@ -10,8 +10,6 @@
 
 namespace penwick {
 
-struct MenuBar;
-
 // What the engine asks of the window shell. The Qt application implements it; engine tests
 // replace it with a recording fake.
 class Host {
@@ -21,8 +19,9 @@ class Host {
   // Delivers an event to every open page.
   virtual Status emit(std::string_view event, const Json& payload) = 0;
 
-  // Replaces the application's menu bar on every framed window, now and later.
-  virtual Status install_menu(const MenuBar& bar) = 0;
+  // Hears that the settings in force changed (their wire form, as get_settings answers them), so
+  // that the shell brings up to date what it shows of them.
+  virtual Status settings_changed(const Json& settings) = 0;
 
   // Shows the main window and gives it the input focus, when it is open.
   virtual void show_main_window() = 0;

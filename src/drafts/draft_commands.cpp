@@ -5,7 +5,13 @@
 namespace penwick {
 namespace {
 
-constexpr const char* kNoDraftStore = "Unsaved documents are not kept by this host.";
+// The draft a page reports: a record, or null for none.
+Result<std::optional<Draft>> reported_draft(const Json& value) {
+  if (value.is_null()) return std::optional<Draft>();
+  Result<Draft> draft = draft_from_json(value);
+  if (!draft) return fail(draft.error());
+  return std::optional<Draft>(std::move(*draft));
+}
 
 Json gathered_to_json(const GatheredDrafts& gathered) {
   Json drafts = Json::array();
@@ -34,36 +40,33 @@ Status keep_draft(DraftStore& store, const std::string& page, std::optional<Draf
   return folder->remove(draft->id);
 }
 
-std::vector<CommandDef> draft_commands() {
+std::vector<CommandDef> draft_commands(DraftStore& store) {
   return {
       // A large document's body may come apart from its record, as `body`, which then stands for
       // the record's own.
       {"keep_draft",
-       {{"draft", ArgKind::optional_draft}, {"body", ArgKind::optional_string}},
-       [](Args& args, AppContext& context) -> Outcome {
-         if (context.drafts == nullptr) return Answer(fail(kNoDraftStore));
-         std::optional<Draft>& draft = args.optional_draft(0);
+       {record_arg("draft", &reported_draft), {"body", ArgKind::optional_string, true}},
+       [&store](Args& args, CallContext& context) -> Outcome {
+         std::optional<Draft>& draft = args.record<std::optional<Draft>>(0);
          if (std::optional<std::string>& body = args.optional_string(1); draft && body) draft->body = std::move(*body);
-         return null_or_error(keep_draft(*context.drafts, context.caller, std::move(draft)));
+         return null_or_error(keep_draft(store, context.caller, std::move(draft)));
        },
        Lane::files},
       {"drop_draft",
        {{"id", ArgKind::string}},
-       [](Args& args, AppContext& context) -> Outcome {
-         if (context.drafts == nullptr) return Answer(fail(kNoDraftStore));
-         DraftFolder* folder = context.drafts->folder();
+       [&store](Args& args, CallContext&) -> Outcome {
+         DraftFolder* folder = store.folder();
          return null_or_error(folder ? folder->remove(args.string(0)) : ok());
        },
        Lane::files},
       {"take_drafts",
        {},
-       [](Args&, AppContext& context) -> Outcome {
-         if (context.drafts == nullptr) return Answer(fail(kNoDraftStore));
-         const std::optional<Draft> draft = context.drafts->latest(context.caller);
-         DraftFolder* folder = context.drafts->folder();
+       [&store](Args&, CallContext& context) -> Outcome {
+         const std::optional<Draft> draft = store.latest(context.caller);
+         DraftFolder* folder = store.folder();
          Json answer = folder ? gathered_to_json(folder->gather()) : gathered_to_json({});
          answer["current"] = draft ? draft_to_json(*draft) : Json(nullptr);
-         answer["times_lost"] = context.drafts->times_lost(context.caller);
+         answer["times_lost"] = store.times_lost(context.caller);
          answer["folder"] = folder ? Json(folder->path()) : Json(nullptr);
          return Answer(std::move(answer));
        },

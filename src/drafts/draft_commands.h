@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/command_index.h"
+#include "bridge/command.h"
 #include "drafts/draft.h"
 
 namespace penwick {
@@ -14,10 +14,11 @@ namespace penwick {
 // took the place of (on disk only), or none (the page holds nothing unsaved).
 Status keep_draft(DraftStore& store, const std::string& page, std::optional<Draft> draft);
 
+// The commands of the calling page's drafts, kept in `store`:
 // keep_draft: the calling page reports a document, as above.
 // drop_draft: a draft the person threw away, or one whose document was brought back and saved.
 // take_drafts: the calling page's document as it last reported it, how often the page was lost,
 // the drafts on disk of this program and of programs that ended, and the files that cannot be read.
-std::vector<CommandDef> draft_commands();
+std::vector<CommandDef> draft_commands(DraftStore& store);
 
 }  // namespace penwick

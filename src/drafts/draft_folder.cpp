@@ -5,7 +5,6 @@
 #include <random>
 
 #include "core/json_text.h"
-#include "files/atomic_write.h"
 #include "platform/files.h"
 #include "platform/path.h"
 #include "platform/session_lock.h"
@@ -115,8 +114,8 @@ bool DraftFolder::session_alive(const std::string& session) const {
 Status DraftFolder::write(const Draft& draft, std::int64_t saved_ms) {
   if (!is_draft_id(draft.id)) return fail("a draft needs an id of letters, digits, - or _");
   if (Status session = open_session(); !session) return session;
-  Status written = write_file_atomically(file_of(draft.id), draft_file_text(draft, m_session, saved_ms),
-                                         WriteOptions{.follow_links = false, .owner_only = true});
+  Status written = platform::replace_file_atomically(file_of(draft.id), draft_file_text(draft, m_session, saved_ms),
+                                                     {.follow_links = false, .owner_only = true});
   if (written) m_held.insert(draft.id);
   return written;
 }
@@ -160,12 +159,12 @@ GatheredDrafts DraftFolder::gather() {
 
   for (const std::string& name : names) {
     const std::string path = platform::join(m_path, name);
-    Result<std::string> text = read_regular_file(path, m_max_bytes);
+    Result<platform::FileRead> text = platform::read_regular_file(path, m_max_bytes);
     if (!text) {
       gathered.problems.push_back({path, text.error()});
       continue;
     }
-    Result<DraftFile> file = read_draft_file_text(*text);
+    Result<DraftFile> file = read_draft_file_text(text->bytes);
     if (!file) {
       gathered.problems.push_back({path, file.error()});
       continue;

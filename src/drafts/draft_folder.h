@@ -11,7 +11,7 @@
 
 #include "core/result.h"
 #include "drafts/draft.h"
-#include "files/regular_file.h"
+#include "platform/read_limit.h"
 #include "platform/session_lock.h"
 
 namespace penwick {
@@ -56,7 +56,7 @@ Result<DraftFile> read_draft_file_text(std::string_view text);
 // (a crash, a kill, a close with unsaved changes) and is taken over by the next one that gathers.
 class DraftFolder {
  public:
-  explicit DraftFolder(std::string path, std::size_t max_bytes = kMaxReadBytes);
+  explicit DraftFolder(std::string path, std::size_t max_bytes = platform::kMaxReadBytes);
   ~DraftFolder();
   DraftFolder(const DraftFolder&) = delete;
   DraftFolder& operator=(const DraftFolder&) = delete;

@@ -4,39 +4,29 @@
 #include <cctype>
 
 #include "core/text.h"
-#include "files/atomic_write.h"
 #include "files/free_file_name.h"
-#include "files/regular_file.h"
 #include "platform/environment.h"
+#include "platform/files.h"
 
 namespace penwick {
 
 Result<std::string> read_file(const std::string& path) {
-  Result<std::string> bytes = read_regular_file(path);
-  if (!bytes) return bytes;
-  if (!is_valid_utf8(*bytes)) return fail("stream did not contain valid UTF-8");
-  return bytes;
+  Result<platform::FileRead> file = platform::read_regular_file(path);
+  if (!file) return fail(file.error());
+  if (!is_valid_utf8(file->bytes)) return fail("stream did not contain valid UTF-8");
+  return std::move(file->bytes);
 }
 
 Status write_file(const std::string& path, const std::string& contents) {
-  return write_file_atomically(path, contents);
+  return platform::replace_file_atomically(path, contents);
 }
 
 Status write_binary(const std::string& path, const std::vector<std::uint8_t>& data) {
-  return write_file_atomically(path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+  return platform::replace_file_atomically(path,
+                                           std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }
 
 std::optional<std::string> take_pending_file(PendingFile& pending) { return pending.take(); }
-
-bool is_external_address(const std::string& url) {
-  const auto colon = url.find(':');
-  if (colon == std::string::npos) return false;
-  std::string scheme = url.substr(0, colon);
-  std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (scheme == "http" || scheme == "https") return url.compare(colon, 3, "://") == 0 && url.size() > colon + 3;
-  return scheme == "mailto" && url.size() > colon + 1;
-}
 
 namespace {
 
@@ -46,27 +36,15 @@ std::string lower_ascii(std::string text) {
   return text;
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string percent_decoded(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 }  // namespace
+
+bool is_external_address(const std::string& url) {
+  const auto colon = url.find(':');
+  if (colon == std::string::npos) return false;
+  const std::string scheme = lower_ascii(url.substr(0, colon));
+  if (scheme == "http" || scheme == "https") return url.compare(colon, 3, "://") == 0 && url.size() > colon + 3;
+  return scheme == "mailto" && url.size() > colon + 1;
+}
 
 std::string without_attachments(const std::string& url) {
   const std::size_t colon = url.find(':');
@@ -90,35 +68,33 @@ std::string without_attachments(const std::string& url) {
   return url.substr(0, query) + (kept.empty() ? "" : "?" + kept);
 }
 
-std::string system_opener() { return platform::system_opener(); }
-
 void open_external(Host& host, const std::string& url) {
   // Only web and mail addresses leave the program; a page must not make the system run a file.
   if (!is_external_address(url)) return;
-  (void)host.start_detached(system_opener(), {without_attachments(url)});
+  (void)host.start_detached(platform::system_opener(), {without_attachments(url)});
 }
 
-std::vector<CommandDef> file_commands() {
+std::vector<CommandDef> file_commands(PendingFile& pending) {
   return {
       {"read_file",
        {{"path", ArgKind::string}},
-       [](Args& args, AppContext&) -> Outcome {
+       [](Args& args, CallContext&) -> Outcome {
          Result<std::string> text = read_file(args.string(0));
          if (!text) return Answer(fail(text.error()));
          return Answer(Json(std::move(*text)));
        },
        Lane::files},
       {"write_file",
-       {{"path", ArgKind::string}, {"contents", ArgKind::string}},
-       [](Args& args, AppContext&) -> Outcome { return null_or_error(write_file(args.string(0), args.string(1))); },
+       {{"path", ArgKind::string}, {"contents", ArgKind::string, true}},
+       [](Args& args, CallContext&) -> Outcome { return null_or_error(write_file(args.string(0), args.string(1))); },
        Lane::files},
       {"write_binary",
-       {{"path", ArgKind::string}, {"data", ArgKind::byte_list}},
-       [](Args& args, AppContext&) -> Outcome { return null_or_error(write_binary(args.string(0), args.bytes(1))); },
+       {{"path", ArgKind::string}, {"data", ArgKind::byte_list, true}},
+       [](Args& args, CallContext&) -> Outcome { return null_or_error(write_binary(args.string(0), args.bytes(1))); },
        Lane::files},
       {"free_file_name",
        {{"folder", ArgKind::string}, {"name", ArgKind::string}},
-       [](Args& args, AppContext&) -> Outcome {
+       [](Args& args, CallContext&) -> Outcome {
          Result<std::string> path = free_file_name(args.string(0), args.string(1));
          if (!path) return Answer(fail(path.error()));
          return Answer(Json(std::move(*path)));
@@ -126,19 +102,19 @@ std::vector<CommandDef> file_commands() {
        Lane::files},
       {"take_pending_file",
        {},
-       [](Args&, AppContext& context) -> Outcome {
-         std::optional<std::string> path = take_pending_file(context.pending);
+       [&pending](Args&, CallContext&) -> Outcome {
+         std::optional<std::string> path = take_pending_file(pending);
          return Answer(path ? Json(*path) : Json(nullptr));
        }},
       {"watch_file",
        {{"path", ArgKind::optional_string}},
-       [](Args& args, AppContext& context) -> Outcome {
+       [](Args& args, CallContext& context) -> Outcome {
          context.host.watch_file(context.caller, args.optional_string(0));
          return Answer(Json(nullptr));
        }},
       {"open_external",
        {{"url", ArgKind::string}},
-       [](Args& args, AppContext& context) -> Outcome {
+       [](Args& args, CallContext& context) -> Outcome {
          open_external(context.host, args.string(0));
          return Answer(Json(nullptr));
        }},

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/command_index.h"
+#include "bridge/command.h"
 #include "core/host.h"
 #include "core/result.h"
 #include "files/pending_file.h"
@@ -33,9 +33,8 @@ bool is_external_address(const std::string& url);
 // "attachment" and the like, in any letter case, also percent-encoded); other addresses unchanged.
 std::string without_attachments(const std::string& url);
 
-// The system program that opens addresses and folders with their default handler.
-std::string system_opener();
-
-std::vector<CommandDef> file_commands();
+// read_file, write_file, write_binary, free_file_name, take_pending_file (of `pending`),
+// watch_file and open_external.
+std::vector<CommandDef> file_commands(PendingFile& pending);
 
 }  // namespace penwick

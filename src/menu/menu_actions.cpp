@@ -6,6 +6,7 @@
 #include "files/file_commands.h"
 #include "menu/menu_model.h"
 #include "settings/recent_files.h"
+#include "settings/settings.h"
 #include "skills/skills_folder.h"
 
 namespace penwick {
@@ -23,6 +24,14 @@ bool is_editor_command(std::string_view id) {
 }
 
 }  // namespace
+
+void toggle_skill_details(Host& host) {
+  Settings settings = load_settings();
+  settings.show_frontmatter = !settings.show_frontmatter;
+  (void)save_settings(settings);
+  (void)announce_settings(host, settings);
+  (void)host.emit("set_frontmatter", Json(settings.show_frontmatter));
+}
 
 void dispatch_menu_event(Host& host, const std::string& id) {
   if (is_editor_command(id)) {

@@ -1,7 +1,8 @@
 #include "menu/menu_model.h"
 
 #include <algorithm>
-#include <string_view>
+
+#include "skills/skill_file.h"
 
 namespace penwick {
 namespace {
@@ -50,30 +51,6 @@ MenuItem submenu(std::string label, std::vector<MenuItem> children) {
   return item;
 }
 
-bool is_separator(char c) {
-#if defined(_WIN32)
-  return c == '/' || c == '\\';
-#else
-  return c == '/';
-#endif
-}
-
-// The part of the path after its root prefix ("C:" or "\\server\share" on Windows; none elsewhere).
-std::string_view without_prefix(std::string_view path) {
-#if defined(_WIN32)
-  if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
-    std::size_t at = 2;
-    for (int part = 0; part < 2 && at < path.size(); ++part) {
-      while (at < path.size() && !is_separator(path[at])) ++at;
-      if (part == 0 && at < path.size()) ++at;
-    }
-    return path.substr(at);
-  }
-  if (path.size() >= 2 && path[1] == ':') return path.substr(2);
-#endif
-  return path;
-}
-
 MenuItem open_recent_menu(const std::vector<std::string>& recent) {
   std::vector<MenuItem> children;
   if (recent.empty()) {
@@ -83,34 +60,13 @@ MenuItem open_recent_menu(const std::vector<std::string>& recent) {
     return submenu("Open Recent", std::move(children));
   }
   const std::size_t shown = std::min(recent.size(), kShownRecentItems);
-  for (std::size_t i = 0; i < shown; ++i) children.push_back(command("recent::" + recent[i], recent_label(recent[i])));
+  for (std::size_t i = 0; i < shown; ++i) children.push_back(command("recent::" + recent[i], document_label(recent[i])));
   children.push_back(separator());
   children.push_back(command("clear_recent", "Clear Menu"));
   return submenu("Open Recent", std::move(children));
 }
 
 }  // namespace
-
-std::string recent_label(const std::string& path) {
-  // The last component that names something; "." components and repeated separators name nothing.
-  std::string_view rest = without_prefix(path);
-  std::string_view folder;
-  std::string_view last;
-  while (!rest.empty()) {
-    std::size_t end = 0;
-    while (end < rest.size() && !is_separator(rest[end])) ++end;
-    const std::string_view part = rest.substr(0, end);
-    if (!part.empty() && part != ".") {
-      folder = last;
-      last = part;
-    }
-    rest.remove_prefix(std::min(end + 1, rest.size()));
-  }
-  if (last.empty() || last == "..") return path;
-  // Every skill's file has the same name; its folder tells them apart.
-  if (last == kSkillFileName && !folder.empty() && folder != "..") return std::string(folder) + "/" + std::string(last);
-  return std::string(last);
-}
 
 MenuBar build_menu_model(const std::vector<std::string>& recent, bool show_frontmatter) {
   using enum StandardAction;
@@ -170,10 +126,6 @@ MenuBar build_menu_model(const std::vector<std::string>& recent, bool show_front
                                           command("website", std::string("Visit ") + kWebsiteHost),
                                       }));
   return bar;
-}
-
-Status build_menu(Host& host, const std::vector<std::string>& recent, bool show_frontmatter) {
-  return host.install_menu(build_menu_model(recent, show_frontmatter));
 }
 
 }  // namespace penwick

@@ -3,8 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "core/host.h"
-#include "core/result.h"
 #include "core/version.h"  // the web site's address and host name for the Help menu
 
 namespace penwick {
@@ -49,15 +47,5 @@ struct MenuBar {
 
 // The menu bar built from the recent files and the details flag.
 MenuBar build_menu_model(const std::vector<std::string>& recent, bool show_frontmatter);
-
-// Builds the menu bar and installs it; fails with the shell's error text.
-Status build_menu(Host& host, const std::vector<std::string>& recent, bool show_frontmatter);
-
-// The name of a skill's own file, which recent entries and titles show with its folder's name.
-inline constexpr const char* kSkillFileName = "SKILL.md";
-
-// An Open Recent item's label: the path's final component, or the whole path when it has none;
-// a skill's file is shown with its folder ("pdf-tools/SKILL.md").
-std::string recent_label(const std::string& path);
 
 }  // namespace penwick

@@ -32,7 +32,7 @@ std::optional<std::filesystem::path> configuration_folder();
 // The per-user folder for state kept between runs that is no choice of the user's: the local
 // application-data folder on Windows (%LOCALAPPDATA% when set), Application Support on macOS, and
 // $XDG_STATE_HOME (else ~/.local/state) elsewhere. Nothing when the platform cannot name it.
-std::optional<std::filesystem::path> state_folder();
+std::optional<std::filesystem::path> user_state_folder();
 
 // The root of the drive that holds the system: "/" on Linux and macOS, "C:\" (the system drive)
 // on Windows.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "platform/read_limit.h"
 
 // Files as the operating system keeps them: whole reads, atomic replacing, folders and links.
 // Errors read as the system's own message followed by " (os error N)".
@@ -23,7 +24,8 @@ struct FileRead {
 // Reads the regular file at `path` (UTF-8) whole, exactly as stored, refusing one longer than
 // `limit` bytes without reading past it. A named pipe, a device or a socket is refused before
 // anything is read from it; follow_links false refuses a link too.
-Result<FileRead> read_regular_file(const std::string& path, std::size_t limit, bool follow_links = true);
+Result<FileRead> read_regular_file(const std::string& path, std::size_t limit = kMaxReadBytes,
+                                   bool follow_links = true);
 
 struct WriteOptions {
   // A link at the path is followed to the file it names (and stays a link); when false, a link at

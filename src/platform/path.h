@@ -4,6 +4,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "core/result.h"
 
 // Where paths meet the operating system. Paths travel through the program as UTF-8 text; the
 // system takes them in its own form (bytes on Linux and macOS, UTF-16 on Windows).
@@ -28,6 +31,17 @@ std::string join(std::string_view folder, std::string_view name);
 // The separator that joins the system's paths, and whether a character separates two components.
 char separator();
 bool is_separator(char c);
+
+// How much of a path's text its root prefix takes: "C:" or "\\server\share" on Windows; nothing
+// elsewhere (separators that follow it are no part of it).
+std::size_t root_prefix_length(std::string_view path);
+
+// The components of a path's text that name something, in order: the root ("C:" or "\\server\share"
+// on Windows; none elsewhere) is left out, and so are empty and "." components.
+std::vector<std::string_view> named_components(std::string_view path);
+
+// Fails when the path holds a NUL character, which the system would take as its end.
+Status check_path_text(const std::string& path);
 
 // Resolves every link (symbolic links and, on Windows, junctions) to the folder's or file's one
 // written form; nothing when it does not exist or cannot be resolved.

@@ -8,8 +8,6 @@
 
 #include "core/json_mismatch.h"
 #include "core/json_text.h"
-#include "files/atomic_write.h"
-#include "files/regular_file.h"
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/path.h"
@@ -108,9 +106,9 @@ void append_list(std::string& out, const std::vector<std::string>& list) {
 
 // The file's bytes when it is a regular file that can be read; nothing otherwise.
 std::optional<std::string> read_settings_file(const std::string& path) {
-  Result<std::string> bytes = read_regular_file(path);
-  if (!bytes) return std::nullopt;
-  return std::move(*bytes);
+  Result<platform::FileRead> file = platform::read_regular_file(path);
+  if (!file) return std::nullopt;
+  return std::move(file->bytes);
 }
 
 // Why the file at the path may not be replaced, when it holds bytes that this save would lose:
@@ -120,14 +118,14 @@ Status keep_what_cannot_load(const std::string& path) {
   const Result<bool> exists = platform::file_exists(path);
   if (!exists) return fail(exists.error());
   if (!*exists) return ok();
-  Result<std::string> old = read_regular_file(path);
+  Result<platform::FileRead> old = platform::read_regular_file(path);
   if (!old) {
     const std::string reason = old.error().starts_with(path) ? old.error() : path + " cannot be read: " + old.error();
     return fail("The settings were not saved, so as not to replace what they hold: " + reason);
   }
-  if (settings_from_text(*old)) return ok();
+  if (settings_from_text(old->bytes)) return ok();
   // Never through a link: the backup replaces whatever stands at its name.
-  return write_file_atomically(path + ".bak", *old, WriteOptions{.follow_links = false});
+  return platform::replace_file_atomically(path + ".bak", old->bytes, {.follow_links = false});
 }
 
 }  // namespace
@@ -138,8 +136,8 @@ Result<std::string> settings_path() {
   return platform::native_text(*folder / kApplicationIdentifier / "settings.json");
 }
 
-Result<std::string> state_folder() {
-  const std::optional<fs::path> folder = platform::state_folder();
+Result<std::string> program_state_folder() {
+  const std::optional<fs::path> folder = platform::user_state_folder();
   if (!folder) return fail("unknown path");
   return platform::native_text(*folder / kApplicationIdentifier);
 }
@@ -222,6 +220,10 @@ Settings load_settings() {
   return std::move(*settings);
 }
 
+Status announce_settings(Host& host, const Settings& settings) {
+  return host.settings_changed(settings_to_json(settings));
+}
+
 Status save_settings(const Settings& settings) {
   const Result<std::string> path = settings_path();
   if (!path) return fail(path.error());
@@ -229,7 +231,7 @@ Status save_settings(const Settings& settings) {
   if (Status created = platform::create_folders(platform::native_path(*path).parent_path()); !created) return created;
 
   if (Status kept = keep_what_cannot_load(*path); !kept) return kept;
-  return write_file_atomically(*path, settings_file_text(settings));
+  return platform::replace_file_atomically(*path, settings_file_text(settings));
 }
 
 }  // namespace penwick

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/host.h"
 #include "core/json.h"
 #include "core/result.h"
 
@@ -28,7 +29,7 @@ Result<std::string> settings_path();
 // unsaved documents): $XDG_STATE_HOME (else ~/.local/state) on Linux, the local application-data
 // folder on Windows, Application Support on macOS, each with the identifier's folder. "unknown
 // path" when the platform names none.
-Result<std::string> state_folder();
+Result<std::string> program_state_folder();
 
 // Reads a JSON value as a Settings record: absent members take their defaults, unknown members
 // are skipped, a repeated member or a wrong type is an error (described as the JSON reader
@@ -47,6 +48,9 @@ Json settings_to_json(const Settings& settings);
 
 // The current settings; a missing, unreadable or invalid file gives the defaults.
 Settings load_settings();
+
+// Tells the host once that these settings are now in force, so that the shell shows them.
+Status announce_settings(Host& host, const Settings& settings);
 
 // Writes the whole record atomically. When the file on disk could not be loaded, its old bytes
 // are first kept beside it as settings.json.bak (replacing a link there, never writing through

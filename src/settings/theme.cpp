@@ -1,8 +1,6 @@
 #include "settings/theme.h"
 
 #include "core/json_text.h"
-#include "files/atomic_write.h"
-#include "files/regular_file.h"
 #include "platform/files.h"
 #include "platform/path.h"
 #include "settings/settings.h"
@@ -26,9 +24,9 @@ Result<std::string> theme_path() {
 std::string load_theme() {
   const Result<std::string> path = theme_path();
   if (!path) return kLightTheme;
-  const Result<std::string> bytes = read_regular_file(*path, kMostThemeFileBytes);
-  if (!bytes) return kLightTheme;
-  const Result<Json> value = parse_json_text(*bytes);
+  const Result<platform::FileRead> file = platform::read_regular_file(*path, kMostThemeFileBytes);
+  if (!file) return kLightTheme;
+  const Result<Json> value = parse_json_text(file->bytes);
   if (!value || !value->is_object()) return kLightTheme;
   const auto theme = value->find("theme");
   if (theme == value->end() || !theme->is_string() || !is_theme(theme->get<std::string>())) return kLightTheme;
@@ -40,15 +38,15 @@ Status save_theme(const std::string& theme) {
   const Result<std::string> path = theme_path();
   if (!path) return fail(path.error());
   if (Status folder = platform::create_folders(platform::native_path(*path).parent_path()); !folder) return folder;
-  return write_file_atomically(*path, Json{{"theme", theme}}.dump(2) + "\n");
+  return platform::replace_file_atomically(*path, Json{{"theme", theme}}.dump(2) + "\n");
 }
 
 std::vector<CommandDef> theme_commands() {
   return {
-      {"get_theme", {}, [](Args&, AppContext&) -> Outcome { return Answer(Json(load_theme())); }},
+      {"get_theme", {}, [](Args&, CallContext&) -> Outcome { return Answer(Json(load_theme())); }},
       {"set_theme",
        {{"theme", ArgKind::string}},
-       [](Args& args, AppContext&) -> Outcome { return null_or_error(save_theme(args.string(0))); }},
+       [](Args& args, CallContext&) -> Outcome { return null_or_error(save_theme(args.string(0))); }},
   };
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/command_index.h"
+#include "bridge/command.h"
 #include "core/result.h"
 
 namespace penwick {

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "core/text.h"
+#include "platform/path.h"
 #include "skills/frontmatter.h"
 #include "skills/skill_reader.h"
 
@@ -284,20 +285,6 @@ class Checker {
     }
   }
 
-  static std::string percent_decoded(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-          std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-        out.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
-        i += 2;
-      } else {
-        out.push_back(text[i]);
-      }
-    }
-    return out;
-  }
-
   void check_target(const std::string& written, int line) {
     static const std::regex scheme("^[A-Za-z][A-Za-z0-9+.-]*:");
     if (written.empty() || written[0] == '#' || std::regex_search(written, scheme)) return;
@@ -333,7 +320,7 @@ std::vector<SkillProblem> check_skill_text(std::string_view text, const std::fil
 
 Result<std::vector<SkillProblem>> check_skill_file(const std::filesystem::path& skill_md) {
   const std::optional<SkillFileText> file = read_skill_text(skill_md);
-  if (!file) return fail("Could not read " + path_text(skill_md) + " as UTF-8 text.");
+  if (!file) return fail("Could not read " + platform::path_text(skill_md) + " as UTF-8 text.");
   return check_skill_text(file->text, skill_md.parent_path());
 }
 

@@ -45,9 +45,8 @@ Outcome check_listed_skills() {
 }
 
 // A scan that tells every page how far its walk has come ("skills-scan-progress") while it runs.
-Outcome scan_with_progress(const std::string& scope, const std::optional<std::string>& folder, AppContext& context) {
-  ScanTiming timing;
-  if (context.scan_time_limit) timing.limit = *context.scan_time_limit;
+Outcome scan_with_progress(const std::string& scope, const std::optional<std::string>& folder,
+                           const ScanTiming& timing, CallContext& context) {
   auto progress = std::make_shared<ScanProgress>();
   Outcome outcome = scan_skills_in(scope, folder, timing, progress);
   if (auto* running = std::get_if<LongRunning>(&outcome)) {
@@ -63,44 +62,52 @@ Outcome scan_with_progress(const std::string& scope, const std::optional<std::st
 
 }  // namespace
 
-std::vector<CommandDef> skills_commands() {
+std::vector<CommandDef> skills_commands(ScanTiming timing) {
   return {
-      {"list_skills", {}, [](Args&, AppContext&) -> Outcome { return Answer(to_json(build_skill_list())); }},
+      {"list_skills", {}, [](Args&, CallContext&) -> Outcome { return Answer(to_json(build_skill_list())); }},
       {"forget_skill",
        {{"dir", ArgKind::string}},
-       [](Args& args, AppContext&) -> Outcome {
+       [](Args& args, CallContext&) -> Outcome {
          Result<std::vector<SkillRecord>> list = forget_skill(args.string(0));
          if (!list) return Answer(fail(list.error()));
          return Answer(to_json(*list));
        }},
       {"scan_skills_in",
        {{"scope", ArgKind::string}, {"folder", ArgKind::optional_string}},
-       [](Args& args, AppContext& context) -> Outcome {
-         return scan_with_progress(args.string(0), args.optional_string(1), context);
+       [timing](Args& args, CallContext& context) -> Outcome {
+         return scan_with_progress(args.string(0), args.optional_string(1), timing, context);
        }},
       {"install_skill",
        {{"dir", ArgKind::string}, {"name", ArgKind::string}},
-       [](Args& args, AppContext&) -> Outcome { return null_or_error(install_skill(args.string(0), args.string(1))); }},
+       [](Args& args, CallContext&) -> Outcome { return null_or_error(install_skill(args.string(0), args.string(1))); }},
+      // The page asks while a name is typed, so that it shows the rule install_skill applies.
+      {"validate_skill_name",
+       {{"name", ArgKind::string}},
+       [](Args& args, CallContext&) -> Outcome {
+         const std::optional<std::string> problem = validate_skill_name(args.string(0));
+         return Answer(problem ? Json(*problem) : Json(nullptr));
+       },
+       Lane::files},
       {"uninstall_skill",
        {{"name", ArgKind::string}},
-       [](Args& args, AppContext&) -> Outcome { return null_or_error(uninstall_skill(args.string(0))); }},
+       [](Args& args, CallContext&) -> Outcome { return null_or_error(uninstall_skill(args.string(0))); }},
       {"fix_skill_name",
        {{"path", ArgKind::string}, {"name", ArgKind::string}},
-       [](Args& args, AppContext&) -> Outcome {
+       [](Args& args, CallContext&) -> Outcome {
          return null_or_error(fix_skill_name(args.string(0), args.string(1)));
        }},
       {"open_in_editor",
        {{"path", ArgKind::string}},
-       [](Args& args, AppContext& context) -> Outcome {
+       [](Args& args, CallContext& context) -> Outcome {
          return null_or_error(open_in_editor(context.host, args.string(0)));
        }},
       {"reveal_skills_folder",
        {},
-       [](Args&, AppContext& context) -> Outcome { return null_or_error(reveal_skills_folder(context.host)); }},
+       [](Args&, CallContext& context) -> Outcome { return null_or_error(reveal_skills_folder(context.host)); }},
       {"check_skill",
        {{"path", ArgKind::string}, {"contents", ArgKind::optional_string}},
-       [](Args& args, AppContext&) -> Outcome { return check_skill_answer(args.string(0), args.optional_string(1)); }},
-      {"check_skills", {}, [](Args&, AppContext&) -> Outcome { return check_listed_skills(); }},
+       [](Args& args, CallContext&) -> Outcome { return check_skill_answer(args.string(0), args.optional_string(1)); }},
+      {"check_skills", {}, [](Args&, CallContext&) -> Outcome { return check_listed_skills(); }},
   };
 }
 

@@ -3,17 +3,20 @@
 #include <string>
 #include <vector>
 
-#include "bridge/command_index.h"
+#include "bridge/command.h"
 #include "core/host.h"
 #include "core/result.h"
+#include "skills/skill_scan.h"
 
 namespace penwick {
 
 // Shows the main window and asks the editor page to open the file; the path is not checked here.
 Status open_in_editor(Host& host, const std::string& path);
 
-// list_skills, forget_skill, scan_skills_in, install_skill, uninstall_skill, fix_skill_name,
-// open_in_editor, reveal_skills_folder, and the skill checks check_skill and check_skills.
-std::vector<CommandDef> skills_commands();
+// list_skills, forget_skill, scan_skills_in, install_skill, validate_skill_name (the problem with
+// a name, or null), uninstall_skill, fix_skill_name,
+// open_in_editor, reveal_skills_folder, and the skill checks check_skill and check_skills; scans
+// keep the time and limit that `timing` gives.
+std::vector<CommandDef> skills_commands(ScanTiming timing = {});
 
 }  // namespace penwick

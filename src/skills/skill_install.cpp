@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "core/os_error.h"
-#include "files/regular_file.h"
 #include "platform/files.h"
+#include "platform/os_error.h"
 #include "platform/path.h"
 #include "skills/skills_folder.h"
 
@@ -26,7 +25,7 @@ std::optional<std::string> validate_skill_name(const std::string& name) {
 
 Status install_skill(const std::string& dir, const std::string& name) {
   if (auto problem = validate_skill_name(name)) return fail(*problem);
-  if (Status text = check_path_text(dir); !text) return text;
+  if (Status text = platform::check_path_text(dir); !text) return text;
   const fs::path source_folder = platform::native_path(dir);
   if (!platform::is_folder(source_folder)) return fail("Source folder not found.");
   // Where installing makes no links, nothing is created or removed.
@@ -44,7 +43,7 @@ Status install_skill(const std::string& dir, const std::string& name) {
   // An absolute target keeps the link valid whatever the current folder was when `dir` was written.
   std::error_code error;
   const fs::path source = fs::absolute(source_folder, error);
-  if (error) return fail(os_error_text(error));
+  if (error) return fail(platform::os_error_text(error));
   return platform::make_folder_link(source, target);
 }
 

@@ -1,7 +1,6 @@
 #include "skills/skill_reader.h"
 
 #include "core/text.h"
-#include "files/regular_file.h"
 #include "platform/path.h"
 #include "skills/frontmatter.h"
 
@@ -17,7 +16,7 @@ std::optional<SkillFileText> skill_text(Result<platform::FileRead> file) {
 std::optional<SkillFileText> read_skill_text(const fs::path& skill_md) {
   // A named pipe called SKILL.md is refused without waiting for a writer, and a huge file without
   // reading it: one such skill must never cost the others.
-  return skill_text(platform::read_regular_file(path_text(skill_md), kMaxReadBytes));
+  return skill_text(platform::read_regular_file(platform::path_text(skill_md), platform::kMaxReadBytes));
 }
 
 std::optional<std::string> skill_folder_name(const fs::path& folder) {
@@ -28,13 +27,13 @@ std::optional<std::string> skill_folder_name(const fs::path& folder) {
   }
   const fs::path name = current.filename();
   if (name.empty() || name == "." || name == "..") return std::nullopt;
-  return path_text(name);
+  return platform::path_text(name);
 }
 
 std::optional<SkillRecord> read_skill_file(const fs::path& skill_md) {
   // A path that is not text could only be shown and stored changed, and then no longer found; one
   // holding a NUL would name a shorter path to the system.
-  if (!skill_md.has_parent_path() || !platform::is_text(skill_md) || !check_path_text(path_text(skill_md)))
+  if (!skill_md.has_parent_path() || !platform::is_text(skill_md) || !platform::check_path_text(platform::path_text(skill_md)))
     return std::nullopt;
   const fs::path folder = skill_md.parent_path();
   std::optional<std::string> folder_name = skill_folder_name(folder);
@@ -52,8 +51,8 @@ std::optional<SkillRecord> read_skill_file(const fs::path& skill_md) {
   record.name_mismatch = !frontmatter.name.empty() && frontmatter.name != record.folder_name;
   record.fm_name = std::move(frontmatter.name);
   record.description = std::move(frontmatter.description);
-  record.dir = path_text(folder);
-  record.path = path_text(skill_md);
+  record.dir = platform::path_text(folder);
+  record.path = platform::path_text(skill_md);
   record.modified = file->modified;
   return record;
 }
@@ -61,7 +60,7 @@ std::optional<SkillRecord> read_skill_file(const fs::path& skill_md) {
 void mark_installation(SkillRecord& record, const SkillsFolderEntry* entry) {
   record.installed = entry != nullptr;
   record.installed_as = entry ? entry->name : std::string();
-  record.install_path = entry ? path_text(entry->path) : std::string();
+  record.install_path = entry ? platform::path_text(entry->path) : std::string();
   record.install_kind = entry == nullptr ? "none" : entry->is_link ? "symlink" : "copy";
 }
 

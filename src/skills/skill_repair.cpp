@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "files/atomic_write.h"
 #include "files/file_commands.h"
+#include "platform/files.h"
 #include "skills/frontmatter.h"
 #include "skills/skill_install.h"
 
@@ -58,7 +58,7 @@ Status fix_skill_name(const std::string& path, const std::string& name) {
   if (!text) return fail(text.error());
   Result<std::string> repaired = with_skill_name(*text, name);
   if (!repaired) return fail(repaired.error());
-  return write_file_atomically(path, *repaired);
+  return platform::replace_file_atomically(path, *repaired);
 }
 
 }  // namespace penwick

@@ -8,7 +8,6 @@
 #include <unordered_set>
 
 #include "core/text.h"
-#include "files/regular_file.h"
 #include "platform/environment.h"
 #include "platform/folder.h"
 #include "platform/path.h"
@@ -108,12 +107,12 @@ class Walk {
   void read_skill_at(const platform::Folder& folder_listed, const std::string& name, std::size_t path_length) {
     // One skill that cannot be read, whatever the reason, is passed over; the walk goes on.
     try {
-      if (!skill_text(folder_listed.read_file(name, kMaxReadBytes))) return;
+      if (!skill_text(folder_listed.read_file(name, platform::kMaxReadBytes))) return;
       append_name(name);
       const fs::path folder = platform::native_path(m_path).parent_path();
       m_path.resize(path_length);
       if (!skill_folder_name(folder)) return;
-      m_out.found_dirs.push_back(path_text(folder));
+      m_out.found_dirs.push_back(platform::path_text(folder));
       if (m_progress) m_progress->found.store(m_out.found_dirs.size(), std::memory_order_relaxed);
     } catch (const std::exception&) {
       m_path.resize(path_length);
@@ -192,7 +191,7 @@ Result<ScanPlan> plan_scan(const std::string& scope, const std::optional<std::st
   }
   if (scope == "folder") {
     if (!folder) return fail("No folder given.");
-    if (Status text = check_path_text(*folder); !text) return fail(text.error());
+    if (Status text = platform::check_path_text(*folder); !text) return fail(text.error());
     return ScanPlan{{*folder}, seconds(60)};
   }
   if (scope == "drive") return ScanPlan{{platform::system_drive_root()}, seconds(90)};

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/command_index.h"
+#include "bridge/command.h"
 #include "core/json.h"
 #include "core/result.h"
 #include "skills/skill_record.h"

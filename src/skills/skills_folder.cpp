@@ -1,7 +1,5 @@
 #include "skills/skills_folder.h"
 
-#include "core/text.h"
-#include "files/file_commands.h"
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/path.h"
@@ -15,7 +13,7 @@ fs::path skills_dir() { return platform::home_folder() / ".claude" / "skills"; }
 Status reveal_skills_folder(Host& host) {
   const fs::path folder = skills_dir();
   if (Status created = platform::create_folders(folder); !created) return created;
-  return host.start_detached(system_opener(), {path_text(folder)});
+  return host.start_detached(platform::system_opener(), {platform::path_text(folder)});
 }
 
 SkillsFolderListing SkillsFolderListing::read(const fs::path& folder) {
@@ -26,7 +24,7 @@ SkillsFolderListing SkillsFolderListing::read(const fs::path& folder) {
     const fs::path name = it->path().filename();
     // A name that is not text could not be shown or uninstalled as written; it is passed over.
     if (!platform::is_text(name)) continue;
-    entry.name = path_text(name);
+    entry.name = platform::path_text(name);
     entry.path = folder / name;
     entry.is_link = platform::is_link(*it);
     entry.canonical = platform::canonical(entry.path);

@@ -1,11 +1,11 @@
 // The command bridge: lookup, generic argument decoding with the exact error texts, envelopes.
 #include <gtest/gtest.h>
 
-#include "bridge/carried_arg.h"
-#include "bridge/command_index.h"
+#include "bridge/command_call.h"
 #include "bridge/transfers.h"
+#include "core/json_mismatch.h"
 #include "core/json_text.h"
-#include "core/os_error.h"
+#include "platform/os_error.h"
 #include "test_support.h"
 
 namespace penwick {
@@ -14,6 +14,7 @@ namespace {
 using namespace std::string_literals;
 
 using testing::CommandRig;
+using testing::FakeHost;
 using testing::IsolatedHome;
 using testing::TempDir;
 
@@ -96,8 +97,61 @@ TEST(bridge, envelopes_carry_a_value_or_a_plain_error_string) {
 
 TEST(bridge, every_command_name_is_unique) {
   std::set<std::string_view> names;
-  for (const CommandDef& command : command_index()) EXPECT_TRUE(names.insert(command.name).second) << command.name;
+  for (const CommandDef& command : CommandRig().commands) EXPECT_TRUE(names.insert(command.name).second) << command.name;
 }
+
+// The page's bridge script learns from this which argument it may send beside the JSON; a command
+// left out would send tens of megabytes as JSON in JSON.
+TEST(bridge, the_commands_that_take_large_data_let_it_travel_as_bytes) {
+  EXPECT_EQ(bytes_arguments(CommandRig().commands),
+            Json::parse(R"({"write_file":"contents","write_binary":"data","keep_draft":"body"})"));
+}
+
+// A record argument is read by its command's own reader; the bridge knows no record of its own.
+struct Point {
+  int x = 0;
+};
+
+Result<Point> read_point(const Json& value) {
+  if (!value.is_number_integer()) return fail(invalid_type(value, "a point"));
+  return Point{value.get<int>()};
+}
+
+struct RecordCase {
+  const char* label;
+  const char* args;
+  std::string answer;  // the value, or the error text
+};
+
+class BridgeRecords : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(BridgeRecords, are_read_by_the_commands_own_reader_in_signature_order) {
+  FakeHost host;
+  CallContext context{host, "main"};
+  const CommandList commands = {
+      {"place",
+       {record_arg("point", &read_point), {"name", ArgKind::string}},
+       [](Args& args, CallContext& call) -> Outcome {
+         return Answer(Json(call.caller + ":" + args.string(1) + "@" + std::to_string(args.record<Point>(0).x)));
+       }},
+  };
+  const Answer answer = run_command_text(commands, "place", GetParam().args, context);
+  EXPECT_EQ(answer ? answer->get<std::string>() : answer.error(), GetParam().answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    bridge, BridgeRecords,
+    ::testing::Values(
+        RecordCase{"read", R"({"point":4,"name":"a"})", "main:a@4"},
+        RecordCase{"reader_error_after_the_prefix", R"({"point":"x","name":"a"})",
+                   R"(invalid args `point` for command `place`: invalid type: string "x", expected a point)"},
+        RecordCase{"record_read_before_a_later_argument", R"({"point":"x"})",
+                   R"(invalid args `point` for command `place`: invalid type: string "x", expected a point)"},
+        RecordCase{"null_goes_to_the_reader", R"({"point":null,"name":"a"})",
+                   "invalid args `point` for command `place`: invalid type: null, expected a point"},
+        RecordCase{"missing_record", R"({"name":"a"})",
+                   "invalid args `point` for command `place`: command place missing required key point"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 struct TextCase {
   const char* label;
@@ -169,13 +223,6 @@ TEST(bridge, brackets_inside_strings_do_not_count_as_nesting) {
   EXPECT_TRUE(json_nests_deeper_than(R"({"a":"\\",)" + nested(3) + "}", 3));
 }
 
-// An argument carried beside the JSON as raw bytes.
-Answer call_carried(CommandRig& rig, std::string_view name, std::string_view args, std::string key, std::string bytes) {
-  Result<PreparedCall> call = prepare_call(name, args, CarriedArg{std::move(key), std::move(bytes)});
-  if (!call) return fail(call.error());
-  return finish_inline(run_prepared(*call, rig.context));
-}
-
 TEST(bridge, carried_arguments_write_their_bytes_exactly) {
   TempDir dir;
   CommandRig rig;
@@ -184,8 +231,8 @@ TEST(bridge, carried_arguments_write_their_bytes_exactly) {
   const auto text_file = dir / "a.md";
   const auto binary_file = dir / "a.bin";
   const Json path_of_text = {{"path", text_file.string()}};
-  ASSERT_TRUE(call_carried(rig, "write_file", path_of_text.dump(), "contents", text).ok());
-  ASSERT_TRUE(call_carried(rig, "write_binary", Json{{"path", binary_file.string()}}.dump(), "data", bytes).ok());
+  ASSERT_TRUE(rig.call_carried("write_file", path_of_text.dump(), "contents", text).ok());
+  ASSERT_TRUE(rig.call_carried("write_binary", Json{{"path", binary_file.string()}}.dump(), "data", bytes).ok());
   EXPECT_EQ(testing::read_bytes(text_file), text);
   EXPECT_EQ(testing::read_bytes(binary_file), bytes);
 }
@@ -205,7 +252,7 @@ TEST_P(BridgeCarried, keeps_the_order_and_texts_of_argument_errors) {
   IsolatedHome home;
   CommandRig rig;
   const CarriedCase& c = GetParam();
-  const Answer answer = call_carried(rig, c.command, c.args, c.key, c.bytes);
+  const Answer answer = rig.call_carried(c.command, c.args, c.key, c.bytes);
   ASSERT_FALSE(answer.ok());
   EXPECT_EQ(answer.error(), c.error);
 }
@@ -221,9 +268,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "invalid args `contents` for command `write_file`: stream did not contain valid UTF-8"},
         CarriedCase{"only_texts_and_bytes_travel", "set_settings", "{}", "settings", "{}",
                     "invalid args `settings` for command `set_settings`: this argument cannot travel as bytes"},
+        CarriedCase{"only_the_declared_argument_travels", "write_file", R"({"contents":"x"})", "path", "/tmp/x",
+                    "invalid args `path` for command `write_file`: this argument cannot travel as bytes"},
         CarriedCase{"unknown_command", "write_files", "{}", "contents", "x", "Command write_files not found"},
         CarriedCase{"os_errors_unchanged", "write_file", R"({"path":"/nowhere/x"})", "contents", "x",
-                    os_error_text(testing::kNoSuchFolder)}),
+                    platform::os_error_text(testing::kNoSuchFolder)}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(transfers, tokens_are_128_random_bits_in_hex) {

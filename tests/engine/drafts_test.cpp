@@ -11,7 +11,7 @@
 #include <memory>
 #include <thread>
 
-#include "bridge/carried_arg.h"
+#include "bridge/command_call.h"
 #include "drafts/draft.h"
 #include "drafts/draft_commands.h"
 #include "drafts/draft_folder.h"
@@ -144,9 +144,7 @@ TEST(draft_commands, a_body_carried_apart_stands_for_the_records_own) {
   const auto keep = [&](std::string body) {
     Json record = full_record();
     record["body"] = "";
-    Result<PreparedCall> call =
-        prepare_call("keep_draft", Json{{"draft", record}}.dump(), CarriedArg{"body", std::move(body)});
-    return call ? finish_inline(run_prepared(*call, rig.context)) : Answer(fail(call.error()));
+    return rig.call_carried("keep_draft", Json{{"draft", record}}.dump(), "body", std::move(body));
   };
   const std::string body = "# Long\r\n\xC3\xA9t\xC3\xA9\r\n";
   ASSERT_TRUE(keep(body).ok());
@@ -161,12 +159,16 @@ TEST(draft_commands, a_body_carried_apart_stands_for_the_records_own) {
   EXPECT_EQ(rig.call("take_drafts").value()["current"], full_record()) << "without a body the record's own is kept";
 }
 
-TEST(draft_commands, answer_an_error_where_no_store_is_kept) {
-  CommandRig rig;
-  rig.context.drafts = nullptr;
-  EXPECT_FALSE(rig.call("take_drafts").ok());
-  EXPECT_FALSE(rig.call("keep_draft", {{"draft", nullptr}}).ok());
-  EXPECT_FALSE(rig.call("drop_draft", {{"id", "d-1"}}).ok());
+TEST(draft_commands, keep_to_the_store_they_are_built_from) {
+  DraftStore first;
+  DraftStore second;
+  const CommandList commands = draft_commands(first);
+  testing::FakeHost host;
+  CallContext context{host, "main"};
+  ASSERT_TRUE(run_command(commands, "keep_draft", {{"draft", full_record()}}, context).ok());
+  EXPECT_EQ(first.latest("main"), draft_from_json(full_record()).value());
+  EXPECT_EQ(second.latest("main"), std::nullopt);
+  EXPECT_EQ(run_command(draft_commands(second), "take_drafts", Json::object(), context).value()["current"], nullptr);
 }
 
 // ---- On disk -----------------------------------------------------------------------------
@@ -334,16 +336,16 @@ TEST(draft_folder, a_folder_that_cannot_be_made_fails_every_save_and_reports_its
 }
 
 #if defined(_WIN32)
-TEST(state_folder, lies_in_the_local_application_data_folder_that_localappdata_names) {
+TEST(program_state_folder, lies_in_the_local_application_data_folder_that_localappdata_names) {
   testing::EnvGuard local("LOCALAPPDATA", "C:\\Users\\pen\\AppData\\Local");
-  const Result<std::string> folder = state_folder();
+  const Result<std::string> folder = program_state_folder();
   ASSERT_TRUE(folder) << folder.error();
   EXPECT_EQ(*folder, "C:\\Users\\pen\\AppData\\Local\\dev.penwick.editor");
 }
 
-TEST(state_folder, without_localappdata_is_the_systems_known_local_folder) {
+TEST(program_state_folder, without_localappdata_is_the_systems_known_local_folder) {
   testing::EnvGuard local("LOCALAPPDATA", std::nullopt);
-  const Result<std::string> folder = state_folder();
+  const Result<std::string> folder = program_state_folder();
   ASSERT_TRUE(folder) << folder.error();
   EXPECT_TRUE(folder->ends_with("\\dev.penwick.editor")) << *folder;
   EXPECT_TRUE(platform::native_path(*folder).is_absolute()) << *folder;
@@ -356,18 +358,18 @@ struct StateCase {
   std::string expected;
 };
 
-class state_folder_rules : public ::testing::TestWithParam<StateCase> {};
+class program_state_folder_rules : public ::testing::TestWithParam<StateCase> {};
 
-TEST_P(state_folder_rules, name_the_program_s_folder_in_the_state_folder) {
+TEST_P(program_state_folder_rules, name_the_program_s_folder_in_the_state_folder) {
   const StateCase& c = GetParam();
   testing::EnvGuard home("HOME", c.home);
   testing::EnvGuard state("XDG_STATE_HOME", c.xdg_state_home);
-  const Result<std::string> folder = state_folder();
+  const Result<std::string> folder = program_state_folder();
   EXPECT_EQ(folder ? *folder : folder.error(), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    cases, state_folder_rules,
+    cases, program_state_folder_rules,
     ::testing::Values(StateCase{"xdg_state_home", "/h", "/st", "/st/dev.penwick.editor"},
                       StateCase{"home_without_xdg", "/h", std::nullopt, "/h/.local/state/dev.penwick.editor"},
                       StateCase{"relative_xdg_is_ignored", "/h", "rel", "/h/.local/state/dev.penwick.editor"},

@@ -18,16 +18,16 @@
 #include <optional>
 #include <vector>
 
-#include "files/atomic_write.h"
 #include "files/file_commands.h"
 #include "files/free_file_name.h"
 #include "files/pending_file.h"
-#include "files/regular_file.h"
+#include "platform/environment.h"
+#include "platform/files.h"
 #include "platform/path.h"
 #include "test_support.h"
 
 #if defined(_WIN32)
-#include "core/os_error.h"
+#include "platform/os_error.h"
 #endif
 
 namespace penwick {
@@ -77,9 +77,9 @@ TEST(read_file, reports_the_systems_error_with_its_number) {
   TempDir dir;
 #if defined(_WIN32)
   // The system's own messages, in its language: "The system cannot find the file specified." and the like.
-  EXPECT_EQ(read_file(platform::path_text(dir / "missing.md")).error(), os_error_text(ERROR_FILE_NOT_FOUND));
-  EXPECT_EQ(read_file(platform::path_text(dir.path())).error(), os_error_text(ERROR_ACCESS_DENIED));
-  EXPECT_TRUE(os_error_text(ERROR_FILE_NOT_FOUND).ends_with(". (os error 2)")) << os_error_text(ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(read_file(platform::path_text(dir / "missing.md")).error(), platform::os_error_text(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(read_file(platform::path_text(dir.path())).error(), platform::os_error_text(ERROR_ACCESS_DENIED));
+  EXPECT_TRUE(platform::os_error_text(ERROR_FILE_NOT_FOUND).ends_with(". (os error 2)")) << platform::os_error_text(ERROR_FILE_NOT_FOUND);
 #else
   EXPECT_EQ(read_file((dir / "missing.md").string()).error(), "No such file or directory (os error 2)");
   EXPECT_EQ(read_file(dir.path().string()).error(), "Is a directory (os error 21)");
@@ -99,7 +99,7 @@ TEST(write_file, fails_in_a_missing_folder_and_creates_nothing) {
   TempDir dir;
   const auto file = dir / "missing" / "a.md";
 #if defined(_WIN32)
-  EXPECT_EQ(write_file(file.string(), "x").error(), os_error_text(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(write_file(file.string(), "x").error(), platform::os_error_text(ERROR_PATH_NOT_FOUND));
 #else
   EXPECT_EQ(write_file(file.string(), "x").error(), "No such file or directory (os error 2)");
 #endif
@@ -206,7 +206,7 @@ TEST(open_external, passes_only_web_and_mail_addresses_to_the_opener) {
     EXPECT_TRUE(answer.value().is_null());
     if (c.opened) {
       ASSERT_EQ(rig.host.started.size(), 1u) << c.url;
-      EXPECT_EQ(rig.host.started[0].program, system_opener());
+      EXPECT_EQ(rig.host.started[0].program, platform::system_opener());
       EXPECT_EQ(rig.host.started[0].args, std::vector<std::string>{c.url});
     } else {
       EXPECT_TRUE(rig.host.started.empty()) << c.url;
@@ -340,12 +340,12 @@ TEST(read_file, refuses_a_file_larger_than_the_editor_opens_without_reading_it) 
 
   resize(off_t{1} << 40);  // sparse: a terabyte that takes no room on the disk
   EXPECT_EQ(read_file(file.string()).error(), file.string() + refused + "1 TiB" + limit);
-  resize(static_cast<off_t>(kMaxReadBytes) + 1);
+  resize(static_cast<off_t>(platform::kMaxReadBytes) + 1);
   EXPECT_EQ(read_file(file.string()).error(), file.string() + refused + "more than 64 MiB" + limit);
-  resize(static_cast<off_t>(kMaxReadBytes));
+  resize(static_cast<off_t>(platform::kMaxReadBytes));
   const Result<std::string> largest = read_file(file.string());
   ASSERT_TRUE(largest.ok()) << largest.error();
-  EXPECT_EQ(largest->size(), kMaxReadBytes);
+  EXPECT_EQ(largest->size(), platform::kMaxReadBytes);
 }
 
 TEST(read_file, reads_a_file_whose_length_the_system_does_not_know_only_up_to_the_limit) {
@@ -353,7 +353,7 @@ TEST(read_file, reads_a_file_whose_length_the_system_does_not_know_only_up_to_th
   const Result<std::string> status = read_file("/proc/self/status");
   ASSERT_TRUE(status.ok()) << status.error();
   EXPECT_TRUE(status->starts_with("Name:"));
-  EXPECT_EQ(read_regular_file("/proc/self/status", 100).error(),
+  EXPECT_EQ(platform::read_regular_file("/proc/self/status", 100).error(),
             "/proc/self/status is too large to open (more than 100 B); files of up to 100 B open.");
 }
 

@@ -6,6 +6,8 @@
 
 #include "files/file_commands.h"
 #include "menu/menu_actions.h"
+#include "platform/environment.h"
+#include "skills/skill_file.h"
 #include "menu/menu_model.h"
 #include "settings/settings.h"
 #include "test_support.h"
@@ -19,6 +21,8 @@ namespace {
 using testing::FakeHost;
 using testing::IsolatedHome;
 using Lines = std::vector<std::string>;
+using testing::read_bytes;
+namespace fs = std::filesystem;
 
 template <class Case>
 requires requires(const Case& c) { c.name; }
@@ -227,14 +231,14 @@ struct LabelCase {
   std::string label;
 };
 
-class recent_label_rules : public ::testing::TestWithParam<LabelCase> {};
+class document_label_rules : public ::testing::TestWithParam<LabelCase> {};
 
-TEST_P(recent_label_rules, takes_the_final_component_or_the_whole_path) {
-  EXPECT_EQ(recent_label(GetParam().path), GetParam().label);
+TEST_P(document_label_rules, takes_the_final_component_or_the_whole_path) {
+  EXPECT_EQ(document_label(GetParam().path), GetParam().label);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    cases, recent_label_rules,
+    cases, document_label_rules,
     ::testing::Values(LabelCase{"file", "/notes/plan.md", "plan.md"}, LabelCase{"relative", "plan.md", "plan.md"},
                       LabelCase{"trailing_separator", "/notes/drafts/", "drafts"},
                       LabelCase{"repeated_separators", "//notes//plan.md", "plan.md"},
@@ -261,18 +265,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(build_menu, installs_the_model_or_answers_the_shell_error) {
-  FakeHost host;
-  ASSERT_TRUE(build_menu(host, {"/a.md"}, false));
-  ASSERT_EQ(host.menus.size(), 1u);
-  EXPECT_EQ(host.menus[0], build_menu_model({"/a.md"}, false));
-
-  host.menu_failure = "no menu bar";
-  const Status failed = build_menu(host, {}, true);
-  ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error(), "no menu bar");
-}
-
 // ---- Dispatch ----------------------------------------------------------------------------------
 
 // A fake host that also records the order of every call, whether or not it fails.
@@ -284,9 +276,9 @@ class LoggingHost : public FakeHost {
     log.push_back("emit " + std::string(event) + " " + payload.dump());
     return FakeHost::emit(event, payload);
   }
-  Status install_menu(const MenuBar& bar) override {
-    log.push_back("install_menu");
-    return FakeHost::install_menu(bar);
+  Status settings_changed(const Json& settings) override {
+    log.push_back("settings_changed " + settings.dump());
+    return FakeHost::settings_changed(settings);
   }
   void show_main_window() override { log.push_back("show_main_window"); }
   void open_or_focus_window(std::string_view label) override { log.push_back("window " + std::string(label)); }
@@ -309,7 +301,7 @@ struct DispatchCase {
 
 std::string expand(std::string line, const IsolatedHome& home) {
   for (const auto& [key, value] :
-       {std::pair<std::string, std::string>{"$OPENER", system_opener()},
+       {std::pair<std::string, std::string>{"$OPENER", platform::system_opener()},
         std::pair<std::string, std::string>{"$SKILLS", testing::written(home.home() / ".claude/skills")}}) {
     if (const auto at = line.find(key); at != std::string::npos) line.replace(at, key.size(), value);
   }
@@ -324,7 +316,7 @@ class dispatch_menu_event_table : public ::testing::TestWithParam<DispatchCase> 
     LoggingHost host;
     if (failing) {
       host.emit_failure = "emit failed";
-      host.menu_failure = "menu failed";
+      host.announce_failure = "announcement failed";
       host.start_failure = "start failed";
     }
     dispatch_menu_event(host, GetParam().id);
@@ -338,6 +330,10 @@ TEST_P(dispatch_menu_event_table, makes_exactly_these_host_calls) { run(false); 
 
 TEST_P(dispatch_menu_event_table, makes_the_same_calls_when_each_of_them_fails) { run(true); }
 
+// The settings the table's actions announce, from {"recent": ["/a.md"]} on disk.
+const std::string kAnnounced = R"({"sources":[],"recent":[],"show_frontmatter":true,"catalog":[]})";
+const std::string kToggled = R"({"sources":[],"recent":["/a.md"],"show_frontmatter":false,"catalog":[]})";
+
 DispatchCase editor_command(const char* id) { return DispatchCase{id, id, {std::string("emit menu \"") + id + "\""}}; }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -349,9 +345,10 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{"recent_prefix_removed_once", "recent::recent::/a.md", {"emit open-file \"recent::/a.md\""}},
         DispatchCase{"recent_prefix_alone", "recent::", {"emit open-file \"\""}},
         DispatchCase{"website", "website", {"start $OPENER https://penwick.dev"}},
-        DispatchCase{"clear_recent", "clear_recent", {"install_menu"}},
-        DispatchCase{"toggle_fm", "toggle_fm", {"install_menu", "emit set_frontmatter false"}},
-        DispatchCase{"toggle_fm_claude", "toggle_fm_claude", {"install_menu", "emit set_frontmatter false"}},
+        DispatchCase{"clear_recent", "clear_recent", {"settings_changed " + kAnnounced}},
+        DispatchCase{"toggle_fm", "toggle_fm", {"settings_changed " + kToggled, "emit set_frontmatter false"}},
+        DispatchCase{"toggle_fm_claude", "toggle_fm_claude",
+                     {"settings_changed " + kToggled, "emit set_frontmatter false"}},
         DispatchCase{"about", "about", {"window about"}}, DispatchCase{"help_about", "help_about", {"window about"}},
         DispatchCase{"settings", "settings", {"window settings"}},
         DispatchCase{"skill_sources", "skill_sources", {"window settings"}},
@@ -370,8 +367,9 @@ TEST(dispatch_menu_event, clear_recent_saves_and_shows_the_empty_submenu) {
   FakeHost host;
   dispatch_menu_event(host, "clear_recent");
   EXPECT_EQ(load_settings(), (Settings{.show_frontmatter = false}));
-  ASSERT_EQ(host.menus.size(), 1u);
-  EXPECT_EQ(describe_open_recent(host.menus[0]), Lines{"command recent_none \"No Recent Files\" disabled"});
+  ASSERT_EQ(host.announced.size(), 1u);
+  EXPECT_EQ(describe_open_recent(build_menu_model(host.announced[0].recent, host.announced[0].show_frontmatter)),
+            Lines{"command recent_none \"No Recent Files\" disabled"});
 }
 
 TEST(dispatch_menu_event, either_details_item_flips_both_marks_and_the_second_flip_restores_them) {
@@ -380,9 +378,8 @@ TEST(dispatch_menu_event, either_details_item_flips_both_marks_and_the_second_fl
   FakeHost host;
   dispatch_menu_event(host, "toggle_fm");
   dispatch_menu_event(host, "toggle_fm_claude");
-  ASSERT_EQ(host.menus.size(), 2u);
-  EXPECT_EQ(host.menus[0], build_menu_model({"/a.md"}, false));
-  EXPECT_EQ(host.menus[1], build_menu_model({"/a.md"}, true));
+  EXPECT_EQ(host.announced,
+            (std::vector<Settings>{{.recent = {"/a.md"}, .show_frontmatter = false}, {.recent = {"/a.md"}}}));
   EXPECT_EQ(load_settings(), Settings{.recent = {"/a.md"}});
 }
 
@@ -392,6 +389,52 @@ TEST(dispatch_menu_event, reveal_skills_starts_nothing_when_the_folder_cannot_be
   FakeHost host;
   dispatch_menu_event(host, "reveal_skills");
   EXPECT_TRUE(host.started.empty());
+}
+
+// ---- Toggle Skill Details ----------------------------------------------------------------------
+
+fs::path settings_file(const IsolatedHome& home) { return home.config() / kApplicationIdentifier / "settings.json"; }
+
+// Makes every save fail: the configuration folder is a file.
+void block_the_configuration_folder(const IsolatedHome& home) { std::ofstream(home.config()) << "not a folder"; }
+
+TEST(toggle_skill_details, twice_returns_the_file_and_the_announced_settings_to_their_first_state) {
+  IsolatedHome home;
+  const Settings stored{.recent = {"/a.md"}};
+  ASSERT_TRUE(save_settings(stored));
+  const std::string first_bytes = read_bytes(settings_file(home));
+  FakeHost host;
+
+  toggle_skill_details(host);
+  EXPECT_FALSE(load_settings().show_frontmatter);
+  toggle_skill_details(host);
+  EXPECT_EQ(read_bytes(settings_file(home)), first_bytes);
+
+  EXPECT_EQ(host.announced, (std::vector<Settings>{{.recent = {"/a.md"}, .show_frontmatter = false}, stored}));
+  ASSERT_EQ(host.events.size(), 2u);
+  EXPECT_EQ(host.events[0].name, "set_frontmatter");
+  EXPECT_EQ(host.events[0].payload, Json(false));
+  EXPECT_EQ(host.events[1].name, "set_frontmatter");
+  EXPECT_EQ(host.events[1].payload, Json(true));
+}
+
+TEST(toggle_skill_details, announces_and_emits_even_when_the_save_fails) {
+  IsolatedHome home;
+  block_the_configuration_folder(home);
+  FakeHost host;
+  toggle_skill_details(host);
+  EXPECT_EQ(host.announced, std::vector<Settings>{Settings{.show_frontmatter = false}});
+  ASSERT_EQ(host.events.size(), 1u);
+  EXPECT_EQ(host.events[0].payload, Json(false));
+}
+
+TEST(toggle_skill_details, saves_when_the_announcement_and_the_event_fail) {
+  IsolatedHome home;
+  FakeHost host;
+  host.announce_failure = "menu bar refused";
+  host.emit_failure = "no page";
+  toggle_skill_details(host);
+  EXPECT_FALSE(load_settings().show_frontmatter);
 }
 
 }  // namespace

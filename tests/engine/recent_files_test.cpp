@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/os_error.h"
-#include "menu/menu_model.h"
+#include "platform/os_error.h"
 #include "settings/settings.h"
 #include "test_support.h"
 
@@ -66,14 +65,14 @@ TEST_P(add_recent_order, moves_the_path_to_the_front_and_keeps_ten) {
   const Settings stored{.sources = {"/s"}, .recent = c.before, .show_frontmatter = false, .catalog = {"/c"}};
   ASSERT_TRUE(save_settings(stored));
 
-  const Status added = add_recent(host, c.path);
+  const Result<Settings> added = add_recent(host, c.path);
   ASSERT_TRUE(added) << added.error();
 
   Settings expected = stored;
   expected.recent = c.after;
   EXPECT_EQ(load_settings(), expected);
-  ASSERT_EQ(host.menus.size(), 1u);
-  EXPECT_EQ(host.menus[0], build_menu_model(c.after, false));
+  EXPECT_EQ(*added, expected);
+  EXPECT_EQ(host.announced, std::vector<Settings>{expected});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -114,20 +113,20 @@ TEST(add_recent, command_answers_null_and_checks_its_argument) {
   EXPECT_EQ(load_settings().recent, Paths{"/a.md"});
 }
 
-TEST(add_recent, answers_the_save_error_and_leaves_the_menu_bar) {
+TEST(add_recent, answers_the_save_error_and_announces_nothing) {
   IsolatedHome home;
   block_the_configuration_folder(home);
   testing::CommandRig rig;
   const Answer answer = rig.call("add_recent", Json{{"path", "/a.md"}});
   ASSERT_FALSE(answer);
-  EXPECT_EQ(answer.error(), os_error_text(kFileInTheWay));
-  EXPECT_TRUE(rig.host.menus.empty());
+  EXPECT_EQ(answer.error(), platform::os_error_text(kFileInTheWay));
+  EXPECT_TRUE(rig.host.announced.empty());
 }
 
-TEST(add_recent, answers_the_menu_error_after_saving) {
+TEST(add_recent, answers_the_hosts_error_after_saving) {
   IsolatedHome home;
   testing::CommandRig rig;
-  rig.host.menu_failure = "menu bar refused";
+  rig.host.announce_failure = "menu bar refused";
   const Answer answer = rig.call("add_recent", Json{{"path", "/a.md"}});
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), "menu bar refused");
@@ -136,7 +135,7 @@ TEST(add_recent, answers_the_menu_error_after_saving) {
 
 // ---- Clear Recent ------------------------------------------------------------------------------
 
-TEST(clear_recent, empties_the_list_keeps_the_rest_and_rebuilds) {
+TEST(clear_recent, empties_the_list_keeps_the_rest_and_announces_it) {
   IsolatedHome home;
   const Settings stored{.sources = {"/s"}, .recent = {"/a", "/b"}, .show_frontmatter = false, .catalog = {"/c"}};
   ASSERT_TRUE(save_settings(stored));
@@ -146,62 +145,16 @@ TEST(clear_recent, empties_the_list_keeps_the_rest_and_rebuilds) {
   Settings expected = stored;
   expected.recent.clear();
   EXPECT_EQ(load_settings(), expected);
-  ASSERT_EQ(host.menus.size(), 1u);
-  EXPECT_EQ(host.menus[0], build_menu_model({}, false));
+  EXPECT_EQ(host.announced, std::vector<Settings>{expected});
   EXPECT_TRUE(host.events.empty());
 }
 
-TEST(clear_recent, rebuilds_even_when_the_save_fails) {
+TEST(clear_recent, announces_even_when_the_save_fails) {
   IsolatedHome home;
   block_the_configuration_folder(home);
   FakeHost host;
   clear_recent(host);
-  ASSERT_EQ(host.menus.size(), 1u);
-  EXPECT_EQ(host.menus[0], build_menu_model({}, true));
-}
-
-// ---- Toggle Skill Details ----------------------------------------------------------------------
-
-TEST(toggle_skill_details, twice_returns_the_file_and_the_bar_to_their_first_state) {
-  IsolatedHome home;
-  const Settings stored{.recent = {"/a.md"}};
-  ASSERT_TRUE(save_settings(stored));
-  const std::string first_bytes = read_bytes(settings_file(home));
-  FakeHost host;
-
-  toggle_skill_details(host);
-  EXPECT_FALSE(load_settings().show_frontmatter);
-  toggle_skill_details(host);
-  EXPECT_EQ(read_bytes(settings_file(home)), first_bytes);
-
-  ASSERT_EQ(host.menus.size(), 2u);
-  EXPECT_EQ(host.menus[0], build_menu_model({"/a.md"}, false));
-  EXPECT_EQ(host.menus[1], build_menu_model({"/a.md"}, true));
-  ASSERT_EQ(host.events.size(), 2u);
-  EXPECT_EQ(host.events[0].name, "set_frontmatter");
-  EXPECT_EQ(host.events[0].payload, Json(false));
-  EXPECT_EQ(host.events[1].name, "set_frontmatter");
-  EXPECT_EQ(host.events[1].payload, Json(true));
-}
-
-TEST(toggle_skill_details, rebuilds_and_announces_even_when_the_save_fails) {
-  IsolatedHome home;
-  block_the_configuration_folder(home);
-  FakeHost host;
-  toggle_skill_details(host);
-  ASSERT_EQ(host.menus.size(), 1u);
-  EXPECT_EQ(host.menus[0], build_menu_model({}, false));
-  ASSERT_EQ(host.events.size(), 1u);
-  EXPECT_EQ(host.events[0].payload, Json(false));
-}
-
-TEST(toggle_skill_details, saves_when_the_menu_bar_and_the_event_fail) {
-  IsolatedHome home;
-  FakeHost host;
-  host.menu_failure = "menu bar refused";
-  host.emit_failure = "no page";
-  toggle_skill_details(host);
-  EXPECT_FALSE(load_settings().show_frontmatter);
+  EXPECT_EQ(host.announced, std::vector<Settings>{Settings{}});
 }
 
 }  // namespace

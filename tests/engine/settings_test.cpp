@@ -16,7 +16,7 @@
 #include <set>
 #include <string>
 
-#include "core/os_error.h"
+#include "platform/os_error.h"
 #include "platform/environment.h"
 #include "platform/path.h"
 #include "settings/theme.h"
@@ -338,7 +338,7 @@ TEST(save_settings, does_not_overwrite_an_unloadable_file_it_cannot_back_up) {
   fs::create_directories(backup_file(home));
   const Status saved = save_settings(Settings{});
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error(), os_error_text(testing::kIsAFolder));
+  EXPECT_EQ(saved.error(), platform::os_error_text(testing::kIsAFolder));
   EXPECT_EQ(read_bytes(settings_file(home)), "{broken");
 }
 
@@ -355,7 +355,7 @@ TEST_P(save_settings_failure, answers_the_system_error_text) {
   GetParam().arrange(home);
   const Status saved = save_settings(Settings{.recent = {"/a"}});
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error(), os_error_text(GetParam().error_number));
+  EXPECT_EQ(saved.error(), platform::os_error_text(GetParam().error_number));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -404,7 +404,7 @@ TEST_P(set_settings_stores, replaces_the_whole_record) {
   ASSERT_TRUE(answer) << answer.error();
   EXPECT_TRUE(answer->is_null());
   EXPECT_EQ(read_bytes(settings_file(home)), settings_file_text(GetParam().stored));
-  EXPECT_TRUE(rig.host.menus.empty());
+  EXPECT_TRUE(rig.host.announced.empty());
   EXPECT_TRUE(rig.host.events.empty());
 }
 
@@ -466,7 +466,7 @@ TEST(set_settings, answers_the_save_error) {
   testing::CommandRig rig;
   const Answer answer = rig.call("set_settings", Json{{"settings", Json::object()}});
   ASSERT_FALSE(answer);
-  EXPECT_EQ(answer.error(), os_error_text(kFileInTheWay));
+  EXPECT_EQ(answer.error(), platform::os_error_text(kFileInTheWay));
 }
 
 // ---- Files that a save must not replace, and links it must not write through ----------------

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/os_error.h"
+#include "platform/os_error.h"
 #include "platform/files.h"
 #include "platform/path.h"
 #include "skills/frontmatter.h"
@@ -180,7 +180,7 @@ TEST(skills_install, reports_a_skills_folder_that_cannot_be_created) {
   touch(home.home() / ".claude");
   const Status status = install_skill(written(folder), "writer");
   ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error(), refused_install(os_error_text(testing::kFileInTheWay)));
+  EXPECT_EQ(status.error(), refused_install(platform::os_error_text(testing::kFileInTheWay)));
 }
 
 TEST(skills_install, where_it_makes_no_links_declines_before_touching_the_skills_folder) {
@@ -350,8 +350,8 @@ TEST(skills_fix_name, leaves_the_file_alone_when_it_fails) {
   };
   for (const Case& c : {Case{good, "my skill", kCharacters}, Case{good, "v1.2", kCharacters},
                         Case{latin1, "latin1", "stream did not contain valid UTF-8"}, Case{plain, "plain", kNoBlock},
-                        Case{root / "missing/SKILL.md", "missing", os_error_text(testing::kNoSuchFolder)},
-                        Case{root / "good", "good", os_error_text(testing::kIsAFolder)}}) {
+                        Case{root / "missing/SKILL.md", "missing", platform::os_error_text(testing::kNoSuchFolder)},
+                        Case{root / "good", "good", platform::os_error_text(testing::kIsAFolder)}}) {
     const bool existed = fs::is_regular_file(c.path);
     const std::string before = existed ? read_bytes(c.path) : "";
     const Status status = fix_skill_name(c.path.string(), c.name);
@@ -418,9 +418,8 @@ class OrderedHost : public testing::FakeHost {
 
 TEST(skills_open_in_editor, shows_the_main_window_then_asks_the_editor_to_open_the_file) {
   OrderedHost host;
-  PendingFile pending;
-  AppContext context{host, pending};
-  const Answer answer = run_command("open_in_editor", {{"path", "/does/not/exist.md"}}, context);
+  CallContext context{host, "skills"};
+  const Answer answer = run_command(skills_commands(), "open_in_editor", {{"path", "/does/not/exist.md"}}, context);
   ASSERT_TRUE(answer.ok());
   EXPECT_TRUE(answer->is_null());
   EXPECT_EQ(host.steps, (std::vector<std::string>{"show", "emit"}));

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/os_error.h"
+#include "platform/os_error.h"
 #include "core/text.h"
 #include "files/file_commands.h"
 #include "platform/environment.h"
@@ -518,7 +518,7 @@ TEST(skills_reveal_command, creates_the_folder_and_starts_the_file_manager_on_it
   EXPECT_TRUE(answer->is_null());
   EXPECT_TRUE(fs::is_directory(home.home() / ".claude/skills"));
   ASSERT_EQ(rig.host.started.size(), 1u);
-  EXPECT_EQ(rig.host.started[0].program, system_opener());
+  EXPECT_EQ(rig.host.started[0].program, platform::system_opener());
   EXPECT_EQ(rig.host.started[0].args, (std::vector<std::string>{testing::written(home.home() / ".claude/skills")}));
 }
 
@@ -535,7 +535,7 @@ TEST(skills_reveal_command, reports_a_failed_start_or_folder_creation) {
   std::ofstream{home.home() / ".claude"};
   answer = rig.call("reveal_skills_folder");
   ASSERT_FALSE(answer.ok());
-  EXPECT_EQ(answer.error(), os_error_text(testing::kFileInTheWay));
+  EXPECT_EQ(answer.error(), platform::os_error_text(testing::kFileInTheWay));
   EXPECT_EQ(rig.host.started.size(), 0u);
 }
 

@@ -486,7 +486,7 @@ TEST_P(skills_scan_errors, are_answered_at_once_without_any_work) {
   std::optional<EnvGuard> home;
   if (c.home || c.home_unset) home.emplace(platform::home_variable(), c.home);
   CommandRig rig;
-  Outcome outcome = start_command("scan_skills_in", c.args, rig.context);
+  Outcome outcome = rig.start("scan_skills_in", c.args);
   const Answer* answer = std::get_if<Answer>(&outcome);
   ASSERT_NE(answer, nullptr) << "started work instead of answering";
   ASSERT_FALSE(answer->ok());
@@ -540,7 +540,7 @@ TEST(skills_scan_command, walks_as_long_running_work_and_merges_into_the_setting
   const std::vector<std::string> dirs = add_skills(root, {"s"});
   CommandRig rig;
   Outcome outcome =
-      start_command("scan_skills_in", {{"scope", "folder"}, {"folder", root.path().string()}}, rig.context);
+      rig.start("scan_skills_in", {{"scope", "folder"}, {"folder", root.path().string()}});
   auto* running = std::get_if<LongRunning>(&outcome);
   ASSERT_NE(running, nullptr);
 
@@ -568,7 +568,7 @@ TEST(skills_scan_command, reports_a_missing_folder_when_it_finishes) {
   TempDir root;
   CommandRig rig;
   Outcome outcome =
-      start_command("scan_skills_in", {{"scope", "folder"}, {"folder", (root / "gone").string()}}, rig.context);
+      rig.start("scan_skills_in", {{"scope", "folder"}, {"folder", (root / "gone").string()}});
   auto* running = std::get_if<LongRunning>(&outcome);
   ASSERT_NE(running, nullptr);
   running->work();

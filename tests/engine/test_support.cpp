@@ -294,9 +294,11 @@ Status FakeHost::emit(std::string_view event, const Json& payload) {
   return ok();
 }
 
-Status FakeHost::install_menu(const MenuBar& bar) {
-  if (menu_failure) return fail(*menu_failure);
-  menus.push_back(bar);
+Status FakeHost::settings_changed(const Json& settings) {
+  if (announce_failure) return fail(*announce_failure);
+  Result<Settings> read = settings_from_json(settings);
+  if (!read) return fail("the announced settings do not read back: " + read.error());
+  announced.push_back(std::move(*read));
   return ok();
 }
 

@@ -12,9 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "bridge/command_index.h"
+#include "app/program_commands.h"
+#include "bridge/command_call.h"
 #include "core/host.h"
-#include "menu/menu_model.h"
+#include "settings/settings.h"
 
 namespace penwick::testing {
 
@@ -186,7 +187,7 @@ class FakeHost : public Host {
   };
 
   Status emit(std::string_view event, const Json& payload) override;
-  Status install_menu(const MenuBar& bar) override;
+  Status settings_changed(const Json& settings) override;
   void show_main_window() override { ++main_window_shown; }
   void open_or_focus_window(std::string_view label) override { windows.emplace_back(label); }
   void emit_when_listening(std::string_view label, std::string_view event, const Json& payload) override {
@@ -198,29 +199,43 @@ class FakeHost : public Host {
   }
 
   std::vector<Event> events;
-  std::vector<MenuBar> menus;
+  std::vector<Settings> announced;  // every announcement of the settings in force, in order
   std::vector<Started> started;
   std::vector<std::string> windows;
   std::vector<HeldEvent> held_events;
   std::map<std::string, std::optional<std::string>> watched;  // the file each page watches
   int main_window_shown = 0;
-  std::optional<std::string> menu_failure;   // install_menu fails with this text when set
+  std::optional<std::string> announce_failure;  // settings_changed fails with this text when set
   std::optional<std::string> emit_failure;   // emit fails with this text when set
   std::optional<std::string> start_failure;  // start_detached fails with this text when set
 };
 
-// A host and pending-file slot to run commands against.
+// The program's commands, with a recording host and services of their own, to call as a page does.
 struct CommandRig {
+  explicit CommandRig(ScanTiming scan_timing = {}) : commands(program_commands({pending, drafts, scan_timing})) {}
+
   FakeHost host;
   PendingFile pending;
   DraftStore drafts;
-  AppContext context{host, pending, &drafts};
+  CommandList commands;
+  CallContext context{host, ""};
 
-  Answer call(std::string_view name, const Json& args = Json::object()) { return run_command(name, args, context); }
+  Answer call(std::string_view name, const Json& args = Json::object()) {
+    return run_command(commands, name, args, context);
+  }
 
   // A call whose arguments arrive as the JSON text a page sends.
   Answer call_text(std::string_view name, std::string_view args_text) {
-    return run_command_text(name, args_text, context);
+    return run_command_text(commands, name, args_text, context);
+  }
+
+  Outcome start(std::string_view name, const Json& args) { return start_command(commands, name, args, context); }
+
+  // A call with one argument carried beside the JSON text as raw bytes.
+  Answer call_carried(std::string_view name, std::string_view args_text, std::string key, std::string bytes) {
+    Result<PreparedCall> prepared = prepare_call(commands, name, args_text, CarriedArg{std::move(key), std::move(bytes)});
+    if (!prepared) return fail(prepared.error());
+    return finish_inline(run_prepared(*prepared, context));
   }
 };
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "bridge/command_index.h"
+#include "app/program_commands.h"
 #include "core/json_text.h"
 #include "fuzz_check.h"
 
@@ -15,7 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view name = line == std::string_view::npos ? std::string_view("write_file") : input.substr(0, line);
   const std::string_view args = line == std::string_view::npos ? input : input.substr(line + 1);
 
-  const penwick::Result<penwick::PreparedCall> call = penwick::prepare_call(name, args);
+  static penwick::PendingFile pending;
+  static penwick::DraftStore drafts;
+  static const penwick::CommandList commands = penwick::program_commands({pending, drafts});
+  const penwick::Result<penwick::PreparedCall> call = penwick::prepare_call(commands, name, args);
   FUZZ_CHECK(call.ok() || !call.error().empty(), "a refusal without a reason");
 
   const penwick::Result<penwick::Json> parsed = penwick::parse_json_text(args);

@@ -22,7 +22,7 @@ namespace {
 class NullHost : public Host {
  public:
   Status emit(std::string_view, const Json&) override { return ok(); }
-  Status install_menu(const MenuBar&) override { return ok(); }
+  Status settings_changed(const Json&) override { return ok(); }
   void show_main_window() override {}
   void open_or_focus_window(std::string_view) override {}
   void emit_when_listening(std::string_view, std::string_view, const Json&) override {}
@@ -52,7 +52,6 @@ class CommandRunnerTest : public QObject {
 
  private:
   NullHost m_host;
-  PendingFile m_pending;
   Log m_log;
   std::shared_future<void> m_gate;  // a scan's walk waits for it
   std::vector<CommandDef> m_index;
@@ -69,21 +68,21 @@ class CommandRunnerTest : public QObject {
     m_answers.clear();
     m_index = {
         {"ui_note",
-         {{"text", ArgKind::string}},
-         [this](Args& args, AppContext&) -> Outcome {
+         {{"text", ArgKind::string, true}},
+         [this](Args& args, CallContext&) -> Outcome {
            m_log.add("ui " + args.string(0), true);
            return Answer(Json(args.string(0)));
          }},
         {"file_note",
-         {{"text", ArgKind::string}},
-         [this](Args& args, AppContext&) -> Outcome {
+         {{"text", ArgKind::string, true}},
+         [this](Args& args, CallContext&) -> Outcome {
            m_log.add("file " + args.string(0), false);
            return Answer(Json(args.string(0)));
          },
          Lane::files},
         {"slow_scan",
          {},
-         [this](Args&, AppContext&) -> Outcome {
+         [this](Args&, CallContext&) -> Outcome {
            std::shared_future<void> gate = m_gate;
            return LongRunning{[this, gate] {
                                 m_log.add("walk", false);
@@ -94,10 +93,10 @@ class CommandRunnerTest : public QObject {
                                 return Json("scanned");
                               }};
          }},
-        {"throws", {}, [](Args&, AppContext&) -> Outcome { throw std::runtime_error("boom"); }, Lane::files},
+        {"throws", {}, [](Args&, CallContext&) -> Outcome { throw std::runtime_error("boom"); }, Lane::files},
         {"walk_throws",
          {},
-         [this](Args&, AppContext&) -> Outcome {
+         [this](Args&, CallContext&) -> Outcome {
            return LongRunning{[] { throw std::runtime_error("lost the disk"); },
                               [this]() -> Answer {
                                 m_log.add("finished a failed walk", true);
@@ -108,7 +107,7 @@ class CommandRunnerTest : public QObject {
   }
 
   void calls_are_answered_in_arrival_order_each_on_its_lanes_thread() {
-    CommandRunner runner({m_host, m_pending}, m_index);
+    CommandRunner runner(m_host, m_index);
     QSignalSpy idle(&runner, &CommandRunner::idle);
     runner.enqueue("ui_note", R"({"text":"a"})", recorder("1"));
     runner.enqueue("file_note", R"({"text":"b"})", recorder("2"));
@@ -140,7 +139,7 @@ class CommandRunnerTest : public QObject {
   }
 
   void large_text_answers_wait_under_a_token_and_carried_arguments_keep_their_place() {
-    CommandRunner runner({m_host, m_pending}, m_index);
+    CommandRunner runner(m_host, m_index);
     Transfers held;
     const CommandRunner::HoldText hold = [&held](std::string&& text) { return held.hold(7, std::move(text)); };
     const std::string large(200000, 'L');
@@ -182,7 +181,7 @@ class CommandRunnerTest : public QObject {
   void file_commands_pass_a_walking_scan_and_other_calls_wait_for_it() {
     std::promise<void> open;
     m_gate = open.get_future().share();
-    CommandRunner runner({m_host, m_pending}, m_index);
+    CommandRunner runner(m_host, m_index);
     runner.enqueue("slow_scan", "{}", recorder("scan"));
     QTRY_COMPARE(m_log.snapshot(), std::vector<std::string>{"walk"});
     runner.enqueue("ui_note", R"({"text":"settings"})", recorder("ui"));
@@ -202,14 +201,14 @@ class CommandRunnerTest : public QObject {
   }
 
   void failures_inside_commands_are_answered_and_a_failed_walk_is_not_finished() {
-    CommandRunner runner({m_host, m_pending}, m_index);
+    CommandRunner runner(m_host, m_index);
     runner.enqueue("throws", "{}", recorder("throws"));
     runner.enqueue("walk_throws", "{}", recorder("walk"));
     runner.enqueue("ui_note", R"({"text":"after"})", recorder("after"));
     QTRY_COMPARE(m_answers.size(), size_t(3));
     QCOMPARE(m_answers, (std::vector<std::string>{
                             R"(throws {"ok":false,"error":"The command could not finish: boom"})",
-                            R"(walk {"ok":false,"error":"The scan could not finish: lost the disk"})",
+                            R"(walk {"ok":false,"error":"The command could not finish: lost the disk"})",
                             R"(after {"ok":true,"value":"after"})",
                         }));
     QCOMPARE(m_log.snapshot(), (std::vector<std::string>{"ui after"}));
@@ -218,7 +217,7 @@ class CommandRunnerTest : public QObject {
   void calls_received_are_carried_out_when_the_program_ends() {
     std::promise<void> open;
     m_gate = open.get_future().share();
-    CommandRunner runner({m_host, m_pending}, m_index);
+    CommandRunner runner(m_host, m_index);
     runner.enqueue("slow_scan", "{}", recorder("scan"));
     QTRY_COMPARE(m_log.snapshot(), std::vector<std::string>{"walk"});
     runner.enqueue("ui_note", R"({"text":"settings saved"})", recorder("ui"));

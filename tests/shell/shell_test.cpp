@@ -106,7 +106,7 @@ class ShellTest : public QObject {
     QCOMPARE(shell.window("splashscreen"), nullptr);
   }
 
-  void menu_bar_is_installed_on_every_framed_window_and_rebuilt_whole() {
+  void menu_bar_is_installed_on_every_framed_window_and_rebuilt_whole_from_the_settings() {
     Shell shell(m_pending);
     QVERIFY(shell.start());
     WindowDefinition extra = *secondary_window_definition("settings");
@@ -119,7 +119,11 @@ class ShellTest : public QObject {
     QCOMPARE(menu_titles(main->menuBar()), expected_titles);
     QCOMPARE(menu_titles(second->menuBar()), expected_titles);
 
-    QVERIFY(shell.install_menu(build_menu_model({"/notes/a&b.md", "/notes/plan.md"}, false)));
+    // The menus follow the settings that the engine announces.
+    QVERIFY(shell.settings_changed(
+        settings_to_json(Settings{.recent = {"/notes/a&b.md", "/notes/plan.md"}, .show_frontmatter = false})));
+    // What is no settings record changes nothing.
+    QVERIFY(!shell.settings_changed(Json{{"recent", "not a list"}}));
     for (AppWindow* window : {main, second}) {
       QMenuBar* bar = window->menuBar();
       QAction* recent = find_action(bar, "recent::/notes/a&b.md");

@@ -60,7 +60,7 @@ std::optional<fs::path> configuration_folder() {
 #endif
 }
 
-std::optional<fs::path> state_folder() {
+std::optional<fs::path> user_state_folder() {
 #if defined(__APPLE__)
   return configuration_folder();
 #else

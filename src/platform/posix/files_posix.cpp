@@ -8,10 +8,11 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "core/os_error.h"
-#include "files/regular_file.h"
 #include "platform/files.h"
+#include "platform/os_error.h"
+#include "platform/path.h"
 #include "platform/posix/descriptors.h"
+#include "platform/read_limit.h"
 #include "platform/temporary_names.h"
 
 namespace penwick::platform {

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "files/regular_file.h"
 #include "platform/folder.h"
 #include "platform/posix/descriptors.h"
 

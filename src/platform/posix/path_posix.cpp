@@ -33,6 +33,8 @@ char separator() { return '/'; }
 
 bool is_separator(char c) { return c == '/'; }
 
+std::size_t root_prefix_length(std::string_view) { return 0; }
+
 std::optional<fs::path> canonical(const fs::path& path) {
   std::error_code error;
   fs::path resolved = fs::canonical(path, error);

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "core/os_error.h"
+#include "platform/os_error.h"
 #include "platform/session_lock.h"
 
 namespace penwick::platform {

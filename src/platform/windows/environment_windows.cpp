@@ -55,7 +55,7 @@ std::optional<fs::path> named_folder(const char* variable, REFKNOWNFOLDERID id) 
 
 std::optional<fs::path> configuration_folder() { return named_folder("APPDATA", FOLDERID_RoamingAppData); }
 
-std::optional<fs::path> state_folder() { return named_folder("LOCALAPPDATA", FOLDERID_LocalAppData); }
+std::optional<fs::path> user_state_folder() { return named_folder("LOCALAPPDATA", FOLDERID_LocalAppData); }
 
 std::string system_drive_root() {
   const EnvironmentValue drive = environment("SystemDrive");

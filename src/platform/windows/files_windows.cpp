@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "files/regular_file.h"
 #include "platform/files.h"
 #include "platform/path.h"
+#include "platform/read_limit.h"
 #include "platform/temporary_names.h"
 #include "platform/windows/handles.h"
 #include "platform/windows/wide.h"

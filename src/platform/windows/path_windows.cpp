@@ -26,6 +26,19 @@ char separator() { return '\\'; }
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
+std::size_t root_prefix_length(std::string_view path) {
+  if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
+    std::size_t at = 2;
+    for (int part = 0; part < 2 && at < path.size(); ++part) {
+      while (at < path.size() && !is_separator(path[at])) ++at;
+      if (part == 0 && at < path.size()) ++at;
+    }
+    return at;
+  }
+  if (path.size() >= 2 && path[1] == ':') return 2;
+  return 0;
+}
+
 namespace {
 
 // The path without the "\\?\" the system puts before the paths it resolves, when the path is

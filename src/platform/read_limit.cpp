@@ -1,11 +1,10 @@
-#include "files/regular_file.h"
+#include "platform/read_limit.h"
 
-#include <cerrno>
 #include <cstdio>
+#include <iterator>
 
-#include "platform/files.h"
+namespace penwick::platform {
 
-namespace penwick {
 std::string size_text(std::uint64_t bytes) {
   static constexpr const char* kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
   double value = static_cast<double>(bytes);
@@ -28,15 +27,4 @@ std::string too_large_to_open(const std::string& path, std::uint64_t bytes, std:
   return path + " is too large to open (" + size + "); files of up to " + size_text(limit) + " open.";
 }
 
-Status check_path_text(const std::string& path) {
-  if (path.find('\0') != std::string::npos) return fail("The path holds a NUL character, which no file name can hold.");
-  return ok();
-}
-
-Result<std::string> read_regular_file(const std::string& path, std::size_t limit) {
-  Result<platform::FileRead> file = platform::read_regular_file(path, limit);
-  if (!file) return fail(file.error());
-  return std::move(file->bytes);
-}
-
-}  // namespace penwick
+}  // namespace penwick::platform

@@ -1,4 +1,4 @@
-#include "core/os_error.h"
+#include "platform/os_error.h"
 
 #include <cerrno>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include "platform/windows/wide.h"
 #endif
 
-namespace penwick {
+namespace penwick::platform {
 
 #if defined(_WIN32)
 
@@ -49,13 +49,13 @@ unsigned long windows_code(int error_number) {
 
 // On Windows an error number is the system's own error code, as GetLastError gives it.
 std::string os_error_text(int error_number) {
-  return platform::windows_error_text(static_cast<unsigned long>(error_number));
+  return windows_error_text(static_cast<unsigned long>(error_number));
 }
 
 std::string os_error_text(const std::error_code& code) {
   if (code.category() == std::system_category()) return os_error_text(code.value());
   if (code.category() == std::generic_category()) {
-    if (const unsigned long windows = windows_code(code.value())) return platform::windows_error_text(windows);
+    if (const unsigned long windows = windows_code(code.value())) return windows_error_text(windows);
     return std::string(std::strerror(code.value())) + " (os error " + std::to_string(code.value()) + ")";
   }
   return code.message();
@@ -75,4 +75,4 @@ std::string os_error_text(const std::error_code& code) {
 
 #endif
 
-}  // namespace penwick
+}  // namespace penwick::platform

@@ -1,14 +1,8 @@
-#include "bridge/command_index.h"
+#include "bridge/command_call.h"
 
-#include "bridge/carried_arg.h"
 #include "core/json_mismatch.h"
 #include "core/json_text.h"
 #include "core/text.h"
-#include "drafts/draft_commands.h"
-#include "files/file_commands.h"
-#include "settings/recent_files.h"
-#include "settings/theme.h"
-#include "skills/skill_commands.h"
 
 namespace penwick {
 namespace {
@@ -38,9 +32,9 @@ Result<ArgValue> decode_byte_list(const Json& value) {
   return ArgValue(std::move(bytes));
 }
 
-// Reads one argument of the given kind; a missing member is reported by the caller.
-Result<ArgValue> decode(ArgKind kind, Json* member) {
-  switch (kind) {
+// Reads one argument; a missing member is reported by the caller.
+Result<ArgValue> decode(const ArgSpec& spec, Json* member) {
+  switch (spec.kind) {
     case ArgKind::string:
       return decode_string(*member);
     case ArgKind::optional_string: {
@@ -50,24 +44,20 @@ Result<ArgValue> decode(ArgKind kind, Json* member) {
     }
     case ArgKind::byte_list:
       return decode_byte_list(*member);
-    case ArgKind::settings_record: {
-      Result<Settings> settings = settings_from_json(*member);
-      if (!settings) return fail(settings.error());
-      return ArgValue(std::move(*settings));
-    }
-    case ArgKind::optional_draft: {
-      if (member->is_null()) return ArgValue(std::optional<Draft>());
-      Result<Draft> draft = draft_from_json(*member);
-      if (!draft) return fail(draft.error());
-      return ArgValue(std::optional<Draft>(std::move(*draft)));
+    case ArgKind::record: {
+      Result<std::any> record = spec.read(*member);
+      if (!record) return fail(record.error());
+      return ArgValue(std::move(*record));
     }
   }
   return fail("unknown argument kind");
 }
 
-// A carried argument gives its bytes as they came; only texts and byte lists travel that way.
-Result<ArgValue> decode_carried(ArgKind kind, CarriedArg& carried) {
-  switch (kind) {
+// A carried argument gives its bytes as they came; only the texts and byte lists that the command
+// lets travel as bytes come that way.
+Result<ArgValue> decode_carried(const ArgSpec& spec, CarriedArg& carried) {
+  if (!spec.as_bytes) return fail("this argument cannot travel as bytes");
+  switch (spec.kind) {
     case ArgKind::string:
       if (!is_valid_utf8(carried.bytes)) return fail("stream did not contain valid UTF-8");
       return ArgValue(std::move(carried.bytes));
@@ -88,7 +78,7 @@ Result<PreparedCall> decode_arguments(const CommandDef& command, Json& args, Car
   for (const ArgSpec& wanted : command.args) {
     const std::string name(command.name);
     if (carried != nullptr && carried->key == wanted.key) {
-      Result<ArgValue> decoded = decode_carried(wanted.kind, *carried);
+      Result<ArgValue> decoded = decode_carried(wanted, *carried);
       if (!decoded) return fail(argument_prefix(wanted.key, name) + decoded.error());
       values.push_back(std::move(*decoded));
       continue;
@@ -99,7 +89,7 @@ Result<PreparedCall> decode_arguments(const CommandDef& command, Json& args, Car
       return fail(argument_prefix(wanted.key, name) + "command " + name + " missing required key " +
                   std::string(wanted.key));
     }
-    Result<ArgValue> decoded = decode(wanted.kind, value);
+    Result<ArgValue> decoded = decode(wanted, value);
     if (!decoded) return fail(argument_prefix(wanted.key, name) + decoded.error());
     values.push_back(std::move(*decoded));
   }
@@ -108,9 +98,9 @@ Result<PreparedCall> decode_arguments(const CommandDef& command, Json& args, Car
 
 std::string not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
 
-Result<PreparedCall> prepare_text(std::string_view name, std::string_view args_text,
-                                  const std::vector<CommandDef>& index, CarriedArg* carried) {
-  const CommandDef* command = find_command(name, index);
+Result<PreparedCall> prepare_text(const CommandList& commands, std::string_view name, std::string_view args_text,
+                                  CarriedArg* carried) {
+  const CommandDef* command = find_command(commands, name);
   if (command == nullptr) return fail(not_found(name));
   Result<Json> args = parse_json_text(args_text);
   if (!args) {
@@ -122,51 +112,46 @@ Result<PreparedCall> prepare_text(std::string_view name, std::string_view args_t
 
 }  // namespace
 
-const std::vector<CommandDef>& command_index() {
-  static const std::vector<CommandDef> index = [] {
-    std::vector<CommandDef> all;
-    for (auto* part : {&file_commands, &settings_commands, &theme_commands, &skills_commands, &draft_commands}) {
-      for (CommandDef& command : part()) all.push_back(std::move(command));
-    }
-    return all;
-  }();
-  return index;
-}
-
-const CommandDef* find_command(std::string_view name, const std::vector<CommandDef>& index) {
-  for (const CommandDef& command : index) {
+const CommandDef* find_command(const CommandList& commands, std::string_view name) {
+  for (const CommandDef& command : commands) {
     if (command.name == name) return &command;
   }
   return nullptr;
 }
 
-Result<PreparedCall> prepare_call(std::string_view name, std::string_view args_text,
-                                  const std::vector<CommandDef>& index) {
-  return prepare_text(name, args_text, index, nullptr);
+Json bytes_arguments(const CommandList& commands) {
+  Json carried = Json::object();
+  for (const CommandDef& command : commands) {
+    for (const ArgSpec& arg : command.args) {
+      if (!arg.as_bytes) continue;
+      carried[std::string(command.name)] = std::string(arg.key);
+      break;
+    }
+  }
+  return carried;
 }
 
-Result<PreparedCall> prepare_call(std::string_view name, std::string_view args_text, CarriedArg carried,
-                                  const std::vector<CommandDef>& index) {
-  return prepare_text(name, args_text, index, &carried);
+Result<PreparedCall> prepare_call(const CommandList& commands, std::string_view name, std::string_view args_text) {
+  return prepare_text(commands, name, args_text, nullptr);
 }
 
-Result<PreparedCall> prepare_call(std::string_view name, Json&& args, const std::vector<CommandDef>& index) {
-  const CommandDef* command = find_command(name, index);
+Result<PreparedCall> prepare_call(const CommandList& commands, std::string_view name, std::string_view args_text,
+                                  CarriedArg carried) {
+  return prepare_text(commands, name, args_text, &carried);
+}
+
+Result<PreparedCall> prepare_call(const CommandList& commands, std::string_view name, Json&& args) {
+  const CommandDef* command = find_command(commands, name);
   if (command == nullptr) return fail(not_found(name));
   return decode_arguments(*command, args);
 }
 
-Outcome run_prepared(PreparedCall& call, AppContext& context) { return call.command->run(call.args, context); }
+Outcome run_prepared(PreparedCall& call, CallContext& context) { return call.command->run(call.args, context); }
 
-Outcome start_command(std::string_view name, const Json& args, AppContext& context) {
-  Result<PreparedCall> call = prepare_call(name, Json(args));
+Outcome start_command(const CommandList& commands, std::string_view name, const Json& args, CallContext& context) {
+  Result<PreparedCall> call = prepare_call(commands, name, Json(args));
   if (!call) return Answer(fail(call.error()));
   return run_prepared(*call, context);
-}
-
-Answer null_or_error(const Status& status) {
-  if (!status) return fail(status.error());
-  return Json(nullptr);
 }
 
 Answer finish_inline(Outcome outcome) {
@@ -176,12 +161,13 @@ Answer finish_inline(Outcome outcome) {
   return long_running.finish();
 }
 
-Answer run_command(std::string_view name, const Json& args, AppContext& context) {
-  return finish_inline(start_command(name, args, context));
+Answer run_command(const CommandList& commands, std::string_view name, const Json& args, CallContext& context) {
+  return finish_inline(start_command(commands, name, args, context));
 }
 
-Answer run_command_text(std::string_view name, std::string_view args_text, AppContext& context) {
-  Result<PreparedCall> call = prepare_call(name, args_text);
+Answer run_command_text(const CommandList& commands, std::string_view name, std::string_view args_text,
+                        CallContext& context) {
+  Result<PreparedCall> call = prepare_call(commands, name, args_text);
   if (!call) return fail(call.error());
   return finish_inline(run_prepared(*call, context));
 }

@@ -4,9 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/result.h"
-
-namespace penwick {
+// How much the program reads whole, and how a refusal names a size.
+namespace penwick::platform {
 
 // The largest file the program reads whole: far beyond what the editor can show, well within what
 // the host and a page can hold.
@@ -19,11 +18,4 @@ std::string size_text(std::uint64_t bytes);
 // stands for one that is not known: "(more than 64 MiB)".
 std::string too_large_to_open(const std::string& path, std::uint64_t bytes, std::uint64_t limit = kMaxReadBytes);
 
-// The path holds a NUL character, which the system would take as its end.
-Status check_path_text(const std::string& path);
-
-// The whole regular file at a path (UTF-8), at most `limit` bytes, read in binary: nothing is
-// converted. A named pipe, a device or a socket is refused without waiting on it.
-Result<std::string> read_regular_file(const std::string& path, std::size_t limit = kMaxReadBytes);
-
-}  // namespace penwick
+}  // namespace penwick::platform

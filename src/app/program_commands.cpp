@@ -1,0 +1,20 @@
+#include "app/program_commands.h"
+
+#include "drafts/draft_commands.h"
+#include "files/file_commands.h"
+#include "settings/settings_commands.h"
+#include "settings/theme.h"
+#include "skills/skill_commands.h"
+
+namespace penwick {
+
+CommandList program_commands(const ProgramServices& services) {
+  CommandList all;
+  for (CommandList area : {file_commands(services.pending), settings_commands(), theme_commands(),
+                           skills_commands(services.scan_timing), draft_commands(services.drafts)}) {
+    for (CommandDef& command : area) all.push_back(std::move(command));
+  }
+  return all;
+}
+
+}  // namespace penwick
