@@ -112,8 +112,9 @@ async function oneRun(count) {
       await page.evaluate(async () => {
         const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
         const cards = () => document.querySelectorAll('#list .skill').length;
+        const { showSkills } = await import(new URL('skills/list.js', location.href));
         let t = performance.now();
-        const list = await hostInvoke('list_skills');
+        const list = await HostBridge.core.invoke('list_skills');
         const listSkills = performance.now() - t;
         await frame();
         t = performance.now();

@@ -39,10 +39,12 @@ add_custom_command(
   COMMENT "Assembling page libraries"
   VERBATIM)
 
-# The pages, their scripts and the icon, served from the asset root beside vendor/.
-file(GLOB PENWICK_PAGE_FILES CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/frontend
+# The pages, their scripts and modules and the icon, served from the asset root beside vendor/;
+# frontend/tools/ builds assets and is none.
+file(GLOB_RECURSE PENWICK_PAGE_FILES CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/frontend
   ${CMAKE_SOURCE_DIR}/frontend/*.html ${CMAKE_SOURCE_DIR}/frontend/*.js ${CMAKE_SOURCE_DIR}/frontend/*.css
   ${CMAKE_SOURCE_DIR}/frontend/*.svg)
+list(FILTER PENWICK_PAGE_FILES EXCLUDE REGEX "^tools/")
 set(PENWICK_PAGE_OUTPUTS)
 foreach(file ${PENWICK_PAGE_FILES})
   add_custom_command(
@@ -53,11 +55,24 @@ foreach(file ${PENWICK_PAGE_FILES})
   list(APPEND PENWICK_PAGE_OUTPUTS ${PENWICK_ASSET_DIR}/${file})
 endforeach()
 
-# The build-information record that the About page reads.
+# The build-information module that the About page reads.
 configure_file(${CMAKE_SOURCE_DIR}/frontend/build-info.js.in ${PENWICK_ASSET_DIR}/build-info.js @ONLY)
 
-set(PENWICK_ASSET_FILES ${PENWICK_VENDOR_FILES} ${PENWICK_PAGE_FILES} build-info.js)
-add_custom_target(penwick_assets DEPENDS ${PENWICK_VENDOR_OUTPUTS} ${PENWICK_PAGE_OUTPUTS})
+# The shared page modules joined into the classic common.js of the editor page, whose scripts are
+# not modules yet.
+set(PENWICK_CLASSIC_COMMON shared/host.js shared/status.js shared/notices.js shared/system.js)
+list(TRANSFORM PENWICK_CLASSIC_COMMON PREPEND ${CMAKE_SOURCE_DIR}/frontend/ OUTPUT_VARIABLE PENWICK_CLASSIC_COMMON_SOURCES)
+add_custom_command(
+  OUTPUT ${PENWICK_ASSET_DIR}/common.js
+  COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/frontend/tools/classic-script.mjs
+          ${PENWICK_ASSET_DIR}/common.js ${PENWICK_CLASSIC_COMMON_SOURCES}
+  DEPENDS ${CMAKE_SOURCE_DIR}/frontend/tools/classic-script.mjs ${PENWICK_CLASSIC_COMMON_SOURCES}
+  COMMENT "Joining the shared page modules for the editor page"
+  VERBATIM)
+
+set(PENWICK_ASSET_FILES ${PENWICK_VENDOR_FILES} ${PENWICK_PAGE_FILES} build-info.js common.js)
+add_custom_target(penwick_assets DEPENDS ${PENWICK_VENDOR_OUTPUTS} ${PENWICK_PAGE_OUTPUTS}
+  ${PENWICK_ASSET_DIR}/common.js)
 
 function(penwick_add_assets target)
   set(files)

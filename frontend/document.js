@@ -204,7 +204,7 @@ async function openPath(path) {
     return false;
   }
   const fm = parseFrontmatter(text);
-  const body = fm.lineBreak === "\r\n" ? fm.body.replace(/\r\n/g, "\n") : fm.body;
+  const body = editorBody(fm);
   try {
     await sourceEditorReady(body);
   } catch (error) {

@@ -80,7 +80,7 @@ function recordOfText(path, text) {
     other_lines: fm.otherLines,
     had_frontmatter: fm.hasBlock,
     line_break: fm.lineBreak,
-    body: fm.lineBreak === "\r\n" ? fm.body.replace(/\r\n/g, "\n") : fm.body,
+    body: editorBody(fm),
     dirty: true,
     replaced: true,
     disk_hash: textHash(text),
@@ -353,7 +353,7 @@ async function checkDiskVersion() {
 // Puts a file's text in place of the open document; the draft of unsaved changes is set aside.
 async function showText(path, text, hash) {
   const fm = parseFrontmatter(text);
-  const body = fm.lineBreak === "\r\n" ? fm.body.replace(/\r\n/g, "\n") : fm.body;
+  const body = editorBody(fm);
   try {
     await sourceEditorReady(body);
     setDocument({ path, fm, fields: fm, body, isDirty: false, draftId: dirty ? null : draftId, diskHash: hash });

@@ -88,6 +88,11 @@ function lineBreakOf(text) {
   return text.includes("\r\n") && !/(^|[^\r])\n/.test(text) ? "\r\n" : "\n";
 }
 
+// The body as the editors hold it, with "\n" line breaks; the file's own come back on saving.
+function editorBody(fm) {
+  return fm.lineBreak === "\r\n" ? fm.body.replace(/\r\n/g, "\n") : fm.body;
+}
+
 function parseFrontmatter(text) {
   const split = splitFrontmatter(text);
   const lineBreak = lineBreakOf(text);

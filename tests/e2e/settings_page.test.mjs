@@ -170,14 +170,16 @@ test('texts naming keys and programs follow the running system', async () => {
       { system: 'windows', keys: 'Ctrl+Shift+K', manager: 'File Explorer' },
       { system: 'linux', keys: 'Ctrl+Shift+K', manager: 'the file manager' },
     ];
-    for (const { system, keys, manager } of cases) {
-      assert.deepEqual(
-        await page.evaluate((system) => ({ keys: acceleratorText('CmdOrCtrl+Shift+K', system), manager: fileManagerName(system) }), system),
-        { keys, manager },
-        system,
-      );
-    }
-    assert.equal(await page.evaluate(() => runningSystem()), 'linux');
+    // The page's own module, as the page loaded it.
+    const named = (system) =>
+      page.evaluate(async (system) => {
+        const { acceleratorText, fileManagerName, runningSystem } = await import(new URL('shared/system.js', location.href));
+        return system
+          ? { keys: acceleratorText('CmdOrCtrl+Shift+K', system), manager: fileManagerName(system) }
+          : runningSystem();
+      }, system);
+    for (const { system, keys, manager } of cases) assert.deepEqual(await named(system), { keys, manager }, system);
+    assert.equal(await named(null), 'linux');
     assert.equal(await page.evaluate(() => document.getElementById('skills-keys').textContent), 'Ctrl+Shift+K');
   } finally {
     await app.close();

@@ -309,7 +309,19 @@ test('install, uninstall under another name, fix name, forget, edit and the skil
         mismatch: document.getElementById('install-mismatch').hidden ? null : document.getElementById('install-mismatch').textContent,
       }));
 
+    // The host judges each name typed; the dialog shows its word once it has come.
+    const judged = (name, error) =>
+      waitFor(
+        async () => {
+          const state = await dialogState();
+          const shown = error ? state.error === error : state.preview.includes(`/${name.trim()} `);
+          return shown && state.disabled === Boolean(error) ? state : null;
+        },
+        { message: `the host's word on "${name}"` },
+      );
+
     await clickCardButton(page, 'internal-comms', 'Install');
+    await judged('internal-comms', '');
     assert.deepEqual(await dialogState(), {
       shown: true,
       value: 'internal-comms',
@@ -323,11 +335,13 @@ test('install, uninstall under another name, fix name, forget, edit and the skil
     assert.equal(await page.evaluate(() => document.activeElement.id), 'install-name');
     await shot(app, 'install-dialog');
 
+    // The rule and the words are install_skill's own.
     const nameCases = [
       { typed: '', error: 'Name cannot be empty.' },
       { typed: 'a'.repeat(65), error: 'Name is too long (max 64 characters).' },
-      { typed: '-lead', error: 'Use only letters, numbers, hyphens and underscores (must start with a letter or number).' },
-      { typed: 'two words', error: 'Use only letters, numbers, hyphens and underscores (must start with a letter or number).' },
+      { typed: '-lead', error: 'Name must start with a letter or number.' },
+      { typed: 'two words', error: 'Use only letters, numbers, hyphens and underscores.' },
+      { typed: 'caf\u00E9', error: 'Use only letters, numbers, hyphens and underscores.' },
       { typed: 'a'.repeat(64), error: '' },
       { typed: '  comms-2  ', error: '' },
     ];
@@ -335,7 +349,7 @@ test('install, uninstall under another name, fix name, forget, edit and the skil
       await field.click({ clickCount: 3 });
       await page.keyboard.press('Backspace');
       if (typed) await field.type(typed);
-      const state = await dialogState();
+      const state = await judged(typed, error);
       assert.equal(state.error, error, `"${typed}"`);
       assert.equal(state.disabled, Boolean(error), `button for "${typed}"`);
       assert.equal(state.preview === '', Boolean(error), `preview for "${typed}"`);
@@ -367,6 +381,7 @@ test('install, uninstall under another name, fix name, forget, edit and the skil
     );
     await field.click({ clickCount: 3 });
     await field.type('canvas-design');
+    await judged('canvas-design', '');
     await page.click('#install-go');
     await waitFor(async () => (await dialogState()).error.startsWith("'canvas-design'"), { message: 'the install error' });
     assert.deepEqual(await dialogState(), {
@@ -383,6 +398,7 @@ test('install, uninstall under another name, fix name, forget, edit and the skil
     await page.keyboard.press('Escape');
     assert.equal((await dialogState()).shown, false);
     await clickCardButton(page, 'no-description', 'Install');
+    await judged('no-description', '');
     await page.click('#install-go');
     await waitForStatus(page, {
       text: 'Installed as \u201Cno-description\u201D \u2014 symlinked into ~/.claude/skills. Invoke it with /no-description.',

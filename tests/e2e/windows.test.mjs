@@ -245,3 +245,37 @@ test('the About window shows the build and hands its link to the system browser,
     await app.close();
   }
 });
+
+// The host's bridge and the web channel client it is made with; and what puppeteer adds to drive pages.
+const HOSTS_GLOBALS = new Set(['HostBridge', 'QWebChannel', 'QWebChannelMessageTypes', 'QObject', 'qt']);
+const isDrivers = (name) => name.startsWith('puppeteer_') || name.startsWith('__aria');
+
+test('the About, settings and skills pages run as modules from one entry each and leave no names of their own global', async () => {
+  const { app } = await start();
+  try {
+    for (const label of Object.keys(WINDOWS)) {
+      await WAYS[label][0].open(app);
+      await focusedWindow(app, WINDOWS[label].title);
+      const page = await pageOf(app, label);
+      const seen = await page.evaluate(() => {
+        // The names a window has of itself, from a blank frame that runs no page script.
+        const frame = document.createElement('iframe');
+        document.body.append(frame);
+        const own = new Set(Object.keys(frame.contentWindow));
+        frame.remove();
+        return {
+          scripts: [...document.scripts].map((script) => `${script.type || 'classic'} ${script.getAttribute('src')}`),
+          globals: Object.keys(window).filter((name) => !own.has(name)).sort(),
+        };
+      });
+      assert.deepEqual(seen.scripts, [`module ${label}/main.js`], `${label}: scripts`);
+      assert.ok(seen.globals.includes('HostBridge'), `${label}: the bridge`);
+      assert.deepEqual(seen.globals.filter((name) => !HOSTS_GLOBALS.has(name) && !isDrivers(name)), [], `${label}: globals`);
+      await app.xdotool('key', 'ctrl+w');
+      await waitFor(async () => (await app.windowsNamed(`^${WINDOWS[label].title}$`)).length === 0, { message: `${label} closed` });
+      await focusMain(app);
+    }
+  } finally {
+    await app.close();
+  }
+});

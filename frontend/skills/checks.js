@@ -1,15 +1,15 @@
 // The checks of every listed skill on its card: how many errors and warnings it has, the problems
-// on hover and on click, and the toggle that keeps only skills with problems. The checks run after
-// the list shows and never hold it up; a check that fails leaves the cards as they are.
-"use strict";
+// on hover and on click. The checks run after the list shows and never hold it up; a check that
+// fails leaves the cards as they are. This module alone keeps what the checks found.
+import { errorText, hostInvoke } from "../shared/host.js";
+import { element, plural } from "./dom.js";
 
 const problemsOf = new WeakMap(); // skill record → its problems, once the host has checked it
-const problemsOnlyEl = document.getElementById("problems-only");
 
 let checking = false; // a check of the whole list is under way
 let checkAgain = false; // the list changed while it ran, so its answer may be stale
 
-function hasProblems(skill) {
+export function hasProblems(skill) {
   const problems = problemsOf.get(skill);
   return Boolean(problems && problems.length > 0);
 }
@@ -41,7 +41,7 @@ function problemList(problems) {
 
 // Puts the counts into the card's name row and the list under its details; a clean skill, or one
 // not yet checked, shows nothing.
-function showChecks(cardNode, skill) {
+export function showChecks(cardNode, skill) {
   for (const old of cardNode.querySelectorAll(".check-badge, .skill-problems")) old.remove();
   const problems = problemsOf.get(skill);
   if (!problems || problems.length === 0) return;
@@ -54,7 +54,8 @@ function showChecks(cardNode, skill) {
   cardNode.querySelector(".skill-main").append(problemList(problems));
 }
 
-function toggleProblems(countNode) {
+// Opens or closes the list of problems under the card of a count.
+export function toggleProblems(countNode) {
   const cardNode = countNode.closest(".skill");
   const list = cardNode.querySelector(".skill-problems");
   if (!list) return;
@@ -62,22 +63,23 @@ function toggleProblems(countNode) {
   for (const count of cardNode.querySelectorAll(".check-badge")) count.setAttribute("aria-expanded", String(!list.hidden));
 }
 
-// Sets (or, with none, drops) the problems of the listed skills found in `byDir`, on their cards too.
-function setChecks(byDir) {
-  for (const skill of skills) {
+// Sets (or, with none, drops) the problems of the listed skills found in `byDir`; answers the
+// skills whose problems were set or dropped.
+function setChecks(listed, byDir) {
+  const changed = [];
+  for (const skill of listed) {
     const problems = byDir ? byDir.get(skill.dir) : undefined;
     if (!problems && !problemsOf.has(skill)) continue;
     if (problems) problemsOf.set(skill, problems);
     else problemsOf.delete(skill);
-    const built = cardCache.get(skill);
-    if (built) showChecks(built, skill);
+    changed.push(skill);
   }
-  if (problemsOnly) render();
+  return changed;
 }
 
 // A new list keeps the problems its skills had until their new check arrives, so a reload does
 // not make the counts blink, nor the problems toggle empty the list for a moment.
-function carryChecks(previous, list) {
+export function carryChecks(previous, list) {
   const byDir = new Map();
   for (const skill of previous) {
     const problems = problemsOf.get(skill);
@@ -90,18 +92,19 @@ function carryChecks(previous, list) {
   }
 }
 
-// Matches the host's answer to the records by folder; skills the answer does not know show nothing.
-function applyChecks(answer) {
+// The host's answer by folder; skills the answer does not know show nothing.
+function problemsByDir(answer) {
   const byDir = new Map();
   for (const item of Array.isArray(answer) ? answer : []) {
     if (item && typeof item.dir === "string" && Array.isArray(item.problems)) byDir.set(item.dir, item.problems);
   }
-  setChecks(byDir);
-  performance.mark("skills-checked");
+  return byDir;
 }
 
-// Checks every listed skill; a call while one runs asks for one more run once it ends.
-async function checkListedSkills() {
+// Checks every listed skill: `listed()` gives the list as it is when the answer comes, `changed`
+// hears which skills' problems were set or dropped. A call while one runs asks for one more run
+// once it ends.
+export async function checkListedSkills(listed, changed) {
   if (checking) {
     checkAgain = true;
     return;
@@ -116,28 +119,14 @@ async function checkListedSkills() {
       } catch (error) {
         // A failed check shows nothing, not even what an earlier check found.
         console.error("Could not check skills: " + errorText(error));
-        if (!checkAgain) setChecks(null);
+        if (!checkAgain) changed(setChecks(listed(), null));
       }
-      if (answer && !checkAgain) applyChecks(answer);
+      if (answer && !checkAgain) {
+        changed(setChecks(listed(), problemsByDir(answer)));
+        performance.mark("skills-checked");
+      }
     } while (checkAgain);
   } finally {
     checking = false;
   }
 }
-
-problemsOnlyEl.addEventListener("change", () => {
-  problemsOnly = problemsOnlyEl.checked;
-  render();
-});
-
-listEl.addEventListener("click", (event) => {
-  const count = event.target.closest(".check-badge");
-  if (count) toggleProblems(count);
-});
-
-listEl.addEventListener("keydown", (event) => {
-  const count = event.target.closest(".check-badge");
-  if (!count || (event.key !== "Enter" && event.key !== " ")) return;
-  event.preventDefault();
-  toggleProblems(count);
-});

@@ -1,7 +1,9 @@
-// The settings window: the skill source folders that scans search. Every change is written at once.
-"use strict";
+// The skill source folders that scans search: the settings record as last read from the host or
+// written to it, shown as a list. Every change is written at once.
+import { errorText, hostInvoke, pickFolder } from "../shared/host.js";
+import { setStatusLine } from "../shared/status.js";
 
-let settings = { sources: [] }; // the record as last read from the host or written to it
+let settings = { sources: [] };
 
 const sourcesEl = document.getElementById("sources");
 const statusEl = document.getElementById("status");
@@ -20,7 +22,7 @@ function withSources(record) {
   return copy;
 }
 
-async function load() {
+export async function loadSources() {
   try {
     settings = withSources(await hostInvoke("get_settings"));
   } catch (error) {
@@ -83,7 +85,7 @@ function changeSources(edit) {
   return changing;
 }
 
-async function addFolder() {
+export async function addFolder() {
   let path;
   try {
     path = await pickFolder();
@@ -95,7 +97,3 @@ async function addFolder() {
   // A folder already listed is left alone, without a word.
   await changeSources((sources) => (sources.includes(path) ? sources : [...sources, path]));
 }
-
-document.getElementById("add-folder").addEventListener("click", addFolder);
-document.getElementById("skills-keys").textContent = acceleratorText("CmdOrCtrl+Shift+K");
-load();
