@@ -111,6 +111,44 @@ test('a 10 MiB text keeps every byte through read_file and write_file', async ()
   await page.evaluate(() => delete globalThis.readBack);
 });
 
+// Which argument may travel beside the JSON is the host's word, given when the channel opens.
+test('large data goes beside the JSON only in the argument that the host lets travel as bytes', async () => {
+  const cases = [
+    { label: 'large text', command: 'write_file', key: 'contents', size: 200 * 1024, blobs: 1 },
+    { label: 'small text', command: 'write_file', key: 'contents', size: 100, blobs: 0 },
+    { label: 'large bytes', command: 'write_binary', key: 'data', size: 200 * 1024, blobs: 1 },
+    { label: 'large text in another argument', command: 'write_file', key: 'path', size: 200 * 1024, blobs: 0 },
+  ];
+  for (const c of cases) {
+    const target = path.join(app.home, `travel-${c.command}-${c.key}.out`);
+    const seen = await run(
+      async (c, target) => {
+        const made = [];
+        const create = URL.createObjectURL;
+        URL.createObjectURL = (blob) => {
+          made.push(blob.size);
+          return create.call(URL, blob);
+        };
+        const large = c.command === 'write_binary' ? awkwardBytes(c.size) : 'x'.repeat(c.size);
+        const args = { path: target, contents: 'small', data: [1], [c.key]: large };
+        try {
+          await HostBridge.core.invoke(c.command, args);
+          return { made, answered: 'null' };
+        } catch (error) {
+          return { made, answered: String(error).slice(0, 40) };
+        } finally {
+          URL.createObjectURL = create;
+        }
+      },
+      c,
+      target,
+    );
+    assert.equal(seen.error, undefined, c.label);
+    assert.equal(seen.value.made.length, c.blobs, `${c.label}: blobs (${seen.value.answered})`);
+    if (c.blobs) assert.deepEqual(seen.value.made, [c.size], c.label);
+  }
+});
+
 test('write_binary of a few MiB is byte-exact, as a list of numbers and as a byte array', async () => {
   const bytes = awkwardBytes(4 * MiB + 3);
   for (const kind of ['list', 'array']) {

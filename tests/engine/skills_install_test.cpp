@@ -486,5 +486,28 @@ TEST(skills_commands, install_and_uninstall_answer_null_or_their_message) {
   EXPECT_EQ(answer.error(), "Source folder not found.");
 }
 
+// The page asks validate_skill_name while a name is typed: it must hear what install_skill would
+// answer, word for word, and nothing for a name that install_skill takes.
+TEST(skills_commands, validate_skill_name_answers_what_install_skill_would) {
+  IsolatedHome home;
+  TempDir projects;
+  const fs::path folder = make_skill(projects, "writer");
+  CommandRig rig;
+  for (const std::string& name : std::vector<std::string>{"", "two words", "-lead", "_lead", "caf\xC3\xA9",
+                                                          std::string(65, 'a'), std::string(64, 'a'), "Writer_2-b"}) {
+    const Answer judged = rig.call("validate_skill_name", {{"name", name}});
+    ASSERT_TRUE(judged.ok()) << judged.error();
+    const Answer installed = rig.call("install_skill", {{"dir", written(folder)}, {"name", name}});
+    if (judged->is_null()) {
+      // Only where links are made does a good name install.
+      if (platform::kInstallMakesLinks) EXPECT_TRUE(installed.ok()) << name << ": " << installed.error();
+    } else {
+      ASSERT_FALSE(installed.ok()) << name;
+      EXPECT_EQ(installed.error(), judged->get<std::string>()) << name;
+    }
+  }
+  EXPECT_EQ(rig.call("validate_skill_name", {{"name", "-lead"}}).value(), "Name must start with a letter or number.");
+}
+
 }  // namespace
 }  // namespace penwick
