@@ -86,11 +86,20 @@
     return done;
   }
 
-  // A call made before the channel is ready waits with its arguments as they were when it was made.
+  // A call made before the channel is ready waits with its arguments as they were when it was made;
+  // arguments that cannot be sent fail that call alone.
   function invoke(command, args) {
     if (host) return send(command, args);
     const kept = args != null && typeof args === 'object' && !Array.isArray(args) ? { ...args } : args;
-    return new Promise((resolve) => waiting.push(() => resolve(send(command, kept))));
+    return new Promise((resolve, reject) =>
+      waiting.push(() => {
+        try {
+          resolve(send(command, kept));
+        } catch (error) {
+          reject(error);
+        }
+      }),
+    );
   }
 
   function fetchTransfer(token) {

@@ -82,9 +82,13 @@ test('calls made while the channel is still opening are answered once each', asy
       get: () => undefined,
       set(bridge) {
         Object.defineProperty(window, 'HostBridge', { value: bridge, configurable: true });
+        const settled = (call) => call.then((value) => value, (error) => `rejected: ${error}`);
         window.__early = Promise.all([
           bridge.core.invoke('take_pending_file'),
-          bridge.core.invoke('read_file', { path: '/nonexistent/early.md' }).catch((error) => `rejected: ${error}`),
+          settled(bridge.core.invoke('read_file', { path: '/nonexistent/early.md' })),
+          // Arguments that JSON cannot carry fail their own call, and the calls after it go on.
+          settled(bridge.core.invoke('read_file', { path: 1n })).then((text) => text.startsWith('rejected: TypeError')),
+          settled(bridge.core.invoke('get_theme')),
         ]);
       },
     });
@@ -92,7 +96,7 @@ test('calls made while the channel is still opening are answered once each', asy
   await page.reload();
   page = await editorPage(app);
   const early = await page.evaluate(() => window.__early);
-  assert.deepEqual(early, [null, 'rejected: No such file or directory (os error 2)']);
+  assert.deepEqual(early, [null, 'rejected: No such file or directory (os error 2)', true, 'light']);
 });
 
 test('a page never leaves the program: navigation, links and new windows are refused', async () => {
