@@ -3,10 +3,10 @@
 //   node bench/page_scripts.mjs                                    (RUNS=5)
 //   BASELINE_BIN=/path/to/other/penwick node bench/page_scripts.mjs
 //
-// For the editor, skills, settings and About pages: how many scripts the page fetched (classic
-// scripts, modules and the modules they import, preloads), their bytes as packaged, and, from the
-// page's navigation start, DOMContentLoaded (every classic script and module has run) and the load
-// event; the skills page also to its list shown ("skills-listed"). With BASELINE_BIN the other
+// For the editor, skills, settings and About pages: how many scripts the page loads as it opens
+// (classic scripts, modules and the modules they import), their bytes as packaged and how many
+// rounds of fetches one after another they take, and, from the page's navigation start, DOMContentLoaded (every classic script
+// and module has run) and the load event; the skills page also to its list shown ("skills-listed"). With BASELINE_BIN the other
 // program runs in the same session, alternating with this one run by run, and the table gives
 // the ratio of the medians (this one / the other).
 import fs from 'node:fs';
@@ -27,14 +27,52 @@ const PAGES = [
   { page: 'about.html', open: 'Penwick' },
 ];
 
-// The packaged bytes of an asset, from the build beside the program.
-function assetBytes(binary, url) {
-  const file = path.join(path.dirname(binary), 'assets', new URL(url).pathname);
-  try {
-    return fs.statSync(file).size;
-  } catch {
-    return NaN;
+// The scripts a page loads as it opens, read from the build's assets beside the program: its
+// script elements, and every module that a module imports (static imports only; libraries that
+// the page loads when first used are not counted). `rounds` counts the fetches that must follow
+// one another: the program's scheme gets no look-ahead fetching, so each classic script that is
+// not preloaded waits for the one before it, the preloaded ones come in one round, and a module's
+// imports are fetched together once it has come (a module imported on several paths is fetched
+// at the first).
+function pageScripts(binary, page) {
+  const assets = path.join(path.dirname(binary), 'assets');
+  const html = fs.readFileSync(path.join(assets, page), 'utf8');
+  const preloaded = new Set([...html.matchAll(/<link rel="preload" as="script" href="([^"]+)"/g)].map((match) => match[1]));
+  const files = [];
+  const known = new Set();
+  let level = [];
+  let classicRounds = 0;
+  for (const match of html.matchAll(/<script\b([^>]*)\bsrc="([^"]+)"/g)) {
+    const file = match[2];
+    if (known.has(file)) continue;
+    known.add(file);
+    if (/type="module"/.test(match[1])) level.push(file);
+    else classicRounds += preloaded.has(file) ? 0 : 1;
+    files.push({ file, kind: /type="module"/.test(match[1]) ? 'module' : 'classic' });
   }
+  if (files.some((file) => preloaded.has(file.file))) classicRounds += 1;
+  let moduleRounds = 0;
+  while (level.length > 0) {
+    moduleRounds += 1;
+    const next = [];
+    for (const module of level) {
+      const text = fs.readFileSync(path.join(assets, module), 'utf8');
+      for (const match of text.matchAll(/^\s*(?:import|export)\b[^;]*?\bfrom\s*["']([^"']+)["']|^\s*import\s*["']([^"']+)["']/gm)) {
+        const file = path.posix.join(path.posix.dirname(module), match[1] ?? match[2]);
+        if (known.has(file)) continue;
+        known.add(file);
+        files.push({ file, kind: 'module' });
+        next.push(file);
+      }
+    }
+    level = next;
+  }
+  return {
+    count: files.length,
+    kib: files.reduce((sum, file) => sum + fs.statSync(path.join(assets, file.file)).size, 0) / 1024,
+    rounds: classicRounds + moduleRounds,
+    urls: files.map((file) => `${file.file}${file.kind === 'module' ? ' (module)' : ''}`),
+  };
 }
 
 async function pageFigures(app, binary, spec) {
@@ -54,27 +92,13 @@ async function pageFigures(app, binary, spec) {
   if (spec.mark) await page.waitForFunction((mark) => performance.getEntriesByName(mark).length > 0, { timeout: 60000 }, spec.mark);
   const seen = await page.evaluate((mark) => {
     const nav = performance.getEntriesByType('navigation')[0];
-    const scripts = performance
-      .getEntriesByType('resource')
-      .filter((entry) => entry.name.endsWith('.js') && !entry.name.includes('/transfer/'))
-      .map((entry) => ({ url: entry.name, start: entry.startTime, end: entry.responseEnd }));
     return {
-      scripts,
       contentLoaded: nav.domContentLoadedEventEnd,
       loaded: nav.loadEventEnd,
       marked: mark ? performance.getEntriesByName(mark)[0].startTime : NaN,
     };
   }, spec.mark ?? null);
-  // Only what the page asked for while it loaded: libraries loaded when first used come later.
-  const loading = seen.scripts.filter((script) => script.start <= seen.contentLoaded);
-  return {
-    count: loading.length,
-    kib: loading.reduce((sum, script) => sum + assetBytes(binary, script.url), 0) / 1024,
-    contentLoaded: seen.contentLoaded,
-    loaded: seen.loaded,
-    marked: seen.marked,
-    urls: loading.map((script) => new URL(script.url).pathname),
-  };
+  return { ...pageScripts(binary, spec.page), ...seen };
 }
 
 async function oneRun(binary) {
@@ -102,7 +126,7 @@ async function main() {
     for (const program of i % 2 ? [...programs].reverse() : programs) runs.get(program).push(await oneRun(program));
   }
   for (const program of programs) {
-    console.log(`\n${program}: scripts fetched while each page loads`);
+    console.log(`\n${program}: the scripts each page loads as it opens`);
     for (const spec of PAGES) console.log(`  ${spec.page}: ${runs.get(program)[0][spec.page].urls.join(' ')}`);
   }
   const figure = (program, page, key) => stats(runs.get(program).map((run) => run[page][key]).filter(Number.isFinite));
@@ -111,6 +135,7 @@ async function main() {
     const keys = [
       ['scripts', 'count', ''],
       ['KiB of script', 'kib', 'KiB'],
+      ['fetch rounds', 'rounds', ''],
       ['→ DOMContentLoaded', 'contentLoaded', 'ms'],
       ['→ load', 'loaded', 'ms'],
       ...(spec.mark ? [[`→ ${spec.mark}`, 'marked', 'ms']] : []),
