@@ -288,6 +288,20 @@ const PATCHES = [
   ["@toast-ui/editor-plugin-chart/dist/toastui-editor-plugin-chart.js", "no chart data from addresses",
     String.raw`    if (isString_default()(url)) {`,
     String.raw`    if (false) {`],
+  // An edit followed by a reference definition looked for that definition at the edit's new end
+  // line in the old tree: when the edit removed lines (opening a shorter document) it found an
+  // earlier node and re-read less than it replaced, so blocks of the previous document stayed on
+  // with negative line numbers. The line after the edited range is looked up in old numbering.
+  ["@toast-ui/editor/dist/toastui-editor.js", "reference definitions after an edit found in old lines",
+    String.raw`            var nextNode = findChildNodeAtLine(this.root, endLine + 1);`,
+    String.raw`            var nextNode = findChildNodeAtLine(this.root, endLine - lineDiff + 1);`],
+  // Candidates for reference links were forgotten, once their node was gone, only while some
+  // definition candidate was pending; the others were read again at their old lines after every edit.
+  ["@toast-ui/editor/dist/toastui-editor.js", "removed reference candidates always forgotten",
+    String.raw`    ToastMark.prototype.removeUnlinkedCandidate = function () {
+        if (!isEmptyObj(this.refDefCandidateMap)) {`,
+    String.raw`    ToastMark.prototype.removeUnlinkedCandidate = function () {
+        {`],
   ...SPEED_PATCHES,
 ];
 
