@@ -302,6 +302,80 @@ const PATCHES = [
         if (!isEmptyObj(this.refDefCandidateMap)) {`,
     String.raw`    ToastMark.prototype.removeUnlinkedCandidate = function () {
         {`],
+  // A code fence's info string may hold more than a language (```python title="app.py"): the
+  // highlighter took all of it as one class name, which the page refuses, and the document did not
+  // open. It now takes the first word, and only a language of its own table (not "extend" or
+  // "constructor", which name functions there).
+  ["@toast-ui/editor-plugin-code-syntax-highlight/dist/toastui-editor-plugin-code-syntax-highlight-all.js", "code block language is the info string's first word (decorations)",
+    String.raw`        var language = node.attrs.language;
+        var registeredLang = prism.languages[language];`,
+    String.raw`        var language = (node.attrs.language || '').split(/\s+/)[0];
+        var registeredLang = Object.prototype.hasOwnProperty.call(prism.languages, language) && typeof prism.languages[language] === 'object' ? prism.languages[language] : null;`],
+  ["@toast-ui/editor-plugin-code-syntax-highlight/dist/toastui-editor-plugin-code-syntax-highlight-all.js", "code block language is the info string's first word (rich editor)",
+    String.raw`        if (language) {
+            addClass_default()(pre, "language-" + language);
+            addClass_default()(code, "language-" + language);`,
+    String.raw`        language = (language || '').split(/\s+/)[0];
+        if (language) {
+            addClass_default()(pre, "language-" + language);
+            addClass_default()(code, "language-" + language);`],
+  ["@toast-ui/editor-plugin-code-syntax-highlight/dist/toastui-editor-plugin-code-syntax-highlight-all.js", "code block language is the info string's first word (HTML)",
+    String.raw`                var registeredLang = prism.languages[lang];`,
+    String.raw`                var registeredLang = Object.prototype.hasOwnProperty.call(prism.languages, lang) && typeof prism.languages[lang] === 'object' ? prism.languages[lang] : null;`],
+  // A code fence was always written as three backticks: a fence of four around an example that holds
+  // a fence of three ended early, and tildes became backticks. The rich editor's code block keeps
+  // the fence it was read with, and no fence is written shorter than the longest run of its
+  // character inside the code.
+  ["@toast-ui/editor/dist/toastui-editor.js", "code blocks know their fence (schema)",
+    String.raw`                attrs: __assign({ language: { default: null }, rawHTML: { default: null } }, getDefaultCustomAttrs()),`,
+    String.raw`                attrs: __assign({ language: { default: null }, rawHTML: { default: null }, fence: { default: null } }, getDefaultCustomAttrs()),`],
+  ["@toast-ui/editor/dist/toastui-editor.js", "code blocks know their fence (reading)",
+    String.raw`        state.openNode(codeBlock, __assign({ language: info }, customAttrs));`,
+    String.raw`        state.openNode(codeBlock, __assign({ language: info, fence: node.fenceChar ? repeat(node.fenceChar, node.fenceLength) : null }, customAttrs));`],
+  ["@toast-ui/editor/dist/toastui-editor.js", "code blocks know their fence (writing)",
+    String.raw`            delim: ["` + "```" + String.raw`" + (attrs.language || ''), '` + "```" + String.raw`'],`,
+    String.raw`            delim: codeFence(attrs.fence, attrs.language || '', textContent),`],
+  ["@toast-ui/editor/dist/toastui-editor.js", "code blocks know their fence (the rule)",
+    String.raw`function getPairRawHTML(rawHTML) {`,
+    String.raw`// The opening and closing fence for a code block: its own fence, or three backticks, made longer
+// than any run of its character in the code; tildes when the info string holds a backtick.
+function codeFence(fence, info, text) {
+    var char = fence ? fence.charAt(0) : '` + "`" + String.raw`';
+    if (char === '` + "`" + String.raw`' && info.indexOf('` + "`" + String.raw`') >= 0) {
+        char = '~';
+    }
+    var length = fence && fence.charAt(0) === char ? fence.length : 3;
+    var runs = text.match(char === '~' ? /~+/g : /` + "`" + String.raw`+/g) || [];
+    runs.forEach(function (run) {
+        length = Math.max(length, run.length + 1);
+    });
+    var delim = repeat(char, length);
+    return [delim + info, delim];
+}
+function getPairRawHTML(rawHTML) {`],
+  // Pressing Enter at the end of a paragraph in the rich editor and typing wrote the new paragraph
+  // on the next line, which every other Markdown reader takes for the same paragraph. The lines of
+  // a paragraph that the file broke softly are marked as such when read; any other paragraph that
+  // follows one is written after a blank line.
+  ["@toast-ui/editor/dist/toastui-editor.js", "soft line breaks known apart from paragraphs (schema)",
+    String.raw`                attrs: __assign({}, getDefaultCustomAttrs()),
+                parseDOM: [{ tag: 'p' }],
+                toDOM: function (_a) {
+                    var attrs = _a.attrs;
+                    return ['p', getCustomAttrs(attrs), 0];
+                },`,
+    String.raw`                attrs: __assign({ softBreak: { default: false } }, getDefaultCustomAttrs()),
+                parseDOM: [{ tag: 'p', getAttrs: function (dom) { return { softBreak: dom.hasAttribute('data-soft-break') }; } }],
+                toDOM: function (_a) {
+                    var attrs = _a.attrs;
+                    return ['p', __assign(attrs.softBreak ? { 'data-soft-break': '' } : {}, getCustomAttrs(attrs)), 0];
+                },`],
+  ["@toast-ui/editor/dist/toastui-editor.js", "soft line breaks known apart from paragraphs (reading)",
+    String.raw`                state.openNode(state.schema.nodes.paragraph);`,
+    String.raw`                state.openNode(state.schema.nodes.paragraph, { softBreak: true });`],
+  ["@toast-ui/editor/dist/toastui-editor.js", "soft line breaks known apart from paragraphs (writing)",
+    String.raw`                if (nextParaNode) {`,
+    String.raw`                if (nextParaNode && (nextNode.childCount === 0 || nextNode.attrs.softBreak)) {`],
   ...SPEED_PATCHES,
 ];
 
