@@ -3,7 +3,9 @@
 // top-level blocks and each block is put through the editor's own reader and writer. On saving,
 // the editor's current blocks are aligned with those: a block that the editor would still write
 // exactly as it writes the baseline's block is written from the baseline, byte for byte, with the
-// separators it had; only edited and new blocks are written in the editor's Markdown.
+// separators it had. Edited blocks are written line by line against their own source
+// (mergeLines): the lines the person did not change keep their bytes, and only changed and new
+// lines are the editor's.
 "use strict";
 
 /* ---------- Alignment and joining (pure) ---------- */
@@ -109,8 +111,10 @@ function preservedPieces(blocks, current) {
  * writeBetween(before, from, to, after): the editor's Markdown for its blocks from..to-1 together
  * with the line breaks that it writes after block `before` and before block `after` (either may be
  * null: no neighbour).
+ * mergeStretch(first, last, from, to): the baseline blocks first..last (with the source between
+ * them) written for the editor's blocks from..to-1 line by line, or null where that cannot be.
  */
-function joinPreserved(baseline, current, writeBetween) {
+function joinPreserved(baseline, current, writeBetween, mergeStretch = () => null) {
   const { source, blocks } = baseline;
   if (blocks.length === 0) {
     const text = writeBetween(null, 0, current.keys.length, null);
@@ -164,6 +168,17 @@ function joinPreserved(baseline, current, writeBetween) {
     if (piece.block === undefined) {
       const next = p + 1 < pieces.length ? pieces[p + 1] : null;
       const region = replaced(p);
+      const inPlace = region && (previous === null || (previous === "block" && lastBlock === region.first - 1));
+      const merged = inPlace ? mergeStretch(region.first, region.last, piece.from, piece.to) : null;
+      if (merged !== null) {
+        out += (previous === null ? "" : gap(region.first - 1, region.first)) + merged;
+        for (let k = region.first; k <= region.last; k++) written[k] = true;
+        pending = next ? gap(region.last, region.last + 1) : "";
+        lastBlock = region.last;
+        lastNode = piece.to - 1;
+        previous = "run";
+        return;
+      }
       // In place of baseline blocks that began and ended alike, the run keeps their separators.
       if (region && sameShape(piece.from, region.first, false) && sameShape(piece.to - 1, region.last, true) &&
         (previous === null || (previous === "block" && lastBlock === region.first - 1))) {
@@ -195,6 +210,177 @@ function joinPreserved(baseline, current, writeBetween) {
   });
   const ending = source.slice(blocks[blocks.length - 1].end);
   return (previous === "run" ? out.replace(/\n+$/, "") : out) + ending;
+}
+
+/* ---------- Line by line inside an edited stretch (pure) ---------- */
+
+// Pairs the lines of a stretch of the file (`source`) with the lines that the editor writes for
+// the same blocks (`written`): equal lines first, then, between two pairs, lines in order where
+// both sides have as many (or as many non-blank ones). Lines marked in `fixed` take no part.
+// Answers, for each written line, the index of its source line or -1.
+function pairLines(source, written, fixed) {
+  const free = [];
+  source.forEach((line, index) => {
+    if (!fixed[index]) free.push(index);
+  });
+  const pairOf = new Int32Array(written.length).fill(-1);
+  const anchors = alignKeys(free.map((index) => source[index]), written);
+  anchors.push([free.length, written.length]);
+  let lastFree = -1;
+  let lastWritten = -1;
+  for (const [f, w] of anchors) {
+    const gapSource = free.slice(lastFree + 1, f);
+    const gapWritten = [];
+    for (let i = lastWritten + 1; i < w; i++) gapWritten.push(i);
+    const blank = (text) => text.trim() === "";
+    let ours = gapSource;
+    let theirs = gapWritten;
+    if (ours.length !== theirs.length) {
+      ours = gapSource.filter((index) => !blank(source[index]));
+      theirs = gapWritten.filter((index) => !blank(written[index]));
+    }
+    if (ours.length === theirs.length) theirs.forEach((index, k) => (pairOf[index] = ours[k]));
+    if (w < written.length) pairOf[w] = free[f];
+    lastFree = f;
+    lastWritten = w;
+  }
+  return pairOf;
+}
+
+// What became of each old line in the new ones: kept[i] or changed[i] holds the new line's index
+// (changed only where a stretch of old lines was replaced by as many new ones), and insertedAt[i]
+// the new lines that come before old line i (insertedAt[old.length]: at the end).
+function lineChanges(old, next) {
+  const kept = new Int32Array(old.length).fill(-1);
+  const changed = new Int32Array(old.length).fill(-1);
+  const insertedAt = Array.from({ length: old.length + 1 }, () => []);
+  const matches = alignKeys(old, next);
+  matches.push([old.length, next.length]);
+  let i = 0;
+  let j = 0;
+  for (const [mi, mj] of matches) {
+    if (mi - i === mj - j) {
+      for (let k = 0; k < mi - i; k++) changed[i + k] = j + k;
+    } else {
+      for (let k = j; k < mj; k++) insertedAt[i].push(k);
+    }
+    if (mi < old.length) kept[mi] = mj;
+    i = mi + 1;
+    j = mj + 1;
+  }
+  return { kept, changed, insertedAt };
+}
+
+// One edited line written in the file's own spelling: the changes from the editor's old line `old`
+// to its new line `next`, made to the file's line `source` where each lands on text that the two
+// spellings share. Null when some change touches text spelt differently (a list marker, a link's
+// address that the file gives by reference).
+function mergeLine(source, old, next) {
+  const edits = [];
+  const matches = alignKeys(old, next);
+  matches.push([old.length, next.length]);
+  let i = 0;
+  let j = 0;
+  for (const [mi, mj] of matches) {
+    if (mi > i || mj > j) edits.push({ from: i, to: mi, text: next.slice(j, mj) });
+    i = mi + 1;
+    j = mj + 1;
+  }
+  // Where each character of the old line stands in the file's line (-1: spelt differently there).
+  const at = new Int32Array(old.length).fill(-1);
+  for (const [oi, si] of alignKeys(old, source)) at[oi] = si;
+  let out = source;
+  for (let e = edits.length - 1; e >= 0; e--) {
+    const { from, to, text } = edits[e];
+    let start;
+    let end;
+    if (from < to) {
+      start = at[from];
+      end = at[to - 1] + 1;
+      for (let k = from; k < to; k++) if (at[k] < 0 || at[k] !== start + (k - from)) return null;
+    } else {
+      // Typed text goes after the character before it, or else before the one after it.
+      start = from === 0 ? 0 : at[from - 1] >= 0 ? at[from - 1] + 1 : to === old.length ? source.length : at[to];
+      if (start < 0) return null;
+      end = start;
+    }
+    out = out.slice(0, start) + text + out.slice(end);
+  }
+  return out;
+}
+
+// A list line's start: its indentation and marker ("- ", "12. "), or its indentation alone.
+const LINE_START = /^([ \t]*)(?:([*+-]|\d{1,9}[.)])([ \t]+|$))?/;
+
+// How the file spells the starts of lines that the editor spells its own way, learnt from line
+// pairs: the editor's indentation and marker kind -> the file's. Numbers stay the editor's.
+function lineStarts(source, written, pairOf) {
+  const kind = (match) => match[1] + "|" + (match[2] === undefined ? "" : /\d/.test(match[2]) ? "1" + match[2].slice(-1) : match[2]);
+  const starts = new Map();
+  pairOf.forEach((s, w) => {
+    if (s < 0) return;
+    const ours = LINE_START.exec(source[s]);
+    const theirs = LINE_START.exec(written[w]);
+    if ((ours[2] === undefined) !== (theirs[2] === undefined) || written[w].trim() === "") return;
+    const key = kind(theirs);
+    if (!starts.has(key)) starts.set(key, ours);
+  });
+  return (line) => {
+    const theirs = LINE_START.exec(line);
+    const ours = starts.get(kind(theirs));
+    if (!ours) return line;
+    const marker = theirs[2] === undefined ? "" : /\d/.test(theirs[2]) ? theirs[2].slice(0, -1) + ours[2].slice(-1) : ours[2];
+    return ours[1] + marker + (theirs[2] === undefined ? "" : ours[3] || " ") + line.slice(theirs[0].length);
+  };
+}
+
+/**
+ * An edited stretch of the file written line by line: every line whose blocks the editor still
+ * writes as it wrote them keeps the file's bytes; a changed line keeps them around the change
+ * (mergeLine), or is the editor's own line where that cannot be; new lines are the editor's.
+ * source: the stretch's lines; fixed: lines that the editor does not show (link reference
+ * definitions), which stay where they are; old, next: the editor's lines for the stretch as opened
+ * and as it is now. With inLines false, changed and new lines are the editor's as they stand.
+ */
+function mergeLines(source, fixed, old, next, { inLines = true } = {}) {
+  const pairOf = pairLines(source, old, fixed);
+  const { kept, changed, insertedAt } = lineChanges(old, next);
+  const out = [];
+  const respell = inLines ? lineStarts(source, old, pairOf) : (line) => line;
+  const newLine = (i) => (kept[i] >= 0 ? next[kept[i]] : changed[i] >= 0 ? respell(next[changed[i]]) : null);
+  const insert = (i) => {
+    for (const k of insertedAt[i]) out.push(respell(next[k]));
+  };
+  let sourceAt = 0; // the next source line not yet written or passed
+  let oldAt = 0; // the next old line not yet written or passed
+  const anchors = [];
+  pairOf.forEach((s, i) => {
+    if (s >= 0) anchors.push([s, i]);
+  });
+  anchors.push([source.length, old.length]);
+  for (const [s, i] of anchors) {
+    // Between two paired lines: the file's own lines while the editor's are all untouched there.
+    let untouched = true;
+    for (let k = oldAt; k < i; k++) if (kept[k] < 0 || (k > oldAt && insertedAt[k].length > 0)) untouched = false;
+    if (untouched) {
+      if (oldAt < i) insert(oldAt);
+      for (let k = sourceAt; k < s; k++) out.push(source[k]);
+    } else {
+      for (let k = oldAt; k < i; k++) {
+        insert(k);
+        const line = newLine(k);
+        if (line !== null) out.push(line);
+      }
+      for (let k = sourceAt; k < s; k++) if (fixed[k]) out.push(source[k]);
+    }
+    insert(i);
+    if (i === old.length) break;
+    if (kept[i] >= 0) out.push(source[s]);
+    else if (changed[i] >= 0) out.push((inLines ? mergeLine(source[s], old[i], next[changed[i]]) : null) ?? respell(next[changed[i]]));
+    sourceAt = s + 1;
+    oldAt = i + 1;
+  }
+  return out;
 }
 
 /* ---------- The editor's side ---------- */
@@ -256,6 +442,7 @@ function createBodyKeeper(editor) {
       while (last > first && blankLine(last)) last--;
       let blockKeys = [];
       let shapes = [];
+      let nodes = [];
       try {
         // A block the editor has no reading for (a link reference definition) shows as nothing;
         // converted alone it would come out as the empty paragraph that fills an empty document.
@@ -263,13 +450,15 @@ function createBodyKeeper(editor) {
           quietly(() => convertor.toWysiwygModel(node)).content.forEach((child) => {
             blockKeys.push(keyOf(child));
             shapes.push(shapeOf(child));
+            nodes.push(child);
           });
         }
       } catch {
         blockKeys = [{}]; // matches nothing: the editor's own text is written for this block
         shapes = [""];
+        nodes = null;
       }
-      blocks.push({ start: lineStarts[first], end: lineEnds[last], keys: blockKeys, shapes });
+      blocks.push({ start: lineStarts[first], end: lineEnds[last], keys: blockKeys, shapes, nodes });
       yield;
     }
     return blocks;
@@ -283,6 +472,50 @@ function createBodyKeeper(editor) {
       baseline.read = { source: baseline.source, blocks: step.value };
     }
     return baseline.read;
+  }
+
+  // The editor's Markdown for a text read alone, with the document's link reference definitions
+  // after it so that its reference links read as they do in the document.
+  function rewrite(text, definitions) {
+    const Reader = editor.toastMark.constructor;
+    const root = new Reader(text + "\n\n" + definitions, editor.toastMark.parser.options).getRootNode();
+    const nodes = [];
+    for (let node = root.firstChild; node; node = node.next) {
+      if (convertor.toWwConvertors[node.type]) quietly(() => convertor.toWysiwygModel(node)).content.forEach((child) => nodes.push(child));
+    }
+    return write(nodes);
+  }
+
+  // Baseline blocks first..last in place of the editor's blocks from..to-1, line by line; only
+  // when the result reads back exactly as what the editor holds.
+  function mergeStretch(read, nodes, first, last, from, to) {
+    const { source, blocks } = read;
+    const oldNodes = [];
+    for (let k = first; k <= last; k++) {
+      if (blocks[k].nodes === null) return null;
+      oldNodes.push(...blocks[k].nodes);
+    }
+    const trim = (text) => text.replace(/^\n+|\n+$/g, "");
+    const next = trim(write(nodes.slice(from, to)));
+    const stretch = source.slice(blocks[first].start, blocks[last].end);
+    const lineOf = (offset) => source.slice(blocks[first].start, offset).split("\n").length - 1;
+    const fixed = new Array(stretch.split("\n").length).fill(false);
+    const definitions = [];
+    blocks.forEach((block, k) => {
+      if (block.keys.length > 0) return;
+      definitions.push(source.slice(block.start, block.end));
+      if (k < first || k > last) return;
+      for (let line = lineOf(block.start); line <= lineOf(block.end); line++) fixed[line] = true;
+    });
+    const sourceLines = stretch.split("\n");
+    const oldLines = trim(write(oldNodes)).split("\n");
+    const nextLines = next.split("\n");
+    const known = definitions.join("\n\n");
+    for (const inLines of [true, false]) {
+      const merged = mergeLines(sourceLines, fixed, oldLines, nextLines, { inLines }).join("\n");
+      if (trim(rewrite(merged, known)) === next) return merged;
+    }
+    return null;
   }
 
   function writeBetween(nodes, before, from, to, after) {
@@ -327,7 +560,8 @@ function createBodyKeeper(editor) {
       doc.content.forEach((node) => nodes.push(node));
       const current = { keys: nodes.map(keyOf), shapes: nodes.map(shapeOf) };
       return joinPreserved(read, current, (before, from, to, after) =>
-        writeBetween(nodes, before, from, to, after));
+        writeBetween(nodes, before, from, to, after), (first, last, from, to) =>
+        mergeStretch(read, nodes, first, last, from, to));
     },
   };
 }
