@@ -132,7 +132,8 @@ function joinPreserved(baseline, current, writeBetween, mergeStretch = () => nul
   let pending = ""; // the separator that a run leaves for what follows it
 
   const separatorTo = (index) => {
-    if (previous === "run") return pending;
+    // A run written without a following neighbour ends without its blank line.
+    if (previous === "run") return pending !== "" || /\n\n$/.test(out) || out.trim() === "" ? pending : /\n$/.test(out) ? "\n" : "\n\n";
     if (previous === "block" && index === lastBlock + 1) return gap(lastBlock, index);
     return out.trim() === "" ? "" : "\n\n";
   };
@@ -173,18 +174,17 @@ function joinPreserved(baseline, current, writeBetween, mergeStretch = () => nul
       if (merged !== null) {
         out += (previous === null ? "" : gap(region.first - 1, region.first)) + merged;
         for (let k = region.first; k <= region.last; k++) written[k] = true;
-        pending = next ? gap(region.last, region.last + 1) : "";
+        pending = region.last + 1 < blocks.length ? gap(region.last, region.last + 1) : "";
         lastBlock = region.last;
         lastNode = piece.to - 1;
         previous = "run";
         return;
       }
       // In place of baseline blocks that began and ended alike, the run keeps their separators.
-      if (region && sameShape(piece.from, region.first, false) && sameShape(piece.to - 1, region.last, true) &&
-        (previous === null || (previous === "block" && lastBlock === region.first - 1))) {
+      if (inPlace && sameShape(piece.from, region.first, false) && sameShape(piece.to - 1, region.last, true)) {
         const text = writeBetween(null, piece.from, piece.to, null).replace(/^\n+|\n+$/g, "");
         out += (previous === null ? "" : gap(region.first - 1, region.first)) + text;
-        pending = next ? gap(region.last, region.last + 1) : "";
+        pending = region.last + 1 < blocks.length ? gap(region.last, region.last + 1) : "";
       } else {
         const text = writeBetween(previous ? lastNode : null, piece.from, piece.to, next ? next.first : null);
         if (text.trim() === "" && !next) return;
@@ -214,6 +214,21 @@ function joinPreserved(baseline, current, writeBetween, mergeStretch = () => nul
 
 /* ---------- Line by line inside an edited stretch (pure) ---------- */
 
+// The stretches of two sequences between their common elements (alignKeys), in order: each the
+// unmatched indexes [fromA, toA) and [fromB, toB), then the matched pair that ends it (none at the
+// end).
+function gapsBetween(a, b) {
+  const gaps = [];
+  let i = 0;
+  let j = 0;
+  for (const [mi, mj] of [...alignKeys(a, b), [a.length, b.length]]) {
+    gaps.push({ fromA: i, toA: mi, fromB: j, toB: mj, matched: mi < a.length });
+    i = mi + 1;
+    j = mj + 1;
+  }
+  return gaps;
+}
+
 // Pairs the lines of a stretch of the file (`source`) with the lines that the editor writes for
 // the same blocks (`written`): equal lines first, then, between two pairs, lines in order where
 // both sides have as many (or as many non-blank ones). Lines marked in `fixed` take no part.
@@ -224,27 +239,42 @@ function pairLines(source, written, fixed) {
     if (!fixed[index]) free.push(index);
   });
   const pairOf = new Int32Array(written.length).fill(-1);
-  const anchors = alignKeys(free.map((index) => source[index]), written);
-  anchors.push([free.length, written.length]);
-  let lastFree = -1;
-  let lastWritten = -1;
-  for (const [f, w] of anchors) {
-    const gapSource = free.slice(lastFree + 1, f);
-    const gapWritten = [];
-    for (let i = lastWritten + 1; i < w; i++) gapWritten.push(i);
-    const blank = (text) => text.trim() === "";
-    let ours = gapSource;
-    let theirs = gapWritten;
-    if (ours.length !== theirs.length) {
-      ours = gapSource.filter((index) => !blank(source[index]));
-      theirs = gapWritten.filter((index) => !blank(written[index]));
-    }
-    if (ours.length === theirs.length) theirs.forEach((index, k) => (pairOf[index] = ours[k]));
-    if (w < written.length) pairOf[w] = free[f];
-    lastFree = f;
-    lastWritten = w;
+  const range = (from, to) => Array.from({ length: to - from }, (_, k) => from + k);
+  for (const gap of gapsBetween(free.map((index) => source[index]), written)) {
+    pairGap(source, free.slice(gap.fromA, gap.toA), written, range(gap.fromB, gap.toB), pairOf);
+    if (gap.matched) pairOf[gap.toB] = free[gap.toA];
   }
   return pairOf;
+}
+
+// A line's words without the marks that two spellings of it may differ in: indentation, quote and
+// list markers, emphasis characters and backslash escapes. Blank lines have none.
+function lineWords(line, index) {
+  const words = line.replace(/^[ \t>]*(?:(?:[*+-]|\d{1,9}[.)])(?:[ \t]+|$))?/, "")
+    .replace(/\\(?=[!-/:-@[-`{-~])/g, "").replace(/[*_]/g, "").trim();
+  return words === "" ? { blank: index } : words;
+}
+
+// Pairs the lines of one stretch between two pairs: in order where both sides have as many lines
+// (or non-blank lines), else by their words and then in order between those.
+function pairGap(source, ours, written, theirs, pairOf, byWords = true) {
+  const blank = (text) => text.trim() === "";
+  let a = ours;
+  let b = theirs;
+  if (a.length !== b.length) {
+    a = ours.filter((index) => !blank(source[index]));
+    b = theirs.filter((index) => !blank(written[index]));
+  }
+  if (a.length === b.length) {
+    b.forEach((index, k) => (pairOf[index] = a[k]));
+    return;
+  }
+  if (!byWords || a.length === 0 || b.length === 0) return;
+  const gaps = gapsBetween(ours.map((index) => lineWords(source[index], index)), theirs.map((index) => lineWords(written[index], -1 - index)));
+  for (const gap of gaps) {
+    pairGap(source, ours.slice(gap.fromA, gap.toA), written, theirs.slice(gap.fromB, gap.toB), pairOf, false);
+    if (gap.matched) pairOf[theirs[gap.toB]] = ours[gap.toA];
+  }
 }
 
 // What became of each old line in the new ones: kept[i] or changed[i] holds the new line's index
@@ -254,19 +284,13 @@ function lineChanges(old, next) {
   const kept = new Int32Array(old.length).fill(-1);
   const changed = new Int32Array(old.length).fill(-1);
   const insertedAt = Array.from({ length: old.length + 1 }, () => []);
-  const matches = alignKeys(old, next);
-  matches.push([old.length, next.length]);
-  let i = 0;
-  let j = 0;
-  for (const [mi, mj] of matches) {
-    if (mi - i === mj - j) {
-      for (let k = 0; k < mi - i; k++) changed[i + k] = j + k;
+  for (const { fromA, toA, fromB, toB, matched } of gapsBetween(old, next)) {
+    if (toA - fromA === toB - fromB) {
+      for (let k = 0; k < toA - fromA; k++) changed[fromA + k] = fromB + k;
     } else {
-      for (let k = j; k < mj; k++) insertedAt[i].push(k);
+      for (let k = fromB; k < toB; k++) insertedAt[fromA].push(k);
     }
-    if (mi < old.length) kept[mi] = mj;
-    i = mi + 1;
-    j = mj + 1;
+    if (matched) kept[toA] = toB;
   }
   return { kept, changed, insertedAt };
 }
@@ -276,16 +300,8 @@ function lineChanges(old, next) {
 // spellings share. Null when some change touches text spelt differently (a list marker, a link's
 // address that the file gives by reference).
 function mergeLine(source, old, next) {
-  const edits = [];
-  const matches = alignKeys(old, next);
-  matches.push([old.length, next.length]);
-  let i = 0;
-  let j = 0;
-  for (const [mi, mj] of matches) {
-    if (mi > i || mj > j) edits.push({ from: i, to: mi, text: next.slice(j, mj) });
-    i = mi + 1;
-    j = mj + 1;
-  }
+  const edits = gapsBetween(old, next).filter((gap) => gap.toA > gap.fromA || gap.toB > gap.fromB)
+    .map((gap) => ({ from: gap.fromA, to: gap.toA, text: next.slice(gap.fromB, gap.toB) }));
   // Where each character of the old line stands in the file's line (-1: spelt differently there).
   const at = new Int32Array(old.length).fill(-1);
   for (const [oi, si] of alignKeys(old, source)) at[oi] = si;
@@ -435,11 +451,19 @@ function createBodyKeeper(editor) {
     lineEnds.push(source.length);
     const blankLine = (line) => /^[ \t]*$/.test(source.slice(lineStarts[line], lineEnds[line]));
     const blocks = [];
+    let previousLines = null;
     for (let node = root.firstChild; node; node = node.next) {
       const [[startLine], [endLine]] = node.sourcepos;
       let last = Math.min(Math.max(endLine, startLine), lineEnds.length) - 1;
       const first = startLine - 1;
       while (last > first && blankLine(last)) last--;
+      // A definition whose title was looked for on the next line may claim that line too.
+      if (previousLines && first <= previousLines.last && first - 1 >= previousLines.first) {
+        let end = first - 1;
+        while (end > previousLines.first && blankLine(end)) end--;
+        blocks[blocks.length - 1].end = lineEnds[end];
+      }
+      previousLines = { first, last };
       let blockKeys = [];
       let shapes = [];
       let nodes = [];

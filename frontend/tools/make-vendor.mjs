@@ -295,6 +295,19 @@ const PATCHES = [
   ["@toast-ui/editor/dist/toastui-editor.js", "reference definitions after an edit found in old lines",
     String.raw`            var nextNode = findChildNodeAtLine(this.root, endLine + 1);`,
     String.raw`            var nextNode = findChildNodeAtLine(this.root, endLine - lineDiff + 1);`],
+  // The reference definitions and links known to the parser outlived the text they came from: after
+  // a new document replaced the whole text, its links could still point at the previous
+  // document's definitions, and its own definitions were taken for later duplicates. A change of
+  // the whole text starts them afresh.
+  ["@toast-ui/editor/dist/toastui-editor.js", "a whole new text starts its references afresh",
+    String.raw`    ToastMark.prototype.editMarkdown = function (startPos, endPos, newText) {
+        var lineDiff`,
+    String.raw`    ToastMark.prototype.editMarkdown = function (startPos, endPos, newText) {
+        var lastLine = this.lineTexts.length;
+        if (startPos[0] === 1 && startPos[1] === 1 && endPos[0] >= lastLine && endPos[1] > this.lineTexts[lastLine - 1].length) {
+            this.parser.clearRefMaps();
+        }
+        var lineDiff`],
   // Candidates for reference links were forgotten, once their node was gone, only while some
   // definition candidate was pending; the others were read again at their old lines after every edit.
   ["@toast-ui/editor/dist/toastui-editor.js", "removed reference candidates always forgotten",
@@ -373,6 +386,20 @@ function getPairRawHTML(rawHTML) {`],
   ["@toast-ui/editor/dist/toastui-editor.js", "soft line breaks known apart from paragraphs (reading)",
     String.raw`                state.openNode(state.schema.nodes.paragraph);`,
     String.raw`                state.openNode(state.schema.nodes.paragraph, { softBreak: true });`],
+  // A soft line break inside emphasis, a link or a heading was dropped and the words on both sides
+  // glued together ("*foo\nbar*" became "*foobar*"): it stays a line break in the text.
+  ["@toast-ui/editor/dist/toastui-editor.js", "soft line breaks inside emphasis, links and headings kept",
+    String.raw`            if (next && !isBRTag(next)) {
+                state.openNode(state.schema.nodes.paragraph, { softBreak: true });
+            }
+        }`,
+    String.raw`            if (next && !isBRTag(next)) {
+                state.openNode(state.schema.nodes.paragraph, { softBreak: true });
+            }
+        }
+        else {
+            state.addText('\n');
+        }`],
   ["@toast-ui/editor/dist/toastui-editor.js", "soft line breaks known apart from paragraphs (writing)",
     String.raw`                if (nextParaNode) {`,
     String.raw`                if (nextParaNode && (nextNode.childCount === 0 || nextNode.attrs.softBreak)) {`],

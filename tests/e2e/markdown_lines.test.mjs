@@ -49,8 +49,14 @@ describe('an edited stretch is written line by line against its own source', () 
     ['a new line between two untouched ones', 'alpha\nbeta', 'alpha\nbeta', 'alpha\nnew\nbeta', 'alpha\nnew\nbeta'],
     ['lines of a stretch the editor writes with more lines: untouched, the file\'s', '    code\n    more',
       '```\ncode\nmore\n```', '```\ncode\nmore\n```', '    code\n    more'],
-    ['the same stretch edited: the editor\'s lines', '    code\n    more', '```\ncode\nmore\n```', '```\ncode!\nmore\n```',
-      '```\ncode!\nmore\n```'],
+    ['the same stretch edited: the edited line in the file\'s spelling', '    code\n    more', '```\ncode\nmore\n```',
+      '```\ncode!\nmore\n```', '    code!\n    more'],
+    ['lines paired by their words where the two sides have different numbers of lines',
+      '- foo\n\n\n  bar\n- b', '* foo\n<br>\n    bar\n* b', '* foo!\n<br>\n    bar\n* b', '- foo!\n\n\n  bar\n- b'],
+    ['a definition inside a list item stays', '- a\n- b\n\n  [ref]: /url\n- d', '* a\n* b\n* d', '* a!\n* b\n* d',
+      '- a!\n- b\n\n  [ref]: /url\n- d'],
+    ['lines paired in order where the words differ and the counts agree', '1. &amp;\n2. b', '1. &\n2. b', '1. &\n2. b!',
+      '1. &amp;\n2. b!'],
   ];
   for (const [what, source, old, next, expected] of cases) {
     it(what, () => assert.equal(merge(source, old, next), expected));
