@@ -240,7 +240,9 @@ function pairLines(source, written, fixed) {
   });
   const pairOf = new Int32Array(written.length).fill(-1);
   const range = (from, to) => Array.from({ length: to - from }, (_, k) => from + k);
-  for (const gap of gapsBetween(free.map((index) => source[index]), written)) {
+  // Blank lines are many and alike: they are paired only where their neighbours are.
+  const key = (line, index) => (line.trim() === "" ? { blank: index } : line);
+  for (const gap of gapsBetween(free.map((index) => key(source[index], index)), written.map((line, index) => key(line, -1 - index)))) {
     pairGap(source, free.slice(gap.fromA, gap.toA), written, range(gap.fromB, gap.toB), pairOf);
     if (gap.matched) pairOf[gap.toB] = free[gap.toA];
   }
@@ -298,16 +300,19 @@ function lineChanges(old, next) {
 // One edited line written in the file's own spelling: the changes from the editor's old line `old`
 // to its new line `next`, made to the file's line `source` where each lands on text that the two
 // spellings share. Null when some change touches text spelt differently (a list marker, a link's
-// address that the file gives by reference).
-function mergeLine(source, old, next) {
+// address that the file gives by reference). With `labels`, a reference link whose label is its
+// text ([text][] or [text]) keeps its label when its text is edited.
+function mergeLine(source, old, next, { labels = false } = {}) {
   const edits = gapsBetween(old, next).filter((gap) => gap.toA > gap.fromA || gap.toB > gap.fromB)
     .map((gap) => ({ from: gap.fromA, to: gap.toA, text: next.slice(gap.fromB, gap.toB) }));
   // Where each character of the old line stands in the file's line (-1: spelt differently there).
   const at = new Int32Array(old.length).fill(-1);
   for (const [oi, si] of alignKeys(old, source)) at[oi] = si;
   let out = source;
+  const labelled = new Set();
   for (let e = edits.length - 1; e >= 0; e--) {
-    const { from, to, text } = edits[e];
+    const { from, to } = edits[e];
+    let { text } = edits[e];
     let start;
     let end;
     if (from < to) {
@@ -315,14 +320,63 @@ function mergeLine(source, old, next) {
       end = at[to - 1] + 1;
       for (let k = from; k < to; k++) if (at[k] < 0 || at[k] !== start + (k - from)) return null;
     } else {
-      // Typed text goes after the character before it, or else before the one after it.
-      start = from === 0 ? 0 : at[from - 1] >= 0 ? at[from - 1] + 1 : to === old.length ? source.length : at[to];
+      // Typed text goes after the character before it, or else before the one after it. Text
+      // typed among equal characters ("beta | " + "edited ") may stand further left or right.
+      const place = insertionPlace(old, at, from, text, source.length);
+      start = place.at < 0 ? -1 : place.at;
+      text = place.text;
       if (start < 0) return null;
       end = start;
+    }
+    const label = labels ? labelOf(source, start, end) : null;
+    if (label && !labelled.has(label.close)) {
+      labelled.add(label.close);
+      out = out.slice(0, label.close + 1) + "[" + label.text + "]" + out.slice(label.close + 1 + label.length);
     }
     out = out.slice(0, start) + text + out.slice(end);
   }
   return out;
+}
+
+// Where text typed at `from` of the editor's old line goes in the file's line (`at` maps the old
+// line's characters there): after a character that both spell alike, trying the places where the
+// same text could equally have been typed; else before the next such character (or at the end).
+function insertionPlace(old, at, from, text, sourceLength) {
+  const places = [[from, text]];
+  for (let k = from, moved = text; k > 0 && moved !== "" && moved[moved.length - 1] === old[k - 1];) {
+    moved = old[k - 1] + moved.slice(0, -1);
+    k--;
+    places.push([k, moved]);
+  }
+  for (let k = from, moved = text; k < old.length && moved !== "" && moved[0] === old[k];) {
+    moved = moved.slice(1) + old[k];
+    k++;
+    places.push([k, moved]);
+  }
+  for (const [k, moved] of places) {
+    if (k === 0) return { at: 0, text: moved };
+    if (at[k - 1] >= 0) return { at: at[k - 1] + 1, text: moved };
+  }
+  return { at: from === old.length ? sourceLength : at[from], text };
+}
+
+// The brackets around [start, end) in a line when they may be a reference link that is its own
+// label: followed by "[]" (length 2, replaced) or by nothing that makes them another link.
+function labelOf(line, start, end) {
+  const unescaped = (k) => {
+    let slashes = 0;
+    while (k - 1 - slashes >= 0 && line[k - 1 - slashes] === "\\") slashes++;
+    return slashes % 2 === 0;
+  };
+  let open = start - 1;
+  while (open >= 0 && !((line[open] === "[" || line[open] === "]") && unescaped(open))) open--;
+  let close = end;
+  while (close < line.length && !((line[close] === "[" || line[close] === "]") && unescaped(close))) close++;
+  if (open < 0 || line[open] !== "[" || close >= line.length || line[close] !== "]") return null;
+  const after = line.slice(close + 1);
+  if (after.startsWith("[]")) return { close, length: 2, text: line.slice(open + 1, close) };
+  if (/^[[(:]/.test(after)) return null;
+  return { close, length: 0, text: line.slice(open + 1, close) };
 }
 
 // A list line's start: its indentation and marker ("- ", "12. "), or its indentation alone.
@@ -356,9 +410,10 @@ function lineStarts(source, written, pairOf) {
  * (mergeLine), or is the editor's own line where that cannot be; new lines are the editor's.
  * source: the stretch's lines; fixed: lines that the editor does not show (link reference
  * definitions), which stay where they are; old, next: the editor's lines for the stretch as opened
- * and as it is now. With inLines false, changed and new lines are the editor's as they stand.
+ * and as it is now. With inLines false, changed and new lines are the editor's as they stand;
+ * with labels, reference links that are their own label keep it through an edit of their text.
  */
-function mergeLines(source, fixed, old, next, { inLines = true } = {}) {
+function mergeLines(source, fixed, old, next, { inLines = true, labels = false } = {}) {
   const pairOf = pairLines(source, old, fixed);
   const { kept, changed, insertedAt } = lineChanges(old, next);
   const out = [];
@@ -392,7 +447,7 @@ function mergeLines(source, fixed, old, next, { inLines = true } = {}) {
     insert(i);
     if (i === old.length) break;
     if (kept[i] >= 0) out.push(source[s]);
-    else if (changed[i] >= 0) out.push((inLines ? mergeLine(source[s], old[i], next[changed[i]]) : null) ?? respell(next[changed[i]]));
+    else if (changed[i] >= 0) out.push((inLines ? mergeLine(source[s], old[i], next[changed[i]], { labels }) : null) ?? respell(next[changed[i]]));
     sourceAt = s + 1;
     oldAt = i + 1;
   }
@@ -455,7 +510,9 @@ function createBodyKeeper(editor) {
     for (let node = root.firstChild; node; node = node.next) {
       const [[startLine], [endLine]] = node.sourcepos;
       let last = Math.min(Math.max(endLine, startLine), lineEnds.length) - 1;
-      const first = startLine - 1;
+      // After a definition that looked for its title on the next line, a paragraph can be placed
+      // past its own end: it starts as many lines before its end as it has.
+      const first = startLine > endLine ? Math.max(endLine - linesOf(node), 0) : startLine - 1;
       while (last > first && blankLine(last)) last--;
       // A definition whose title was looked for on the next line may claim that line too.
       if (previousLines && first <= previousLines.last && first - 1 >= previousLines.first) {
@@ -486,6 +543,14 @@ function createBodyKeeper(editor) {
       yield;
     }
     return blocks;
+  }
+
+  function linesOf(node) {
+    let count = 1;
+    for (let event, walker = node.walker(); (event = walker.next());) {
+      if (event.entering && (event.node.type === "softbreak" || event.node.type === "linebreak")) count++;
+    }
+    return count;
   }
 
   // The baseline's blocks, read now if idle time has not read them all yet.
@@ -535,8 +600,8 @@ function createBodyKeeper(editor) {
     const oldLines = trim(write(oldNodes)).split("\n");
     const nextLines = next.split("\n");
     const known = definitions.join("\n\n");
-    for (const inLines of [true, false]) {
-      const merged = mergeLines(sourceLines, fixed, oldLines, nextLines, { inLines }).join("\n");
+    for (const options of [{ labels: true }, {}, { inLines: false }]) {
+      const merged = mergeLines(sourceLines, fixed, oldLines, nextLines, options).join("\n");
       if (trim(rewrite(merged, known)) === next) return merged;
     }
     return null;

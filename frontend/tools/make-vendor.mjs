@@ -308,6 +308,17 @@ const PATCHES = [
             this.parser.clearRefMaps();
         }
         var lineDiff`],
+  // Scrolling the Markdown editor while its preview was hidden (the rich editor or the Write tab in
+  // front) looked for preview elements that a hidden preview has not drawn, and threw on each
+  // scroll. A hidden preview has no scroll position to follow.
+  ["@toast-ui/editor/dist/toastui-editor.js", "no scroll following for a hidden preview",
+    String.raw`        var _a = this, editorView = _a.editorView, previewEl = _a.previewEl, previewRoot = _a.previewRoot;
+        var _b = editorView.dom.getBoundingClientRect(), left = _b.left, top = _b.top;`,
+    String.raw`        var _a = this, editorView = _a.editorView, previewEl = _a.previewEl, previewRoot = _a.previewRoot;
+        if (previewEl.getClientRects().length === 0) {
+            return;
+        }
+        var _b = editorView.dom.getBoundingClientRect(), left = _b.left, top = _b.top;`],
   // Candidates for reference links were forgotten, once their node was gone, only while some
   // definition candidate was pending; the others were read again at their old lines after every edit.
   ["@toast-ui/editor/dist/toastui-editor.js", "removed reference candidates always forgotten",

@@ -68,7 +68,8 @@ describe('an edited stretch is written line by line against its own source', () 
 });
 
 describe('one changed line written in the file\'s spelling', () => {
-  // [the file's line, the editor's old line, the editor's new line, what is written (null: cannot)]
+  // [the file's line, the editor's old line, the editor's new line, what is written (null: cannot)];
+  // the rows after LABELS keep a reference link's label when its text is edited.
   const cases = [
     ['- item', '* item', '* item more', '- item more'],
     ['[a][b]', '[a](/u)', '[a](/u)!', '[a][b]!'],
@@ -78,10 +79,26 @@ describe('one changed line written in the file\'s spelling', () => {
     ['[a][b]', '[a](/u)', '[a](/v)', null],
     ['- item', '* item', '+ item', null],
     ['same', 'same', '', ''],
+    ['|beta|2|', '| beta | 2 |', '| beta edited | 2 |', '|beta edited|2|'],
+    ['a  b', 'a b', 'a b c', 'a  b c'],
+    ['See [ab][] now.', 'See [ab](/u) now.', 'See [aXb](/u) now.', 'See [aXb][] now.'],
+    'LABELS',
+    ['See [ab][] now.', 'See [ab](/u) now.', 'See [aXb](/u) now.', 'See [aXb][ab] now.'],
+    ['See [ab] now.', 'See [ab](/u) now.', 'See [aXb](/u) now.', 'See [aXb][ab] now.'],
+    ['See ![ab][] now.', 'See ![ab](/u) now.', 'See ![aXb](/u) now.', 'See ![aXb][ab] now.'],
+    ['See [a\\]b] now.', 'See [a\\]b](/u) now.', 'See [a\\]bX](/u) now.', 'See [a\\]bX][a\\]b] now.'],
+    ['See [ab][r] now.', 'See [ab](/u) now.', 'See [aXb](/u) now.', 'See [aXb][r] now.'],
+    ['See [ab](/u) now.', 'See [ab](/u) now.', 'See [aXb](/u) now.', 'See [aXb](/u) now.'],
+    ['See [ab] [c][] now.', 'See [ab](/u) [c](/v) now.', 'See [aXb](/u) [cY](/v) now.', 'See [aXb][ab] [cY][c] now.'],
+    ['See [ab] now.', 'See [ab](/u) now.', 'See [ab](/u) now!', 'See [ab] now!'],
   ];
-  for (const [source, old, next, expected] of cases) {
-    it(`${JSON.stringify(source)}: ${JSON.stringify(old)} -> ${JSON.stringify(next)}`, () => {
-      assert.equal(mergeLine(source, old, next), expected);
+  const labels = cases.indexOf('LABELS');
+  cases.forEach((row, index) => {
+    if (index === labels) return;
+    const [source, old, next, expected] = row;
+    const options = { labels: index > labels };
+    it(`${JSON.stringify(source)}: ${JSON.stringify(old)} -> ${JSON.stringify(next)}${options.labels ? ', keeping labels' : ''}`, () => {
+      assert.equal(mergeLine(source, old, next, options), expected);
     });
-  }
+  });
 });
