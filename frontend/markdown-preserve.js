@@ -252,7 +252,7 @@ function pairLines(source, written, fixed) {
 // A line's words without the marks that two spellings of it may differ in: indentation, quote and
 // list markers, emphasis characters and backslash escapes. Blank lines have none.
 function lineWords(line, index) {
-  const words = line.replace(/^[ \t>]*(?:(?:[*+-]|\d{1,9}[.)])(?:[ \t]+|$))?/, "")
+  const words = line.replace(/^(?:[ \t>]+|(?:[*+-]|\d{1,9}[.)])(?=[ \t]|$))*/, "")
     .replace(/\\(?=[!-/:-@[-`{-~])/g, "").replace(/[*_]/g, "").trim();
   return words === "" ? { blank: index } : words;
 }
@@ -357,7 +357,9 @@ function insertionPlace(old, at, from, text, sourceLength) {
     if (k === 0) return { at: 0, text: moved };
     if (at[k - 1] >= 0) return { at: at[k - 1] + 1, text: moved };
   }
-  return { at: from === old.length ? sourceLength : at[from], text };
+  // Between characters spelt differently (after a link's address), before the next one spelt alike.
+  for (let k = from; k < old.length; k++) if (at[k] >= 0) return { at: at[k], text };
+  return { at: sourceLength, text };
 }
 
 // The brackets around [start, end) in a line when they may be a reference link that is its own

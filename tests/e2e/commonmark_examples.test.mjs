@@ -18,10 +18,20 @@ const EXAMPLES = spec.tests.map((test) => ({ number: test.number, section: test.
 const withAppended = (markdown) => markdown + (markdown.endsWith('\n') ? '' : '\n') + `\n${APPENDED}\n`;
 const html = (markdown) => new HtmlRenderer().render(new Parser().parse(markdown));
 
-// Examples whose edit inside comes out otherwise, with the reason; every other step of theirs is
-// checked like any other example's.
-const KNOWN = new Map([
-]);
+// Examples whose edit inside comes out otherwise, by cause; every other step of theirs is checked
+// like any other example's.
+const KNOWN = [
+  ['text typed right before emphasis that begins or ends with punctuation: Markdown has no spelling ' +
+    'for that emphasis short of HTML, so its marks read as text', [364, 390, 437, 438, 440, 441, 449, 450, 452, 453]],
+  ['a line feed given as a character reference is a line break in the rich editor\'s text, and is ' +
+    'written as one when its paragraph changes', [39]],
+  ['a link inside a link\'s text: the rich editor holds one link over both', [519]],
+  ['text typed right after bracketed text that names a definition ("[foo]" + "QZX") makes it a reference ' +
+    'link, as it does for any CommonMark reader', [571]],
+  ['text typed right after a literal "<" makes an HTML tag of what follows, as it does for any ' +
+    'CommonMark reader', [621]],
+];
+const knownCause = new Map(KNOWN.flatMap(([reason, numbers]) => numbers.map((number) => [number, reason])));
 
 // Each example's steps, run in the page: what was saved and shown at each.
 function runExample(dir, number, mark, appended) {
@@ -118,7 +128,7 @@ describe('the CommonMark examples', () => {
       const failed = [];
       for (const example of batch) {
         const found = differences(example, results.get(example.number));
-        const known = KNOWN.has(example.number) ? ['edit'] : [];
+        const known = knownCause.has(example.number) ? ['edit'] : [];
         if (found.join() !== known.join()) failed.push(`${example.number} (${example.section}): ${found.join(', ') || 'nothing'} differs`);
       }
       assert.deepEqual(failed, []);
@@ -126,12 +136,13 @@ describe('the CommonMark examples', () => {
     });
   }
 
-  for (const [number, reason] of KNOWN) {
-    const example = EXAMPLES[number - 1];
-    it(`example ${number} (${example.section}) edited inside: ${reason}`, () => {
-      const out = results.get(number);
-      assert.ok(out, 'the example ran');
-      assert.deepEqual(differences(example, out), ['edit'], JSON.stringify(out.edited));
+  for (const [reason, numbers] of KNOWN) {
+    it(`examples ${numbers.join(', ')} edited inside: ${reason}`, () => {
+      for (const number of numbers) {
+        const out = results.get(number);
+        assert.ok(out, `example ${number} ran`);
+        assert.deepEqual(differences(EXAMPLES[number - 1], out), ['edit'], `${number}: ${JSON.stringify(out.edited)}`);
+      }
     });
   }
 });

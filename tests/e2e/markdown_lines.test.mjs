@@ -55,6 +55,8 @@ describe('an edited stretch is written line by line against its own source', () 
       '- foo\n\n\n  bar\n- b', '* foo\n<br>\n    bar\n* b', '* foo!\n<br>\n    bar\n* b', '- foo!\n\n\n  bar\n- b'],
     ['a definition inside a list item stays', '- a\n- b\n\n  [ref]: /url\n- d', '* a\n* b\n* d', '* a!\n* b\n* d',
       '- a!\n- b\n\n  [ref]: /url\n- d'],
+    ['lines paired by their words under nested quote and list markers', '> 1. > Quote\ncontinued.',
+      '> 1. \n>\n>     > Quote\n>     > continued.', '> 1. \n>\n>     > Quote!\n>     > continued.', '> 1. > Quote!\ncontinued.'],
     ['lines paired in order where the words differ and the counts agree', '1. &amp;\n2. b', '1. &\n2. b', '1. &\n2. b!',
       '1. &amp;\n2. b!'],
   ];
@@ -81,6 +83,7 @@ describe('one changed line written in the file\'s spelling', () => {
     ['same', 'same', '', ''],
     ['|beta|2|', '| beta | 2 |', '| beta edited | 2 |', '|beta edited|2|'],
     ['a  b', 'a b', 'a b c', 'a  b c'],
+    ['<https://a.b`c>`', '[https://a.b`c](https://a.b%60c)\\`', '[https://a.b`c](https://a.b%60c)! \\`', '<https://a.b`c>! `'],
     ['See [ab][] now.', 'See [ab](/u) now.', 'See [aXb](/u) now.', 'See [aXb][] now.'],
     'LABELS',
     ['See [ab][] now.', 'See [ab](/u) now.', 'See [aXb](/u) now.', 'See [aXb][ab] now.'],
