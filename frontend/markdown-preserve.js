@@ -578,35 +578,48 @@ function createBodyKeeper(editor) {
   }
 
   // Baseline blocks first..last in place of the editor's blocks from..to-1, line by line; only
-  // when the result reads back exactly as what the editor holds.
+  // when the result reads back exactly as what the editor holds. What depends on the baseline
+  // alone is worked out once for it.
   function mergeStretch(read, nodes, first, last, from, to) {
-    const { source, blocks } = read;
-    const oldNodes = [];
-    for (let k = first; k <= last; k++) {
-      if (blocks[k].nodes === null) return null;
-      oldNodes.push(...blocks[k].nodes);
-    }
     const trim = (text) => text.replace(/^\n+|\n+$/g, "");
+    const stretch = baselineStretch(read, first, last, trim);
+    if (stretch === null) return null;
     const next = trim(write(nodes.slice(from, to)));
-    const stretch = source.slice(blocks[first].start, blocks[last].end);
-    const lineOf = (offset) => source.slice(blocks[first].start, offset).split("\n").length - 1;
-    const fixed = new Array(stretch.split("\n").length).fill(false);
-    const definitions = [];
-    blocks.forEach((block, k) => {
-      if (block.keys.length > 0) return;
-      definitions.push(source.slice(block.start, block.end));
-      if (k < first || k > last) return;
-      for (let line = lineOf(block.start); line <= lineOf(block.end); line++) fixed[line] = true;
-    });
-    const sourceLines = stretch.split("\n");
-    const oldLines = trim(write(oldNodes)).split("\n");
     const nextLines = next.split("\n");
-    const known = definitions.join("\n\n");
+    const tried = new Set();
     for (const options of [{ labels: true }, {}, { inLines: false }]) {
-      const merged = mergeLines(sourceLines, fixed, oldLines, nextLines, options).join("\n");
-      if (trim(rewrite(merged, known)) === next) return merged;
+      const merged = mergeLines(stretch.sourceLines, stretch.fixed, stretch.oldLines, nextLines, options).join("\n");
+      if (tried.has(merged)) continue;
+      tried.add(merged);
+      if (trim(rewrite(merged, read.definitions)) === next) return merged;
     }
     return null;
+  }
+
+  // The lines of baseline blocks first..last, which of them the editor does not show, and the
+  // editor's lines for them; null when the editor could not read one of them.
+  function baselineStretch(read, first, last, trim) {
+    const { source, blocks } = read;
+    read.stretches ??= new Map();
+    read.definitions ??= blocks.filter((block) => block.keys.length === 0).map((block) => source.slice(block.start, block.end)).join("\n\n");
+    const key = first + ":" + last;
+    if (read.stretches.has(key)) return read.stretches.get(key);
+    const oldNodes = [];
+    let stretch = null;
+    if (blocks.slice(first, last + 1).every((block) => block.nodes !== null)) {
+      blocks.slice(first, last + 1).forEach((block) => oldNodes.push(...block.nodes));
+      const text = source.slice(blocks[first].start, blocks[last].end);
+      const lineOf = (offset) => source.slice(blocks[first].start, offset).split("\n").length - 1;
+      const sourceLines = text.split("\n");
+      const fixed = new Array(sourceLines.length).fill(false);
+      for (let k = first; k <= last; k++) {
+        if (blocks[k].keys.length > 0) continue;
+        for (let line = lineOf(blocks[k].start); line <= lineOf(blocks[k].end); line++) fixed[line] = true;
+      }
+      stretch = { sourceLines, fixed, oldLines: trim(write(oldNodes)).split("\n") };
+    }
+    read.stretches.set(key, stretch);
+    return stretch;
   }
 
   function writeBetween(nodes, before, from, to, after) {
