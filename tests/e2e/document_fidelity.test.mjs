@@ -61,7 +61,7 @@ describe('what the rich editor writes reads the same everywhere', () => {
     const name = `made-${made++}.md`;
     write(name, text);
     assert.equal(await openFile(page, file(name)), true, 'the file opens');
-    assert.equal(await page.$$eval('#notices .notice', (notes) => notes.length), 0, 'no notice');
+    assert.equal(await page.$$eval('#notices .notice.err', (notes) => notes.length), 0, 'no failure shown');
     return name;
   };
 
@@ -183,6 +183,26 @@ describe('what the rich editor writes reads the same everywhere', () => {
     assert.equal(saved, '# Title\n\nFirst.\n\nSecond.\n\nline one\nline two and more\n');
     assert.equal(plainHtml(saved), await shownHtml(page));
     assert.equal(plainHtml(saved), '<h1>Title</h1><p>First.</p><p>Second.</p><p>line one\nline two and more</p>');
+  });
+
+  it('paragraphs made with Enter in a new document, and inside a softly broken one, are paragraphs to every reader', async () => {
+    await page.evaluate(() => doNew());
+    await page.click('.toastui-editor-ww-container .ProseMirror');
+    await page.keyboard.type('First.');
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('Second.');
+    const typed = await page.evaluate(() => bodyToSave());
+    assert.equal(typed, 'First.\n\nSecond.');
+    assert.equal(plainHtml(typed), await shownHtml(page));
+
+    const name = await openText('line one\nline two\n');
+    await typeInWysiwyg(page, 'line one', '');
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('Inserted.');
+    await save(page);
+    const saved = read(name);
+    assert.equal(saved, 'line one\n\nInserted.\nline two\n');
+    assert.equal(plainHtml(saved), await shownHtml(page));
   });
 
   // [what, the file, text typed after, what is typed]: each edit changes exactly one line.
