@@ -195,7 +195,7 @@ function setAsideReplaced(record) {
 }
 
 async function restoreRecord(record) {
-  await sourceEditorReady(record.body);
+  await Promise.all([sourceEditorReady(record.body), grantOwnFiles(record.path)]);
   // The block as it was opened tells which values were left as they stood.
   const fm = { ...parseFrontmatter(record.block), otherLines: record.other_lines, hasBlock: record.had_frontmatter,
     lineBreak: record.line_break };
@@ -356,7 +356,8 @@ async function showText(path, text, hash) {
   const body = fm.lineBreak === "\r\n" ? fm.body.replace(/\r\n/g, "\n") : fm.body;
   try {
     await sourceEditorReady(body);
-    setDocument({ path, fm, fields: fm, body, isDirty: false, draftId: dirty ? null : draftId, diskHash: hash });
+    setDocument({ path, fm, fields: fm, body, isDirty: false, draftId: dirty ? null : draftId, diskHash: hash,
+      atTop: false });
   } catch {
     showFailure("open", `Could not read ${fileLabel(path)} again: it is too large for the editor.`);
     return false;

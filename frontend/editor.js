@@ -185,15 +185,18 @@ function sanitizeHTML(html) {
   return DOMPurify.sanitize(html, SANITIZE_OPTIONS);
 }
 
-// A link never navigates the page; web links go to the system browser, except while the user is
-// placing the caret in an editable link (a plain click there edits, Ctrl or Cmd opens).
+// A link never navigates the page; it is followed (own-files.js), except while the user is placing
+// the caret in an editable link (a plain click there edits, Ctrl or Cmd opens). Link syntax in the
+// Markdown and source editors is followed with Ctrl or Cmd too.
 function onLinkClick(event) {
   const link = event.target instanceof Element ? event.target.closest("a[href]") : null;
-  if (!link) return;
+  if (!link) {
+    if (event.type === "click") onSourceLinkClick(event);
+    return;
+  }
   event.preventDefault();
   if (event.type === "click" && link.isContentEditable && !(event.ctrlKey || event.metaKey)) return;
-  if (!bridge || !/^(https?:|mailto:)/i.test(link.href)) return;
-  Promise.resolve(bridge.core.invoke("open_external", { url: link.href })).catch(() => {});
+  followLink(link.getAttribute("href"));
 }
 
 /* ---------- Start-up ---------- */
@@ -290,6 +293,7 @@ function start() {
   wireFindReplace();
   document.addEventListener("click", onLinkClick, true);
   document.addEventListener("auxclick", onLinkClick, true);
+  startOwnFiles();
   if (canListen) {
     bridge.event.listen("menu", onMenu);
     bridge.event.listen("open-file", (event) => openPath(event && event.payload));

@@ -63,7 +63,10 @@ AppWindow::AppWindow(Shell& shell, const WindowDefinition& definition) : m_shell
   m_channel->registerObject("penwickHost", m_bridge);
   m_page->setWebChannel(m_channel);
   connect(m_page, &QWebEnginePage::loadStarted, m_bridge, &BridgeObject::forget_listeners);
-  connect(m_page, &QWebEnginePage::loadStarted, this, [this] { m_shell.transfers().forget(*m_page); });
+  connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
+    m_shell.transfers().forget(*m_page);
+    m_shell.own_files().forget(label().toStdString());
+  });
   connect(m_page, &QObject::destroyed, &shell.transfers(),
           [&shell, owner = PageTransfers::owner_of(*m_page)] { shell.transfers().held()->drop(owner); });
   connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] { Q_EMIT page_lost(this); });
