@@ -131,40 +131,46 @@ function columnCount(table) {
 }
 
 // Wide tables get smaller type; one still wider than the page breaks its words where it must.
+// Only a document with tables is laid out here: the printing lays it out again for the paper.
 function fitTables(root) {
   const tables = Array.from(root.querySelectorAll("table"));
+  if (tables.length === 0) return;
   for (const table of tables) {
     const columns = columnCount(table);
     const step = WIDE_TABLE_STEPS.find(([least]) => columns >= least);
     if (step) table.classList.add(step[1]);
   }
   const width = root.getBoundingClientRect().width;
-  for (const table of tables) {
-    if (table.getBoundingClientRect().width > width + 0.5) table.classList.add("table-squeezed");
-  }
+  const squeezed = tables.filter((table) => table.getBoundingClientRect().width > width + 0.5);
+  for (const table of squeezed) table.classList.add("table-squeezed");
 }
 
-// A heading is kept on the page of the block that follows it: the two become one block that the
-// page break goes around.
+// A heading keeps room below it on its page for the first lines of what follows (the web engine's
+// printing does not avoid a break after a heading): it goes, with any headings right after it,
+// into a block that the page break goes around and that reaches a few lines further down.
 function keepHeadingsWithNext(root) {
-  for (const heading of Array.from(root.querySelectorAll(":scope > h1, :scope > h2, :scope > h3, :scope > h4, :scope > h5, :scope > h6"))) {
-    const next = heading.nextElementSibling;
-    if (!next || heading.parentElement !== root) continue;
+  const isHeading = (element) => /^H[1-6]$/.test(element.tagName);
+  for (let element = root.firstElementChild; element; element = element.nextElementSibling) {
+    if (!isHeading(element)) continue;
+    const group = [element];
+    while (element.nextElementSibling && isHeading(element.nextElementSibling)) {
+      element = element.nextElementSibling;
+      group.push(element);
+    }
     const keep = document.createElement("div");
     keep.className = "keep-with-next";
-    heading.before(keep);
-    keep.append(heading);
-    // Consecutive headings go together, with the first block after them.
-    let following = keep.nextElementSibling;
-    while (following && /^H[1-6]$/.test(following.tagName)) {
-      keep.append(following);
-      following = keep.nextElementSibling;
-    }
-    if (following && following.getBoundingClientRect().height < PAGE_CONTENT_HEIGHT / 3) keep.append(following);
+    group[0].before(keep);
+    keep.append(...group);
+    element = keep;
   }
 }
 
 /* ---------- The job ---------- */
+
+const mark = (what) => console.warn("print-timing", what, Math.round(performance.now()));
+
+// A document this long may run past the page limit; only then is it laid out to count its pages.
+const COUNT_PAGES_FROM_LENGTH = 1024 * 1024;
 
 async function layOut(job) {
   const header = renderHeader(String(job.name || "").trim(), String(job.description || "").trim());
@@ -173,19 +179,24 @@ async function layOut(job) {
   body.id = "print-body";
   document.body.appendChild(body);
   const markdown = String(job.markdown || "");
-  if (/^\s*\$\$chart\s*$/m.test(markdown)) await loadCharts();
+  const hasCharts = /^\s*\$\$chart\s*$/m.test(markdown);
+  if (hasCharts) await loadCharts();
   renderBody(markdown, body);
-  await chartsDrawn(body);
+  if (hasCharts) await chartsDrawn(body);
   await imagesSettled(body);
   await document.fonts.ready;
   const contents = body.querySelector(".toastui-editor-contents") || body;
   fitTables(contents);
   keepHeadingsWithNext(contents);
-  const pages = Math.ceil(document.documentElement.scrollHeight / PAGE_CONTENT_HEIGHT);
-  if (pages > MAX_PAGES) {
-    throw `The document is too long to print: about ${pages.toLocaleString("en-US")} pages (at most ${MAX_PAGES.toLocaleString("en-US")}).`;
+  const report = { refused: body.querySelectorAll(".content-refused").length };
+  if (markdown.length > COUNT_PAGES_FROM_LENGTH) {
+    const pages = Math.ceil(document.documentElement.scrollHeight / PAGE_CONTENT_HEIGHT);
+    if (pages > MAX_PAGES) {
+      throw `the document is too long to print: about ${pages.toLocaleString("en-US")} pages (at most ${MAX_PAGES.toLocaleString("en-US")}).`;
+    }
+    report.pages = pages;
   }
-  return { pages, refused: body.querySelectorAll(".content-refused").length };
+  return report;
 }
 
 // The address of the document's record, once the host has it.

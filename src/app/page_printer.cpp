@@ -27,6 +27,12 @@ QPageLayout a4_layout() {
 // pages take far longer and grow far larger without printing visibly sharper text.
 constexpr int kMaxPrintResolution = 300;
 
+// Benchmarks set PENWICK_KEEP_PRINT_PAGE to a file path, to compare a whole job with the web
+// engine's own printing of the same laid-out page: the last print page then stays, and its
+// window.print() prints it into that file as it stands and counts `barePrints` up when done.
+QString kept_print_path() { return qEnvironmentVariable("PENWICK_KEEP_PRINT_PAGE"); }
+bool keeps_print_page() { return !kept_print_path().isEmpty(); }
+
 // What a failed step says, with the error of the layer below where there is one.
 Result<Json> failure(const QString& message) { return fail(message.toStdString()); }
 
@@ -37,6 +43,7 @@ PagePrinter::PagePrinter(QWebEngineProfile* profile, PageTransfers& transfers, Q
 
 PagePrinter::~PagePrinter() {
   if (m_page) delete m_page.data();
+  if (m_kept) delete m_kept.data();
 }
 
 void PagePrinter::start(const Json& options, const FetchDocument& fetch, Reply reply, Progress progress) {
@@ -51,6 +58,8 @@ void PagePrinter::start(const Json& options, const FetchDocument& fetch, Reply r
     reply(fail("The print job is not complete."));
     return;
   }
+  // A page kept for measuring goes before the next job, which is measured without it.
+  if (m_kept) delete m_kept.data();
   const int job = ++m_job;
   m_reply = std::move(reply);
   m_progress = std::move(progress);
@@ -185,8 +194,20 @@ void PagePrinter::show_preview() {
 void PagePrinter::drop_page() {
   if (!m_page) return;
   disconnect(m_page, nullptr, this, nullptr);
-  m_page->deleteLater();
+  if (keeps_print_page()) {
+    keep_for_measuring();
+  } else {
+    m_page->deleteLater();
+  }
   m_page.clear();
+}
+
+void PagePrinter::keep_for_measuring() {
+  m_kept = m_page;
+  WebPage* page = &m_kept->page();
+  connect(page, &QWebEnginePage::printRequested, page, [page] { page->printToPdf(kept_print_path(), a4_layout()); });
+  connect(page, &QWebEnginePage::pdfPrintingFinished, page,
+          [page] { page->runJavaScript("window.barePrints = (window.barePrints || 0) + 1;"); });
 }
 
 void PagePrinter::finish(const Result<Json>& outcome) {

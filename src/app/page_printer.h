@@ -49,12 +49,14 @@ class PagePrinter : public QObject {
   void write_pdf(const QByteArray& bytes);
   void show_preview();
   void drop_page();
+  void keep_for_measuring();
   void finish(const Result<Json>& outcome);
 
   QWebEngineProfile* m_profile;
   PageTransfers& m_transfers;
   QWidget* m_dialog_parent;
   QPointer<PrintPage> m_page;
+  QPointer<PrintPage> m_kept;
   Reply m_reply;
   Progress m_progress;
   QString m_target;
