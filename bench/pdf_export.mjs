@@ -138,9 +138,25 @@ async function keptPrintPage(app) {
   return target.page();
 }
 
+// Opens the file and waits for the work an open starts in the page (drafts, checks, the word
+// count) to be done: two seconds without a long task.
 async function openDocument(page, file) {
   const opened = await page.evaluate((file) => openPath(file), file);
   if (opened !== true) throw new Error(`${file} did not open`);
+  await page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        let last = performance.now();
+        const observer = new PerformanceObserver(() => (last = performance.now()));
+        observer.observe({ type: 'longtask' });
+        const check = () => {
+          if (performance.now() - last < 2000) return void setTimeout(check, 200);
+          observer.disconnect();
+          resolve();
+        };
+        check();
+      }),
+  );
 }
 
 // A markdownDoc of about this many pages, sized from the pages a sample makes.
@@ -168,6 +184,10 @@ async function measure(app, page, watch, doc, folder) {
     const ours = path.join(folder, `ours-${i}.pdf`);
     const exported = await peakWhile(app, () => watch.guard(saveAsPdf(page, ours)));
     const barePage = await keptPrintPage(app);
+    const phases = await barePage.evaluate(() => {
+      const at = (name) => performance.getEntriesByName(name)[0]?.startTime ?? NaN;
+      return { load: at('print-connected'), job: at('print-job'), render: at('print-rendered'), laidOut: at('print-laid-out') };
+    });
     const bare = await peakWhile(app, () => watch.guard(barePrint(page, barePage)));
     const bareFile = path.join(folder, `bare-${i}.pdf`);
     await fs.copyFile(process.env.PENWICK_KEEP_PRINT_PAGE, bareFile);
@@ -179,13 +199,17 @@ async function measure(app, page, watch, doc, folder) {
       ms: exported.result.ms, bareMs: bare.result.ms, bytes: oursInfo.bytes, bareBytes: bareInfo.bytes,
       peak: exported.peak, barePeak: bare.peak, longest: exported.result.longest.gap, bareLongest: bare.result.longest.gap,
       task: exported.result.longest.task, bareTask: bare.result.longest.task,
+      // Where the print page's time went, from its navigation's start; the rest is printing and writing.
+      pageLoad: phases.load, waitForJob: phases.job - phases.load, render: phases.render - phases.job,
+      layout: phases.laidOut - phases.render,
       pages: oursInfo.pages,
     };
     row.runs.push(run);
     console.log(`${doc.name}: run ${i + 1}: ${fmt(run.ms)} ms (bare ${fmt(run.bareMs)}), ${run.bytes} B (bare ${run.bareBytes}), ` +
       `peak ${fmt(run.peak)} MiB (bare ${fmt(run.barePeak)}), longest hold ${fmt(run.longest)} ms (bare ${fmt(run.bareLongest)}), ` +
       `longest task ${fmt(run.task)} ms (bare ${fmt(run.bareTask)}), ` +
-      `${run.pages} pages, ` +
+      `${run.pages} pages; print page: load ${fmt(run.pageLoad)}, waiting for the document ${fmt(run.waitForJob)}, ` +
+      `render ${fmt(run.render)}, layout ${fmt(run.layout)} ms, ` +
       `notices: ${JSON.stringify(exported.result.notices)}; load ${os.loadavg()[0].toFixed(1)}`);
   }
   for (const key of Object.keys(row.runs[0])) row[key] = stats(row.runs.map((run) => run[key]));

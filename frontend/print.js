@@ -167,8 +167,6 @@ function keepHeadingsWithNext(root) {
 
 /* ---------- The job ---------- */
 
-const mark = (what) => console.warn("print-timing", what, Math.round(performance.now()));
-
 // A document this long may run past the page limit; only then is it laid out to count its pages.
 const COUNT_PAGES_FROM_LENGTH = 1024 * 1024;
 
@@ -182,6 +180,7 @@ async function layOut(job) {
   const hasCharts = /^\s*\$\$chart\s*$/m.test(markdown);
   if (hasCharts) await loadCharts();
   renderBody(markdown, body);
+  performance.mark("print-rendered");
   if (hasCharts) await chartsDrawn(body);
   await imagesSettled(body);
   await document.fonts.ready;
@@ -207,10 +206,15 @@ function jobAddress(host) {
   });
 }
 
+// The marks are for timing the page from outside.
 async function printPageMain() {
   const host = await connectHost();
+  performance.mark("print-connected");
   try {
-    const report = await layOut(await readJob(await jobAddress(host)));
+    const job = await readJob(await jobAddress(host));
+    performance.mark("print-job");
+    const report = await layOut(job);
+    performance.mark("print-laid-out");
     window.printLaidOut = report;
     host.laidOut(JSON.stringify(report));
   } catch (error) {

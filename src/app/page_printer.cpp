@@ -17,7 +17,7 @@
 namespace penwick::app {
 namespace {
 
-// The paper of every PDF, and the paper a printer is offered first: A4, with margins in mm.
+// The paper of every PDF: A4, with margins in mm.
 QPageLayout a4_layout() {
   return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(12, 12, 12, 14),
                      QPageLayout::Millimeter);
@@ -155,8 +155,9 @@ void PagePrinter::write_pdf(const QByteArray& bytes) {
 
 void PagePrinter::show_preview() {
   m_progress(Json{{"step", "preview"}});
+  // The printer's own paper and margins: the view draws the pages into the printer's page area,
+  // and with margins of its own set here the pages came out shifted and cut at the right.
   QPrinter printer(QPrinter::HighResolution);
-  printer.setPageLayout(a4_layout());
   if (printer.resolution() > kMaxPrintResolution) printer.setResolution(kMaxPrintResolution);
   QPrintPreviewDialog dialog(&printer, m_dialog_parent);
   // While the dialog is open, a renderer that ends shows as a print that failed.
@@ -183,12 +184,12 @@ void PagePrinter::show_preview() {
   const bool accepted = dialog.exec() == QDialog::Accepted;
   if (m_dialog_parent) m_dialog_parent->activateWindow();  // without a window manager nobody hands the focus back
   if (!m_reply) return;
-  if (!accepted)
-    finish(fail(kCancelled));
-  else if (!printed)
+  if (accepted && !printed) {
     finish(fail("The printer did not take the document."));
-  else
-    finish(m_report);
+    return;
+  }
+  m_report["printed"] = accepted;
+  finish(m_report);
 }
 
 void PagePrinter::drop_page() {

@@ -24,7 +24,8 @@ class PagePrinter : public QObject {
   Q_OBJECT
 
  public:
-  // Called once per job: {"pages", "refused"} of the layout, or why the job ended without a result.
+  // Called once per job: {"pages"?, "refused"} of the layout (with "printed" for a print: whether
+  // the person printed from the preview or closed it), or why the job ended without a result.
   using Reply = std::function<void(const Result<Json>&)>;
   // Each step of a job: {"step": "layout" | "printing" | "writing" | "preview", "pages"?}.
   using Progress = std::function<void(const Json&)>;
