@@ -230,8 +230,8 @@ function gapsBetween(a, b) {
 }
 
 // Pairs the lines of a stretch of the file (`source`) with the lines that the editor writes for
-// the same blocks (`written`): equal lines first, then, between two pairs, lines in order where
-// both sides have as many (or as many non-blank ones). Lines marked in `fixed` take no part.
+// the same blocks (`written`): equal non-blank lines first, then the lines between two pairs
+// (pairGap). Lines marked in `fixed` take no part.
 // Answers, for each written line, the index of its source line or -1.
 function pairLines(source, written, fixed) {
   const free = [];
@@ -323,7 +323,7 @@ function mergeLine(source, old, next, { labels = false } = {}) {
       // Typed text goes after the character before it, or else before the one after it. Text
       // typed among equal characters ("beta | " + "edited ") may stand further left or right.
       const place = insertionPlace(old, at, from, text, source.length);
-      start = place.at < 0 ? -1 : place.at;
+      start = place.at;
       text = place.text;
       if (start < 0) return null;
       end = start;
