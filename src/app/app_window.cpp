@@ -16,7 +16,6 @@
 #include "app/file_drop.h"
 #include "app/menu_installer.h"
 #include "app/page_context_menu.h"
-#include "app/page_printer.h"
 #include "app/page_transfers.h"
 #include "app/shell.h"
 #include "app/web_page.h"
@@ -56,7 +55,6 @@ AppWindow::AppWindow(Shell& shell, const WindowDefinition& definition) : m_shell
   } else {
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
   }
-  new PagePrinter(*m_view, this);
 
   m_channel = new QWebChannel(m_page);
   m_bridge = new BridgeObject(shell, *this, *m_page);
