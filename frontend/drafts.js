@@ -381,6 +381,32 @@ function onFileChanged(event) {
   if (event && event.payload === currentPath) checkDiskVersion();
 }
 
+// The skills window fixed the name of the skill open here. The file on disk is the one written
+// then: without unsaved changes it is read again; with them, the name field takes the new name and
+// the block as written becomes the block as opened, so that the next save writes the new name and
+// keeps the unsaved changes (a description typed here included).
+function onSkillNameFixed(event) {
+  const fixed = event && event.payload;
+  if (!fixed || fixed.path !== currentPath || typeof fixed.contents !== "string") return;
+  const hash = textHash(fixed.contents);
+  if (!dirty) {
+    showText(currentPath, fixed.contents, hash);
+    return;
+  }
+  const fm = parseFrontmatter(fixed.contents);
+  if (!fm.hasBlock) return;
+  fmName.value = fm.name;
+  fmOriginal = fm.original;
+  fmOtherLines = fm.otherLines;
+  hadFrontmatter = true;
+  fmBlock = fm.block;
+  diskHash = hash;
+  dismissFailure("disk");
+  updateFmNote();
+  updateTitle();
+  keepDraftSoon();
+}
+
 /* ---------- At start-up ---------- */
 
 function reportDraftProblems(problems, folder) {
@@ -455,5 +481,7 @@ async function restoreDrafts(pendingPath) {
 }
 
 function startDrafts() {
-  if (canListen) bridge.event.listen("file-changed", onFileChanged);
+  if (!canListen) return;
+  bridge.event.listen("file-changed", onFileChanged);
+  bridge.event.listen("skill-name-fixed", onSkillNameFixed);
 }

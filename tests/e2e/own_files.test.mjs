@@ -7,9 +7,13 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
 import { launchPenwick, editorPage, waitFor, sleep, repoRoot } from './harness.mjs';
+import { pixels, boxOf } from './desktop.mjs';
 import { openFile, save, switchMode, typeInWysiwyg, pasteImage } from './editing.mjs';
 
+const execFileAsync = promisify(execFile);
 const shot = (app, name) => app.screenshot(path.join(repoRoot, 'tests/e2e/artifacts', `own-files-${name}.png`));
 
 // A PNG of one colour; its size is what the page must report as the picture's natural size.
@@ -136,6 +140,25 @@ describe("a document's own files", () => {
     await page.evaluate(() => document.getElementById('print-area').replaceChildren(renderDocHtml()));
     await waitForPictures('#print-area', 'the print area');
     await page.evaluate(() => document.getElementById('print-area').replaceChildren());
+  });
+
+  it('draws the pictures into the PDF at their own size', async () => {
+    assert.equal(await openFile(page, skillFile()), true);
+    const pdf = path.join(app.home, 'own-files.pdf');
+    await page.evaluate((file) => exportPdfTo(file), pdf);
+    const { stdout } = await execFileAsync('pdfimages', ['-j', pdf, path.join(app.home, 'page')]);
+    assert.equal(stdout, '');
+    const drawn = await pixels(path.join(app.home, 'page-000.jpg'));
+    // The PDF is drawn at twice the layout's pixels, in JPEG, whose edges blur by a pixel or so.
+    const near = ([r, g, b], [R, G, B]) => Math.abs(r - R) < 24 && Math.abs(g - G) < 24 && Math.abs(b - B) < 24;
+    const logo = boxOf(drawn, (pixel) => near(pixel, [101, 163, 13]));
+    const deep = boxOf(drawn, (pixel) => near(pixel, [63, 98, 18]));
+    assert.ok(logo && deep, 'both pictures drawn');
+    const size = (box) => [box.right - box.left + 1, box.bottom - box.top + 1].map((n) => n / 2);
+    for (const [box, natural] of [[logo, [137, 41]], [deep, [53, 29]]]) {
+      assert.ok(size(box).every((n, i) => Math.abs(n - natural[i]) <= 1.5), `${size(box)} for ${natural}`);
+    }
+    assert.ok(logo.bottom < deep.top, 'in the order of the document');
   });
 
   it('serves only pictures of the open document, each as it is', async () => {
