@@ -35,11 +35,8 @@ const COPIES = [
   ["@toast-ui/editor-plugin-table-merged-cell", "dist/toastui-editor-plugin-table-merged-cell.css",
     "toastui-editor-plugin-table-merged-cell.css"],
   ["@toast-ui/chart", "dist/toastui-chart.css", "toastui-chart.css"],
-  // The light sheet: exported PDFs are white pages whatever the system's colour scheme.
-  ["github-markdown-css", "github-markdown-light.css", "github-markdown.css"],
   ["@toast-ui/chart", "dist/toastui-chart.js", "toastui-chart.js"],
   ["tui-color-picker", "dist/tui-color-picker.js", "tui-color-picker.js"],
-  ["html2pdf.js", "dist/html2pdf.bundle.js", "html2pdf.bundle.js"],
   ["dompurify", "dist/purify.js", "purify.js"],
 ];
 

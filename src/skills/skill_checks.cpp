@@ -284,20 +284,6 @@ class Checker {
     }
   }
 
-  static std::string percent_decoded(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-          std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-        out.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
-        i += 2;
-      } else {
-        out.push_back(text[i]);
-      }
-    }
-    return out;
-  }
-
   void check_target(const std::string& written, int line) {
     static const std::regex scheme("^[A-Za-z][A-Za-z0-9+.-]*:");
     if (written.empty() || written[0] == '#' || std::regex_search(written, scheme)) return;
