@@ -15,10 +15,12 @@ function pdfFileName(name, path) {
   return base.replace(/\.(md|markdown|txt)$/i, "").replace(/[\\/]/g, "-") + ".pdf";
 }
 
-// What the print page renders: the body as a save would write it, and the header's two fields.
+// What the print page renders: the body as a save would write it, the header's two fields, and
+// the grant under which its own pictures are served.
 function printJobRecord() {
   return {
     markdown: bodyToSave(),
+    files: ownFilesPath,
     name: document.getElementById("fm-name").value.trim(),
     description: document.getElementById("fm-desc").value.trim(),
   };

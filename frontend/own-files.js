@@ -1,7 +1,6 @@
-// A document's own files: its pictures shown from its folder in every view of it (the host serves
-// them under a grant for the open document, and only pictures beside it and below its folder), a
-// plain look for a missing one, and its links followed with Ctrl+click in the rich editor, the
-// Markdown editor and the source editor. Uses the page state of editor.js and the document
+// A document's own files on the editor page: the grant under which the host serves its pictures
+// (rendering.js draws them from it), and its links followed with Ctrl+click in the rich editor,
+// the Markdown editor and the source editor. Uses the page state of editor.js and the document
 // operations of document.js.
 "use strict";
 
@@ -81,8 +80,8 @@ function linkAt(text, offset, definitionsText = text) {
 
 /* ---------- Pictures ---------- */
 
-// The open document's grant ("/own/<token>"), and the latest grant of each document opened here.
-let ownFilesPath = null;
+// The latest grant of each document opened here ("/own/<token>"); the open document's own is
+// ownFilesPath (rendering.js).
 const ownFilesPaths = new Map();
 
 // Asks the host to let this page show the document's own files; settles when it has answered.
@@ -105,27 +104,6 @@ function showOwnFilesOf(path) {
   return before;
 }
 
-// A scheme of two letters or more: a drive letter ("C:") is no scheme.
-const HAS_SCHEME = /^[a-z][a-z0-9+.-]+:/i;
-
-// Where the page loads a picture that the document links: a web, data or memory address as it
-// is, anything else as one of the document's own files, which the host serves when it is one.
-function ownImageAddress(link) {
-  if (typeof link !== "string" || link === "" || HAS_SCHEME.test(link)) return link;
-  return new URL((ownFilesPath || "/own/none") + "?link=" + encodeURIComponent(link), location.href).href;
-}
-
-// The link as the document writes it, for an address made by ownImageAddress.
-function linkOfOwnAddress(address) {
-  try {
-    const url = new URL(address, location.href);
-    if (url.origin !== location.origin || !url.pathname.startsWith("/own/")) return null;
-    return url.searchParams.get("link");
-  } catch {
-    return null;
-  }
-}
-
 // Asks for the document's grant; its pictures are drawn anew with it when it comes (a document
 // saved into another folder shows the pictures of that one).
 function grantOwnFilesSoon(path) {
@@ -137,36 +115,9 @@ function grantOwnFilesSoon(path) {
 // The pictures already drawn for the open document take its grant once it comes.
 function readdressOwnImages(granted) {
   ownFilesPath = granted;
-  for (const image of document.querySelectorAll("#editor img, #source-editor img")) {
+  for (const image of document.querySelectorAll("#editor img")) {
     const link = linkOfOwnAddress(image.getAttribute("src") || "");
     if (link !== null) image.src = ownImageAddress(link);
-  }
-}
-
-// Pictures in the rendered HTML (the preview and printing) are found the same way.
-DOMPurify.addHook("afterSanitizeAttributes", (node) => {
-  if (node.nodeName === "IMG" && node.hasAttribute("src")) node.setAttribute("src", ownImageAddress(node.getAttribute("src")));
-});
-
-const MISSING_IMAGE_CLASS = "image-missing";
-
-function missingImageText(link) {
-  return `Missing picture: \u201C${link}\u201D is not a picture beside the document or in a folder below it.`;
-}
-
-// A picture that did not load is framed and named, with its own title kept for when it loads.
-function onImageLoadOrError(event) {
-  const image = event.target;
-  if (!(image instanceof HTMLImageElement) || image.classList.contains("ProseMirror-separator")) return;
-  if (event.type === "error") {
-    if (!image.classList.contains(MISSING_IMAGE_CLASS)) image.dataset.ownTitle = image.getAttribute("title") || "";
-    image.classList.add(MISSING_IMAGE_CLASS);
-    image.title = missingImageText(linkOfOwnAddress(image.src) ?? image.getAttribute("src") ?? "");
-  } else if (image.classList.contains(MISSING_IMAGE_CLASS)) {
-    image.classList.remove(MISSING_IMAGE_CLASS);
-    if (image.dataset.ownTitle) image.title = image.dataset.ownTitle;
-    else image.removeAttribute("title");
-    delete image.dataset.ownTitle;
   }
 }
 
@@ -237,6 +188,5 @@ function onSourceLinkClick(event) {
 }
 
 function startOwnFiles() {
-  document.addEventListener("error", onImageLoadOrError, true);
-  document.addEventListener("load", onImageLoadOrError, true);
+  showMissingImages();
 }

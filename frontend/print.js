@@ -177,6 +177,8 @@ async function layOut(job) {
   body.id = "print-body";
   document.body.appendChild(body);
   const markdown = String(job.markdown || "");
+  // The editor's grant for the document's own pictures.
+  ownFilesPath = typeof job.files === "string" ? job.files : null;
   const hasCharts = /^\s*\$\$chart\s*$/m.test(markdown);
   if (hasCharts) await loadCharts();
   renderBody(markdown, body);
@@ -222,4 +224,5 @@ async function printPageMain() {
   }
 }
 
+showMissingImages();
 printPageMain();

@@ -1,5 +1,6 @@
 // How a document's Markdown becomes HTML, the same in the editor and on the print page: the
-// sanitizer, the content plugins, and the bounds beyond which a chart or a diagram is not drawn.
+// sanitizer, the document's own pictures, the content plugins, and the bounds beyond which a chart
+// or a diagram is not drawn.
 "use strict";
 
 const SANITIZE_OPTIONS = {
@@ -10,6 +11,66 @@ const SANITIZE_OPTIONS = {
 
 function sanitizeHTML(html) {
   return DOMPurify.sanitize(html, SANITIZE_OPTIONS);
+}
+
+/* ---------- A document's own pictures ---------- */
+
+// The grant under which the host serves the open document's own files ("/own/<token>"); none for
+// a document that has no folder yet.
+let ownFilesPath = null;
+
+// A scheme of two letters or more: a drive letter ("C:") is no scheme.
+const HAS_SCHEME = /^[a-z][a-z0-9+.-]+:/i;
+
+// Where the page loads a picture that the document links: a web, data or memory address as it
+// is, anything else as one of the document's own files, which the host serves when it is one.
+function ownImageAddress(link) {
+  if (typeof link !== "string" || link === "" || HAS_SCHEME.test(link)) return link;
+  return new URL((ownFilesPath || "/own/none") + "?link=" + encodeURIComponent(link), location.href).href;
+}
+
+// The link as the document writes it, for an address made by ownImageAddress.
+function linkOfOwnAddress(address) {
+  try {
+    const url = new URL(address, location.href);
+    if (url.origin !== location.origin || !url.pathname.startsWith("/own/")) return null;
+    return url.searchParams.get("link");
+  } catch {
+    return null;
+  }
+}
+
+// Pictures in rendered HTML (the preview, a viewer, the print page) are found the same way.
+DOMPurify.addHook("afterSanitizeAttributes", (node) => {
+  if (node.nodeName === "IMG" && node.hasAttribute("src")) node.setAttribute("src", ownImageAddress(node.getAttribute("src")));
+});
+
+const MISSING_IMAGE_CLASS = "image-missing";
+
+function missingImageText(link) {
+  return `Missing picture: \u201C${link}\u201D is not a picture beside the document or in a folder below it.`;
+}
+
+// A picture that did not load is framed and named, with its own title kept for when it loads.
+function onImageLoadOrError(event) {
+  const image = event.target;
+  if (!(image instanceof HTMLImageElement) || image.classList.contains("ProseMirror-separator")) return;
+  if (event.type === "error") {
+    if (!image.classList.contains(MISSING_IMAGE_CLASS)) image.dataset.ownTitle = image.getAttribute("title") || "";
+    image.classList.add(MISSING_IMAGE_CLASS);
+    image.title = missingImageText(linkOfOwnAddress(image.src) ?? image.getAttribute("src") ?? "");
+  } else if (image.classList.contains(MISSING_IMAGE_CLASS)) {
+    image.classList.remove(MISSING_IMAGE_CLASS);
+    if (image.dataset.ownTitle) image.title = image.dataset.ownTitle;
+    else image.removeAttribute("title");
+    delete image.dataset.ownTitle;
+  }
+}
+
+// Load and error events do not bubble; the page hears them on their way down.
+function showMissingImages() {
+  document.addEventListener("error", onImageLoadOrError, true);
+  document.addEventListener("load", onImageLoadOrError, true);
 }
 
 // The chart library took minutes over a million values and then ran out of memory, and the diagram

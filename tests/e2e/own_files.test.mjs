@@ -10,7 +10,6 @@ import zlib from 'node:zlib';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { launchPenwick, editorPage, waitFor, sleep, repoRoot } from './harness.mjs';
-import { pixels, boxOf } from './desktop.mjs';
 import { openFile, save, switchMode, typeInWysiwyg, pasteImage } from './editing.mjs';
 
 const execFileAsync = promisify(execFile);
@@ -122,7 +121,7 @@ describe("a document's own files", () => {
     }, { message: `the pictures of ${what} (${JSON.stringify(await pictures(selector))})` });
   }
 
-  it('shows pictures beside the document at their own size in the rich editor, the preview and printing', async () => {
+  it('shows pictures beside the document at their own size in the rich editor and the preview', async () => {
     assert.equal(await openFile(page, skillFile()), true);
     await waitForPictures('#editor .toastui-editor-ww-container', 'the rich editor');
     await shot(app, 'rich-editor');
@@ -135,30 +134,22 @@ describe("a document's own files", () => {
     await page.evaluate(() => [...document.querySelectorAll('.toastui-editor-md-tab-container .tab-item')]
       .find((tab) => tab.textContent.trim() === 'Write').click());
     await switchMode(page, 'wysiwyg');
-
-    // What printing and PDF export draw: the rendered document in the print area.
-    await page.evaluate(() => document.getElementById('print-area').replaceChildren(renderDocHtml()));
-    await waitForPictures('#print-area', 'the print area');
-    await page.evaluate(() => document.getElementById('print-area').replaceChildren());
   });
 
-  it('draws the pictures into the PDF at their own size', async () => {
+  it('prints the pictures beside the document into the PDF, and frames the missing ones', async () => {
     assert.equal(await openFile(page, skillFile()), true);
     const pdf = path.join(app.home, 'own-files.pdf');
     await page.evaluate((file) => exportPdfTo(file), pdf);
-    const { stdout } = await execFileAsync('pdfimages', ['-j', pdf, path.join(app.home, 'page')]);
-    assert.equal(stdout, '');
-    const drawn = await pixels(path.join(app.home, 'page-000.jpg'));
-    // The PDF is drawn at twice the layout's pixels, in JPEG, whose edges blur by a pixel or so.
-    const near = ([r, g, b], [R, G, B]) => Math.abs(r - R) < 24 && Math.abs(g - G) < 24 && Math.abs(b - B) < 24;
-    const logo = boxOf(drawn, (pixel) => near(pixel, [101, 163, 13]));
-    const deep = boxOf(drawn, (pixel) => near(pixel, [63, 98, 18]));
-    assert.ok(logo && deep, 'both pictures drawn');
-    const size = (box) => [box.right - box.left + 1, box.bottom - box.top + 1].map((n) => n / 2);
-    for (const [box, natural] of [[logo, [137, 41]], [deep, [53, 29]]]) {
-      assert.ok(size(box).every((n, i) => Math.abs(n - natural[i]) <= 1.5), `${size(box)} for ${natural}`);
-    }
-    assert.ok(logo.bottom < deep.top, 'in the order of the document');
+    assert.deepEqual(await page.$$eval('#notices .notice', (notices) => notices.map((n) => n.textContent)), []);
+    // Each picture in the file, in the order of the document, at its own size.
+    const { stdout } = await execFileAsync('pdfimages', ['-list', pdf]);
+    const images = stdout.split('\n').slice(2).filter(Boolean).map((line) => line.trim().split(/\s+/))
+      .map(([, , type, width, height]) => [type, Number(width), Number(height)]);
+    // (The web engine draws a missing picture with a small icon of its own.)
+    assert.deepEqual(images.filter(([type, width]) => type === 'image' && width > 20), [['image', 137, 41], ['image', 53, 29]]);
+    // The missing ones stand as their framed text.
+    const text = (await execFileAsync('pdftotext', ['-layout', pdf, '-'])).stdout;
+    assert.match(text, /gone[\s\S]*outside/);
   });
 
   it('serves only pictures of the open document, each as it is', async () => {
@@ -222,7 +213,7 @@ describe("a document's own files", () => {
   describe('links', () => {
     // Clicks the middle of the first piece of text in the region that reads `text`, as a person does.
     async function clickText(selector, text, { ctrl = false } = {}) {
-      const point = await page.evaluate((selector, text) => {
+      const point = await page.evaluate(async (selector, text) => {
         const root = document.querySelector(selector);
         const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
         for (let node = walker.nextNode(); node; node = walker.nextNode()) {
@@ -231,8 +222,16 @@ describe("a document's own files", () => {
           const range = document.createRange();
           range.setStart(node, at);
           range.setEnd(node, at + text.length);
-          range.startContainer.parentElement.scrollIntoView({ block: 'center' });
-          const box = range.getBoundingClientRect();
+          range.startContainer.parentElement.scrollIntoView({ block: 'center', behavior: 'instant' });
+          // Measured once it stays put: the skill's problems, shown above the editor a moment after
+          // an open, move the text down.
+          let box = null;
+          for (let still = 0; still < 5;) {
+            await new Promise((done) => setTimeout(done, 50));
+            const now = range.getBoundingClientRect();
+            still = box && now.top === box.top && now.left === box.left ? still + 1 : 0;
+            box = now;
+          }
           return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
         }
         return null;
