@@ -5,14 +5,16 @@
 
 // A job that takes longer than this shows its progress, with a way to cancel it.
 const PRINT_PROGRESS_AFTER_MS = 1000;
-// Bodies beyond this length take the print page minutes to lay out, if it can at all.
-const MAX_PRINT_LENGTH = 8 * 1024 * 1024;
+// Bodies beyond this length took the print page minutes to lay out and print, and over a gigabyte
+// of memory (1 MiB: about 450 pages, 3 minutes and 1.1 GiB on a busy machine).
+const MAX_PRINT_LENGTH = 3 * 1024 * 1024;
 
 /** The proposed name of the PDF: the skill's name, else the document's file name, else "document". */
 function pdfFileName(name, path) {
   const base = String(name || "").trim() || (typeof baseName === "function" ? baseName(path) : "") || "document";
-  // A proposal is a bare name: a separator inside a skill's name must not choose a folder.
-  return base.replace(/\.(md|markdown|txt)$/i, "").replace(/[\\/]/g, "-") + ".pdf";
+  // A proposal is a bare name: a separator inside a skill's name must not choose a folder, and
+  // the characters that Windows refuses in a name (quotes also part a name in Qt's dialog) go too.
+  return base.replace(/\.(md|markdown|txt)$/i, "").replace(/[\\/:*?"<>|]/g, "-") + ".pdf";
 }
 
 // What the print page renders: the body as a save would write it, the header's two fields, and
@@ -94,7 +96,7 @@ async function runPrintJob(target, path = null) {
     const record = printJobRecord();
     if (record.markdown.length > MAX_PRINT_LENGTH) {
       const mib = (length) => (length / 1048576).toFixed(1);
-      throw `the document is too large to print: ${mib(record.markdown.length)} MiB of text (at most ${mib(MAX_PRINT_LENGTH)} MiB).`;
+      throw `the document is too large: ${mib(record.markdown.length)} MiB of text (at most ${mib(MAX_PRINT_LENGTH)} MiB).`;
     }
     const report = await bridge.page.printDocument({ document: record, target, path });
     refusedNotice(report && report.refused);

@@ -6,8 +6,8 @@
 
 // A page's content height in CSS pixels: A4 less the top and bottom margins the host prints with.
 const PAGE_CONTENT_HEIGHT = ((297 - 12 - 14) / 25.4) * 96;
-// Beyond this many pages the printing would take minutes and the web engine's memory with it.
-const MAX_PAGES = 1000;
+// Beyond this many pages the printing takes minutes and well over a gigabyte of memory.
+const MAX_PAGES = 600;
 // How long images (a diagram from its drawing service, say) may take before the page is printed
 // without the ones still missing.
 const IMAGE_WAIT_MS = 15000;
@@ -130,11 +130,20 @@ function columnCount(table) {
   return most;
 }
 
+// A block that needs `px` at the top of its page: a heading just above it asks that much room
+// below itself, anything else gets an empty block before it that asks it.
+function needRoom(block, px) {
+  let keeper = block.previousElementSibling;
+  if (!keeper || !keeper.classList.contains("keep-with-next")) {
+    keeper = document.createElement("div");
+    keeper.className = "room-keeper";
+    block.before(keeper);
+  }
+  keeper.style.setProperty("--room", `max(6em, ${Math.ceil(px)}px + 1em)`);
+}
+
 // Wide tables get smaller type; one still wider than the page breaks its words where it must.
-// Only a document with tables is laid out here: the printing lays it out again for the paper.
-function fitTables(root) {
-  const tables = Array.from(root.querySelectorAll("table"));
-  if (tables.length === 0) return;
+function fitTableWidths(root, tables) {
   for (const table of tables) {
     const columns = columnCount(table);
     const step = WIDE_TABLE_STEPS.find(([least]) => columns >= least);
@@ -143,6 +152,43 @@ function fitTables(root) {
   const width = root.getBoundingClientRect().width;
   const squeezed = tables.filter((table) => table.getBoundingClientRect().width > width + 0.5);
   for (const table of squeezed) table.classList.add("table-squeezed");
+}
+
+// The height of a table's header and first two rows.
+function tableStart(table) {
+  const rows = Array.from(table.rows);
+  const head = rows.filter((row) => row.parentElement.tagName === "THEAD").length;
+  const last = rows[Math.min(rows.length, head + 2) - 1];
+  return last ? last.getBoundingClientRect().bottom - table.getBoundingClientRect().top : 0;
+}
+
+// A block the printing never breaks: an image or a chart standing alone, or a table kept whole.
+function unbroken(block) {
+  if (block.tagName === "TABLE") return block.classList.contains("keep-whole");
+  if (block.matches("[data-chart-id], .content-refused")) return true;
+  return block.tagName === "P" && block.textContent.trim() === "" && block.querySelector("img") !== null;
+}
+
+// Where the document has tables, images or charts, it is laid out here to fit them to the page:
+// wide tables fitted to its width; a table of less than half a page kept whole, a longer one
+// started on a page with room for its header and first two rows (the printing would leave a
+// header row alone at a page's foot); and a heading given room for all of an unbroken block after
+// it. The printing lays the document out again for the paper.
+function fitBlocks(root) {
+  const tables = Array.from(root.querySelectorAll("table"));
+  const hasOthers = root.querySelector("img, [data-chart-id]") !== null;
+  if (tables.length === 0 && !hasOthers) return;
+  fitTableWidths(root, tables);
+  const measured = tables.map((table) => ({ table, whole: table.getBoundingClientRect().height, start: tableStart(table) }));
+  for (const { table, whole } of measured) {
+    if (whole < PAGE_CONTENT_HEIGHT / 2) table.classList.add("keep-whole");
+  }
+  const headed = Array.from(root.querySelectorAll(":scope > .keep-with-next + *")).filter(unbroken);
+  const heights = headed.map((block) => Math.min(block.getBoundingClientRect().height, PAGE_CONTENT_HEIGHT));
+  headed.forEach((block, index) => needRoom(block, heights[index]));
+  for (const { table, whole, start } of measured) {
+    if (whole >= PAGE_CONTENT_HEIGHT / 2 && table.parentElement === root) needRoom(table, start);
+  }
 }
 
 // A heading keeps room below it on its page for the first lines of what follows (the web engine's
@@ -167,8 +213,19 @@ function keepHeadingsWithNext(root) {
 
 /* ---------- The job ---------- */
 
-// A document this long may run past the page limit; only then is it laid out to count its pages.
-const COUNT_PAGES_FROM_LENGTH = 1024 * 1024;
+// A document this long, or of this many lines, may run past the page limit; only then is it laid
+// out here to count its pages.
+const COUNT_PAGES_FROM_LENGTH = 256 * 1024;
+const COUNT_PAGES_FROM_LINES = 5000;
+
+function mayRunLong(markdown) {
+  if (markdown.length > COUNT_PAGES_FROM_LENGTH) return true;
+  let lines = 0;
+  for (let at = markdown.indexOf("\n"); at !== -1; at = markdown.indexOf("\n", at + 1)) {
+    if (++lines > COUNT_PAGES_FROM_LINES) return true;
+  }
+  return false;
+}
 
 async function layOut(job) {
   const header = renderHeader(String(job.name || "").trim(), String(job.description || "").trim());
@@ -187,13 +244,13 @@ async function layOut(job) {
   await imagesSettled(body);
   await document.fonts.ready;
   const contents = body.querySelector(".toastui-editor-contents") || body;
-  fitTables(contents);
   keepHeadingsWithNext(contents);
+  fitBlocks(contents);
   const report = { refused: body.querySelectorAll(".content-refused").length };
-  if (markdown.length > COUNT_PAGES_FROM_LENGTH) {
+  if (mayRunLong(markdown)) {
     const pages = Math.ceil(document.documentElement.scrollHeight / PAGE_CONTENT_HEIGHT);
     if (pages > MAX_PAGES) {
-      throw `the document is too long to print: about ${pages.toLocaleString("en-US")} pages (at most ${MAX_PAGES.toLocaleString("en-US")}).`;
+      throw `the document is too long: about ${pages.toLocaleString("en-US")} pages (at most ${MAX_PAGES.toLocaleString("en-US")}).`;
     }
     report.pages = pages;
   }
