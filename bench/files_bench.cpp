@@ -84,7 +84,8 @@ std::string run_call(std::string_view command, const std::string& args_json) {
   static NullHost host;
   static penwick::PendingFile pending;
   static penwick::DraftStore drafts;
-  static const penwick::CommandList commands = penwick::program_commands({pending, drafts});
+  static penwick::OwnFiles own_files;
+  static const penwick::CommandList commands = penwick::program_commands({pending, drafts, own_files});
   penwick::CallContext context{host, "main"};
   return penwick::answer_envelope(penwick::run_command_text(commands, command, args_json, context));
 }

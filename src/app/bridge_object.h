@@ -9,6 +9,7 @@
 
 #include "app/command_runner.h"
 #include "app/find_in_page.h"
+#include "app/page_printer.h"
 
 class QWebEnginePage;
 
@@ -24,8 +25,8 @@ class Shell;
 // Two paths lead through it, on purpose. `invoke` (and `invokeWithBlob`) hands a named command of
 // the program's list to the command runner, which carries out commands one at a time in arrival
 // order. The other slots act on this page's own window at once, on the UI thread: a native dialog
-// over it, its title, a drag, find-in-page, its event listeners and its held answers. They need
-// the window, and none of them may wait behind a command or a scan.
+// over it, its title, a drag, find-in-page, printing its document, its event listeners and its
+// held answers. They need the window, and none of them may wait behind a command or a scan.
 class BridgeObject : public QObject {
   Q_OBJECT
   // The argument that each command lets travel as raw bytes: {"write_file": "contents", …}.
@@ -53,6 +54,10 @@ class BridgeObject : public QObject {
   void dragBy(int id, int dx, int dy);
   void endDrag(int id);
   void findText(int id, const QString& text);
+  // Save as PDF or Print of the page's document (PagePrinter), whose record comes as the page's
+  // blob; answers when the job has ended.
+  void printDocument(int id, const QString& options_json, const QString& blob_url);
+  void cancelPrint(int id);
 
  Q_SIGNALS:
   void answered(int id, const QString& envelope);
@@ -71,6 +76,7 @@ class BridgeObject : public QObject {
   QSet<QString> m_listening;
   QPoint m_drag_origin;
   FindInPage m_find;
+  PagePrinter* m_printer;
 };
 
 }  // namespace penwick::app

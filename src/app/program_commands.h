@@ -2,6 +2,7 @@
 
 #include "bridge/command_call.h"
 #include "drafts/draft.h"
+#include "files/own_files.h"
 #include "files/pending_file.h"
 #include "skills/skill_scan.h"
 
@@ -13,6 +14,7 @@ namespace penwick {
 struct ProgramServices {
   PendingFile& pending;
   DraftStore& drafts;
+  OwnFiles& own_files;
   ScanTiming scan_timing = {};  // tests shorten the scans' time limit
 };
 

@@ -13,6 +13,7 @@
 #include "bridge/command_call.h"
 #include "core/host.h"
 #include "drafts/draft.h"
+#include "files/own_files.h"
 #include "files/pending_file.h"
 #include "menu/menu_model.h"
 
@@ -42,6 +43,7 @@ class Shell : public QObject, public Host {
   const QWebEngineScript& bridge_script() const { return m_bridge_script; }
   CommandRunner& runner() { return *m_runner; }
   PageTransfers& transfers() { return *m_transfers; }
+  OwnFiles& own_files() { return m_own_files; }
   AppWindow* window(const QString& label) const;
   std::vector<AppWindow*> windows() const;
   const MenuBar& menu_bar() const { return m_menu; }
@@ -79,6 +81,7 @@ class Shell : public QObject, public Host {
 
   QWebEngineProfile* m_profile;
   DraftStore m_drafts;
+  OwnFiles m_own_files;
   CommandList m_commands;
   CommandRunner* m_runner;
   PageTransfers* m_transfers;

@@ -15,6 +15,7 @@
 #include "app/program_commands.h"
 #include "bridge/command_call.h"
 #include "core/host.h"
+#include "files/own_files.h"
 #include "settings/settings.h"
 
 namespace penwick::testing {
@@ -212,11 +213,13 @@ class FakeHost : public Host {
 
 // The program's commands, with a recording host and services of their own, to call as a page does.
 struct CommandRig {
-  explicit CommandRig(ScanTiming scan_timing = {}) : commands(program_commands({pending, drafts, scan_timing})) {}
+  explicit CommandRig(ScanTiming scan_timing = {})
+      : commands(program_commands({pending, drafts, own_files, scan_timing})) {}
 
   FakeHost host;
   PendingFile pending;
   DraftStore drafts;
+  OwnFiles own_files;
   CommandList commands;
   CallContext context{host, ""};
 
