@@ -164,8 +164,10 @@ function keepViewBeforeSwitch(mode) {
       const root = editor.toastMark.getRootNode();
       const [[caretLine]] = editor.mdEditor.getSelection();
       const recorder = recordBlockPlaces(root);
-      // The switch's own conversion says where every block goes.
+      // The switch's own conversion says where every block goes; the caret is placed from that
+      // (keepViewAfterSwitch), not from a place left over from an earlier conversion.
       editor.convertor.getInfoForPosSync = () => recorder.info;
+      editor.convertor.mappedPosWhenConverting = null;
       pendingView = { mode, recorder, topBlock: markdownBlockAt(root, top.index + 1), offset: top.offset,
         caretBlock: markdownBlockAt(root, caretLine) };
     } else {
