@@ -21,6 +21,7 @@ struct Folder {
   TempDir root;
   fs::path doc;
   fs::path document;
+  std::string no_links;  // why the links could not be made, when they could not
 
   Folder() {
     doc = root / "doc";
@@ -33,10 +34,15 @@ struct Folder {
     root.write("doc/scripts/tool.py", "print(1)\n");
     root.write("outside/secret.png", "secret");
     root.write("doc-sibling/x.png", "sibling");
-    fs::create_symlink(root / "outside", doc / "escape");
-    fs::create_symlink(root / "outside/secret.png", doc / "img/evil.png");
-    fs::create_symlink(root / "doc-sibling", doc / "sib");
-    fs::create_symlink(doc / "img", doc / "inner");
+    // Symbolic links need a privilege on Windows and do not exist under every Wine.
+    try {
+      fs::create_symlink(root / "outside", doc / "escape");
+      fs::create_symlink(root / "outside/secret.png", doc / "img/evil.png");
+      fs::create_symlink(root / "doc-sibling", doc / "sib");
+      fs::create_symlink(doc / "img", doc / "inner");
+    } catch (const fs::filesystem_error& error) {
+      no_links = error.what();
+    }
   }
 
   std::string path() const { return written(document); }
@@ -55,6 +61,7 @@ class own_file_links : public ::testing::TestWithParam<LinkCase> {};
 
 TEST_P(own_file_links, name_only_files_in_the_documents_folder_tree) {
   const Folder folder;
+  if (!folder.no_links.empty()) GTEST_SKIP() << "no symbolic links here: " << folder.no_links;
   const LinkCase& c = GetParam();
   std::string link = c.link;
   if (link.find("ROOT") != std::string::npos) link.replace(link.find("ROOT"), 4, written(folder.root.path()));
@@ -108,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(own_file, a_document_whose_folder_is_reached_through_a_link_keeps_its_files) {
   const Folder folder;
-  fs::create_symlink(folder.doc, folder.root / "linked");
+  if (!folder.no_links.empty()) GTEST_SKIP() << "no symbolic links here: " << folder.no_links;
+  PENWICK_LINK_FOLDER_OR_SKIP(folder.doc, folder.root / "linked");
   const Result<fs::path> found = own_file(written(folder.root / "linked/SKILL.md"), "img/logo.png");
   ASSERT_TRUE(found.ok()) << found.error();
   EXPECT_EQ(*found, fs::canonical(folder.doc / "img/logo.png"));
@@ -116,6 +124,7 @@ TEST(own_file, a_document_whose_folder_is_reached_through_a_link_keeps_its_files
 
 TEST(own_file, a_document_in_a_missing_folder_has_none) {
   const Folder folder;
+  if (!folder.no_links.empty()) GTEST_SKIP() << "no symbolic links here: " << folder.no_links;
   const Result<fs::path> found = own_file(written(folder.root / "gone/SKILL.md"), "img/logo.png");
   ASSERT_FALSE(found.ok());
   EXPECT_NE(found.error().find("cannot be found"), std::string::npos) << found.error();
@@ -195,6 +204,9 @@ class open_link_command : public ::testing::Test {
   open_link_command() {
     rig.context.caller = "main";
     rig.own_files.grant("main", folder.path());
+  }
+  void SetUp() override {
+    if (!folder.no_links.empty()) GTEST_SKIP() << "no symbolic links here: " << folder.no_links;
   }
   Answer follow(const std::string& url, const Json& document) {
     return rig.call("open_link", {{"url", url}, {"document", document}});
