@@ -282,7 +282,6 @@ async function printPageMain() {
     performance.mark("print-job");
     const report = await layOut(job);
     performance.mark("print-laid-out");
-    window.printLaidOut = report;
     host.laidOut(JSON.stringify(report));
   } catch (error) {
     host.fail(errorText(error));

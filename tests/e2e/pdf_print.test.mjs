@@ -309,16 +309,36 @@ describe('Save as PDF', () => {
     }
   });
 
-  it('draws a chart beyond the bound as a note, and says so', async () => {
-    const rows = Array.from({ length: 10001 }, (_, i) => `r${i},${i % 97},${i % 89}`).join('\n');
-    await page.evaluate((markdown) => editor.setMarkdown(markdown, false), `# Charts\n\n$$chart\n,a,b\n${rows}\n$$\n\nAfter the chart.\n`);
-    const file = path.join(app.home, 'big-chart.pdf');
+  it('shows a chart or diagram beyond its bounds as a note, in the editor and the PDF, and says so', async () => {
+    const rows = 10001;
+    const CASES = [
+      {
+        block: `$$chart\n,a,b\n${Array.from({ length: rows }, (_, i) => `r${i},${i % 97},${i % 89}`).join('\n')}\n$$`,
+        note: new RegExp(`^This chart was not drawn: it has ${((rows + 1) * 3).toLocaleString('en-US')} values \\(at most 20,000\\)\\.$`),
+      },
+      {
+        block: `$$chart\n,a\n${Array.from({ length: 90 }, (_, i) => `${'long label '.repeat(300)}${i},${i}`).join('\n')}\n$$`,
+        note: /^This chart was not drawn: its data are [\d,]+ characters long \(at most 262,144\)\.$/,
+      },
+      {
+        block: `$$uml\n${'Alice -> Bob: a message of the sequence\n'.repeat(1000)}$$`,
+        note: /^This diagram was not drawn: its text is [\d,]+ characters long \(at most 32,768\)\.$/,
+      },
+    ];
+    const markdown = ['# Bounded', ...CASES.map((c) => c.block), 'After the blocks.', ''].join('\n\n');
+    await page.evaluate((markdown) => editor.setMarkdown(markdown, false), markdown);
+    const inEditor = await page.$$eval('#editor .toastui-editor-ww-container .content-refused', (notes) => notes.map((n) => n.textContent));
+    const file = path.join(app.home, 'bounded.pdf');
     await exportTo(page, file);
-    const text = squeezed(await pdfText(file));
-    assert.ok(text.includes('This chart was not drawn: it has 30,006 values (at most 20,000).'), text.slice(0, 400));
-    assert.ok(text.includes('After the chart.'));
+    const lines = (await pageTexts(file)).join('\n').split('\n').map((line) => line.trim()).filter((line) => line.startsWith('This '));
+    assert.equal(inEditor.length, CASES.length, JSON.stringify(inEditor));
+    CASES.forEach(({ note }, i) => {
+      assert.match(inEditor[i], note);
+      assert.match(lines[i], note);
+    });
+    assert.ok((await pdfText(file)).includes('After the blocks.'));
     assert.deepEqual(await noticeTexts(page), [
-      { kind: 'warn', text: '1 chart or diagram was too large to draw and shows as a note instead.' },
+      { kind: 'warn', text: '3 charts or diagrams were too large to draw and show as a note instead.' },
     ]);
     await clearNotices(page);
   });
