@@ -61,29 +61,22 @@ async function pageFind(query) {
   return found;
 }
 
-// The page's selection once it has stopped changing (an editor that takes the focus with it may set
-// its own first), as a range; null for none.
-async function settledSelection() {
-  const STILL_MS = 45;
-  const LIMIT_MS = 600;
-  const started = performance.now();
-  let last = null;
-  let since = started;
-  for (;;) {
-    await new Promise((resolve) => setTimeout(resolve, 15));
-    const selection = document.getSelection();
-    const range = selection && selection.rangeCount > 0 ? selection.getRangeAt(0) : null;
-    const now = performance.now();
-    const same = last && range && last.startContainer === range.startContainer && last.startOffset === range.startOffset &&
-      last.endContainer === range.endContainer && last.endOffset === range.endOffset;
-    if (!same) {
-      last = range && range.cloneRange();
-      since = now;
-    } else if (now - since >= STILL_MS || now - started >= LIMIT_MS) {
-      return last.collapsed ? null : last;
-    }
-    if (now - started >= LIMIT_MS) return null;
-  }
+// The page's selection as it next becomes a range, read when it changes (the webview sets it a
+// moment after its search has answered); null when it does not within `timeout` ms.
+function nextSelectedRange(timeout) {
+  return new Promise((resolve) => {
+    const done = (range) => {
+      document.removeEventListener("selectionchange", changed, true);
+      clearTimeout(timer);
+      resolve(range);
+    };
+    const changed = () => {
+      const selection = document.getSelection();
+      if (selection && selection.rangeCount > 0 && !selection.isCollapsed) done(selection.getRangeAt(0).cloneRange());
+    };
+    const timer = setTimeout(() => done(null), timeout);
+    document.addEventListener("selectionchange", changed, true);
+  });
 }
 
 // A caret just before the range, from which the webview's next search finds the range itself. At
@@ -107,8 +100,9 @@ function caretBefore(range) {
 // before the match, which highlights it again; the editor's selection is then put on it, so that
 // the next search starts after it and the match stays selected when the panel closes.
 async function selectActiveMatch(page, query) {
+  const selected = nextSelectedRange(1000);
   await page.findText("");
-  const match = await settledSelection();
+  const match = await selected;
   if (!match) return;
   caretBefore(match);
   await page.findText(query);

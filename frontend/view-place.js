@@ -110,6 +110,44 @@ function recordBlockPlaces(root, enough = () => false) {
   };
 }
 
+// How many top-level nodes of the rich editor each top-level block of the reader's tree becomes, as
+// its converter makes them: none for a block it does not show, two for a paragraph right after a
+// paragraph (an empty one goes between), one for any other.
+function richNodeCounts(root) {
+  const convertors = editor.convertor.toWwConvertors;
+  const counts = [];
+  for (let node = root.firstChild; node; node = node.next) {
+    if (!convertors[node.type]) counts.push({ block: node, count: 0 });
+    else counts.push({ block: node, count: node.type === "paragraph" && node.prev && node.prev.type === "paragraph" ? 2 : 1 });
+  }
+  return counts;
+}
+
+// The first line (1-based) of the block of the reader's tree that the rich editor's top-level node
+// `index` came from, or of the last block before it. Counted where the counts add up to the rich
+// editor's nodes; otherwise the converter is followed up to that node.
+function markdownLineOfRichNode(root, index, starts) {
+  const counts = richNodeCounts(root);
+  if (counts.reduce((sum, { count }) => sum + count, 0) === starts.length) {
+    let line = 1;
+    let at = 0;
+    for (const { block, count } of counts) {
+      if (count > 0 && at > index) break;
+      if (count > 0) line = block.sourcepos[0][0];
+      at += count;
+    }
+    return line;
+  }
+  const recorder = recordBlockPlaces(root, () => blockIndexOf(starts, recorder.places.at(-1).pos) >= index);
+  convertingWith(recorder.info, () => editor.convertor.toWysiwygModel(root));
+  let line = 1;
+  for (const { block, pos } of recorder.places) {
+    if (blockIndexOf(starts, pos) > index) break;
+    line = block.sourcepos[0][0];
+  }
+  return line;
+}
+
 // Runs `convert` with the converter reporting to `info`.
 function convertingWith(info, convert) {
   const { convertor } = editor;
@@ -164,8 +202,10 @@ function keepViewBeforeSwitch(mode) {
       const root = editor.toastMark.getRootNode();
       const [[caretLine]] = editor.mdEditor.getSelection();
       const recorder = recordBlockPlaces(root);
-      // The switch's own conversion says where every block goes.
+      // The switch's own conversion says where every block goes; the caret is placed from that
+      // (keepViewAfterSwitch), not from a place left over from an earlier conversion.
       editor.convertor.getInfoForPosSync = () => recorder.info;
+      editor.convertor.mappedPosWhenConverting = null;
       pendingView = { mode, recorder, topBlock: markdownBlockAt(root, top.index + 1), offset: top.offset,
         caretBlock: markdownBlockAt(root, caretLine) };
     } else {
@@ -201,16 +241,7 @@ function keepViewAfterSwitch(mode) {
       if (top !== null) scrollBlockTo(view, top, kept.offset);
       keepCaretInView(view);
     } else {
-      const root = editor.toastMark.getRootNode();
-      const wanted = kept.top.index;
-      const recorder = recordBlockPlaces(root, () => blockIndexOf(kept.starts, recorder.places.at(-1).pos) >= wanted);
-      convertingWith(recorder.info, () => editor.convertor.toWysiwygModel(root));
-      // The last block that begins at or before the one that was at the top.
-      let line = 1;
-      for (const { block, pos } of recorder.places) {
-        if (blockIndexOf(kept.starts, pos) > wanted) break;
-        line = block.sourcepos[0][0];
-      }
+      const line = markdownLineOfRichNode(editor.toastMark.getRootNode(), kept.top.index, kept.starts);
       scrollBlockTo(editor.mdEditor.view, line - 1, kept.top.offset);
       keepCaretInView(editor.mdEditor.view);
     }

@@ -283,7 +283,7 @@ describe('find and replace', () => {
           const now = await selected();
           return now.text === 'alpha' && now.block === expected && (await panel()).focus === 'fr-find';
         }, { message: `the match in "${expected}" selected (${JSON.stringify(await selected())})` });
-        assert.ok(await activeMatch(`select-${mode}-${expected.replace(/ /g, '-')}`), 'the match is highlighted too');
+        await waitFor(() => activeMatch(`select-${mode}-${expected.replace(/ /g, '-')}`), { message: 'the match highlighted too' });
       }
 
       await key('Escape');

@@ -278,6 +278,13 @@ describe("a document's own files", () => {
         await clickText(place.selector, guideText);
         await sleep(400);
         assert.equal((await state()).path, skillFile(), 'a plain click stays in the document');
+        // The caret is where the click landed: in the line of the link.
+        const caretLine = await page.evaluate(() => {
+          if (sourceActive()) return sourceView.state.doc.lineAt(sourceView.state.selection.main.head).text;
+          const view = editor.isWysiwygMode() ? editor.wwEditor.view : editor.mdEditor.view;
+          return view.state.selection.$head.parent.textContent;
+        });
+        assert.match(caretLine, /^See \[?the guide/);
         assert.deepEqual(await opened(), before, 'a plain click opens nothing');
 
         await clickText(place.selector, guideText, { ctrl: true });

@@ -140,6 +140,12 @@ describe('where a document is shown', () => {
       }
       await shot(app, page, `switched-from-${row.from}-${row.top.replace(/\W+/g, '-')}`);
     }
+    // The rich editor's blocks are counted from the reader's, not made again, and the count holds.
+    assert.equal(await page.evaluate(() => editor.mode), 'markdown');
+    assert.deepEqual(await page.evaluate(() => [
+      richNodeCounts(editor.toastMark.getRootNode()).reduce((sum, { count }) => sum + count, 0),
+      editor.wwEditor.view.state.doc.childCount,
+    ]).then(([counted, shown]) => counted === shown), true);
   });
 
   it('a switch to the rich editor puts the caret in the block it was in, not at the end', async () => {

@@ -22,6 +22,7 @@ struct Folder {
   TempDir root;
   fs::path doc;
   fs::path document;
+  std::string no_links;  // why the links could not be made, when they could not
 
   Folder() {
     doc = root / "doc";
@@ -34,10 +35,15 @@ struct Folder {
     root.write("doc/scripts/tool.py", "print(1)\n");
     root.write("outside/secret.png", "secret");
     root.write("doc-sibling/x.png", "sibling");
-    fs::create_symlink(root / "outside", doc / "escape");
-    fs::create_symlink(root / "outside/secret.png", doc / "img/evil.png");
-    fs::create_symlink(root / "doc-sibling", doc / "sib");
-    fs::create_symlink(doc / "img", doc / "inner");
+    // Symbolic links need a privilege on Windows and do not exist under every Wine.
+    try {
+      fs::create_symlink(root / "outside", doc / "escape");
+      fs::create_symlink(root / "outside/secret.png", doc / "img/evil.png");
+      fs::create_symlink(root / "doc-sibling", doc / "sib");
+      fs::create_symlink(doc / "img", doc / "inner");
+    } catch (const fs::filesystem_error& error) {
+      no_links = error.what();
+    }
   }
 
   std::string path() const { return written(document); }
@@ -57,6 +63,10 @@ class own_file_links : public ::testing::TestWithParam<LinkCase> {};
 TEST_P(own_file_links, name_only_files_in_the_documents_folder_tree) {
   const Folder folder;
   const LinkCase& c = GetParam();
+  // The cases that go through a link; the others hold wherever links cannot be made.
+  const bool through_link = c.link.starts_with("inner/") || c.link.starts_with("escape/") ||
+                            c.link.starts_with("sib/") || c.link == "img/evil.png";
+  if (through_link && !folder.no_links.empty()) GTEST_SKIP() << "no symbolic links here: " << folder.no_links;
   std::string link = c.link;
   if (link.find("ROOT") != std::string::npos) link.replace(link.find("ROOT"), 4, written(folder.root.path()));
   const Result<fs::path> found = own_file(folder.path(), link);
@@ -109,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(own_file, a_document_whose_folder_is_reached_through_a_link_keeps_its_files) {
   const Folder folder;
-  fs::create_symlink(folder.doc, folder.root / "linked");
+  if (!folder.no_links.empty()) GTEST_SKIP() << "no symbolic links here: " << folder.no_links;
+  PENWICK_LINK_FOLDER_OR_SKIP(folder.doc, folder.root / "linked");
   const Result<fs::path> found = own_file(written(folder.root / "linked/SKILL.md"), "img/logo.png");
   ASSERT_TRUE(found.ok()) << found.error();
   EXPECT_EQ(*found, fs::canonical(folder.doc / "img/logo.png"));
@@ -266,6 +277,7 @@ TEST_F(open_link_command, follows_no_relative_link_out_of_the_folder_or_without_
                         Case{"notes.md", nullptr, "main", "Save the document first"},
                         Case{"notes.md", other, "main", "is not open here"},
                         Case{"notes.md", folder.path(), "skills", "is not open here"}}) {
+    if (c.link.starts_with("escape/") && !folder.no_links.empty()) continue;  // no symbolic links here
     rig.context.caller = c.caller;
     const Answer answer = follow(c.link, c.document);
     ASSERT_FALSE(answer.ok()) << c.link;
