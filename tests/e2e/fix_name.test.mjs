@@ -38,7 +38,8 @@ describe('fix name while the skill is open in the editor', () => {
       notices: [...document.querySelectorAll('#notices .notice')].map((notice) => notice.textContent) }));
 
   async function fixInSkillsWindow() {
-    await skills.evaluate(() => refresh());
+    await skills.click('#refresh');
+    await skills.waitForFunction(() => document.getElementById('status').textContent === 'Refreshed.');
     const button = await skills.waitForFunction(() =>
       [...document.querySelectorAll('#list .skill button')].find((b) => b.textContent === 'Fix name' && !b.disabled));
     await button.asElement().click();
