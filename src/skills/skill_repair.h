@@ -7,10 +7,9 @@
 
 namespace penwick {
 
-// The file's text with the frontmatter's name line set to `name`: the top-level "name:" line that
-// the reader takes (the last one), or a new first line of the block when there is none; indented
-// lines are never touched. The opening line becomes "---\n" and the block's lines are joined with
-// "\n"; a byte order mark and everything from the closing line on stay as they were.
+// The file's text with the frontmatter declaring `name`: the lines of the name key that the reader
+// takes (the last one) become one line "name: " and the name, or a first line of the block says it
+// when there is none. Every other byte of the file stays as it was, line breaks included.
 Result<std::string> with_skill_name(std::string_view text, const std::string& name);
 
 // Rewrites the name: line of a SKILL.md so that it declares `name`.
