@@ -48,6 +48,15 @@ bool contains(std::string_view text, std::string_view part) { return text.find(p
 std::string yaml_error_words(const FrontmatterError& error, std::string_view line) {
   const std::string_view message = error.message;
   if (error.too_deep) return "The frontmatter is nested too deeply to read.";
+  if (message == kTooLargeMessage) {
+    return "The frontmatter is larger than 256 KiB, too large to read as YAML; its keys were taken line by line.";
+  }
+  if (message == kNotReadMessage) {
+    return "The frontmatter has too many keys that YAML refuses; from here on it was read line by line.";
+  }
+  const std::size_t indent_end = line.find_first_not_of(" \t");
+  const bool tab_indented = line.substr(0, indent_end).find('\t') != std::string_view::npos;
+  if (contains(message, "tab") || tab_indented) return "Indent with spaces: YAML does not allow tabs in indentation.";
   if (contains(message, "illegal map value")) {
     const std::size_t colon = line.find(": ");
     if (colon != std::string_view::npos && contains(line.substr(colon + 2), ": ")) {
@@ -55,7 +64,6 @@ std::string yaml_error_words(const FrontmatterError& error, std::string_view lin
     }
     return "A colon followed by a space stands where no new key can start; put the value in quotes.";
   }
-  if (contains(message, "tab")) return "Indent with spaces: YAML does not allow tabs in indentation.";
   if (contains(message, "flow")) {
     return "A list or mapping in brackets is not closed where YAML expects it; put the value in quotes if the "
            "brackets are text.";
@@ -128,18 +136,21 @@ std::string joined_values(std::span<const std::string_view> values) {
   return out;
 }
 
-std::string unknown_key_words(std::string_view key, CheckProfile profile) {
+// What follows an unknown key's name in its message.
+std::string unknown_key_words(CheckProfile profile) {
   static constexpr std::string_view kReaders[] = {
       "is not a key that Claude Code reads",
       "is not a key of the Agent Skills standard",
       "is not a key that uploads to Claude's apps and API accept",
   };
-  return curly_quoted(key) + " " + std::string(kReaders[static_cast<std::size_t>(profile)]) + " (" +
-         profile_keys(profile) + "). Keep it under metadata instead.";
+  return " " + std::string(kReaders[static_cast<std::size_t>(profile)]) + " (" + profile_keys(profile) +
+         "). Keep it under metadata instead.";
 }
 
-// Fixes tried at most per check.
-constexpr std::size_t kMostFixAttempts = 20;
+// Each fix is tried on a copy of the text that is read again whole, so fixes are tried only so many
+// times, and only in a block no larger than real ones are: the check stays quick while typing.
+constexpr std::size_t kMostFixAttempts = 8;
+constexpr std::size_t kMostFixableBlockBytes = 16 * 1024;
 
 class Checker {
  public:
@@ -176,9 +187,9 @@ class Checker {
 
   bool checks(std::string_view code) const { return severity_in(code, m_profile).has_value(); }
 
-  // Each fix is tried on a copy of the text that is read again, so only so many are tried.
   bool may_try_fix(std::string_view code) {
     if (m_fix_attempts >= kMostFixAttempts || !checks(code)) return false;
+    if (m_document.block.end - m_document.block.start > kMostFixableBlockBytes) return false;
     ++m_fix_attempts;
     return true;
   }
@@ -240,7 +251,8 @@ class Checker {
       if (rule == nullptr) {
         std::optional<SkillFix> fix;
         if (may_try_fix("unknown-key")) fix = move_to_metadata_fix(m_text, m_document, entry);
-        add("unknown-key", unknown_key_words(entry.key, m_profile), entry.place, entry.key, std::move(fix));
+        if (m_unknown_key_words.empty()) m_unknown_key_words = unknown_key_words(m_profile);
+        add("unknown-key", curly_quoted(entry.key) + m_unknown_key_words, entry.place, entry.key, std::move(fix));
         continue;
       }
       if (!entry.readable || entry.key == "name" || entry.key == "description") continue;
@@ -429,6 +441,7 @@ class Checker {
   std::vector<SkillProblem> m_problems;
   ListingLength m_listing;
   std::size_t m_fix_attempts = 0;
+  std::string m_unknown_key_words;
 };
 
 }  // namespace

@@ -4,8 +4,13 @@
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace penwick {
+
+const char* const kNotReadMessage = "too many keys to read one by one";
+const char* const kTooLargeMessage = "too large to read as YAML";
+
 namespace {
 
 // A YAML text read whole, or the reader's error with its place counted within that text.
@@ -87,6 +92,14 @@ std::string tolerant_text(std::string_view rest) {
   return std::string(rest);
 }
 
+// Each key of a broken block is read on its own, which costs a YAML reader's start each time; past
+// this many, keys are only taken line by line.
+constexpr std::size_t kMostPartsRead = 1000;
+
+// Real frontmatter is a few kilobytes; the YAML reader takes seconds for a megabyte of keys or
+// brackets, so a larger block is taken line by line.
+constexpr std::size_t kMostYamlBlockBytes = 256 * 1024;
+
 class Reader {
  public:
   Reader(std::string_view text, SkillDocument& document) : m_text(text), m_document(document) {}
@@ -132,6 +145,11 @@ class Reader {
 
   void read_block() {
     const std::size_t start = m_document.block.start;
+    if (m_document.block.end - start > kMostYamlBlockBytes) {
+      read_tolerantly({kTooLargeMessage, {0, 0}, false}, 0);
+      finish_spans();
+      return;
+    }
     const Parsed whole = parse(m_text.substr(start, m_document.block.end - start));
     if (!whole.error) {
       if (whole.root.IsMap()) {
@@ -142,7 +160,8 @@ class Reader {
       finish_spans();
       return;
     }
-    read_tolerantly(*whole.error);
+    // A block nested too deeply costs the reader much time to refuse; it is not read again in parts.
+    read_tolerantly(*whole.error, whole.error->too_deep ? 0 : kMostPartsRead);
     finish_spans();
   }
 
@@ -172,26 +191,38 @@ class Reader {
 
   // Each top-level key is read on its own with the lines that follow it, so that one broken value
   // costs only its own key.
-  void read_tolerantly(const FrontmatterError& whole) {
+  // Reads at most `most_parts` keys as YAML on their own; the rest line by line.
+  void read_tolerantly(const FrontmatterError& whole, std::size_t most_parts) {
     const std::size_t count = m_document.block_lines.size();
+    if (most_parts == 0) push_error(whole);
     std::size_t first = 0;
+    std::size_t parts = 0;
     while (first < count) {
       std::size_t next = first + 1;
       while (next < count && !starts_top_level(line_text(next))) ++next;
-      read_part(first, next);
+      if (parts == most_parts && most_parts > 0) {
+        m_document.errors.push_back({kNotReadMessage, shifted({0, 0}, first, next), false});
+      }
+      if (parts++ < most_parts) {
+        read_part(first, next);
+      } else {
+        add_unreadable(first, next);
+      }
       first = next;
     }
-    if (m_document.errors.empty()) {
-      // Every part is valid alone but not together: the block's own error is the one to show.
-      FrontmatterError error = whole;
-      error.place = shifted(whole.place, 0);
-      m_document.errors.push_back(std::move(error));
-    }
+    // Every part is valid alone but not together: the block's own error is the one to show.
+    if (m_document.errors.empty()) push_error(whole);
   }
 
-  // A place that the YAML reader counted from 0 within a part that starts at block line `first`.
-  TextPlace shifted(TextPlace yaml_place, std::size_t first) const {
-    const std::size_t count = m_document.block_lines.size();
+  void push_error(FrontmatterError error) {
+    error.place = shifted(error.place, 0);
+    m_document.errors.push_back(std::move(error));
+  }
+
+  // A place that the YAML reader counted from 0 within a part that starts at block line `first` and
+  // ends before `next` (an error found at the part's end is on its last line).
+  TextPlace shifted(TextPlace yaml_place, std::size_t first, std::size_t next = SIZE_MAX) const {
+    const std::size_t count = std::min(m_document.block_lines.size(), next);
     if (count == 0) return {2, 1};
     const std::size_t index = std::min(first + static_cast<std::size_t>(std::max(yaml_place.line, 0)), count - 1);
     const TextLine& line = m_document.block_lines[index];
@@ -207,12 +238,12 @@ class Reader {
       if (part.root.IsMap()) {
         add_entries(part.root, start);
       } else if (!part.root.IsNull()) {
-        m_document.errors.push_back({"not a key with a value", shifted({0, 0}, first), false});
+        m_document.errors.push_back({"not a key with a value", shifted({0, 0}, first, next), false});
       }
       return;
     }
     FrontmatterError error = *part.error;
-    error.place = shifted(part.error->place, first);
+    error.place = shifted(part.error->place, first, next);
     m_document.errors.push_back(std::move(error));
     add_unreadable(first, next);
   }

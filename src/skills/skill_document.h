@@ -45,6 +45,13 @@ struct FrontmatterEntry {
   bool readable = true;
 };
 
+// The error that stands where a broken block has too many keys to read each on its own: from
+// there on, keys are taken line by line.
+extern const char* const kNotReadMessage;
+
+// The error of a block too large to read as YAML: its keys are all taken line by line.
+extern const char* const kTooLargeMessage;
+
 // A part of the block that YAML refuses, in the YAML reader's own words.
 struct FrontmatterError {
   std::string message;

@@ -42,12 +42,15 @@ struct InlineScan {
   explicit InlineScan(std::string_view text)
       : line(text),
         target_stop(text, [](char c) { return c == ')' || c == '>' || is_space(c); }),
-        non_space(text, [](char c) { return !is_space(c); }),
+        after_open(text, [](char c) { return !is_space(c); }),
+        after_target(text, [](char c) { return !is_space(c); }),
         close(text, [](char c) { return c == ')'; }) {}
 
   std::string_view line;
   NextWhere<bool (*)(char)> target_stop;
-  NextWhere<bool (*)(char)> non_space;
+  // Each kind of position is asked for in its own growing order, so each has its own finder.
+  NextWhere<bool (*)(char)> after_open;
+  NextWhere<bool (*)(char)> after_target;
   NextWhere<bool (*)(char)> close;
 };
 
@@ -61,7 +64,7 @@ struct InlineLink {
 // space and a title that opens with a quote or a parenthesis.
 std::optional<InlineLink> inline_link_at(InlineScan& scan, std::size_t open) {
   const std::string_view line = scan.line;
-  const std::size_t i = scan.non_space.at_or_after(open + 2);
+  const std::size_t i = scan.after_open.at_or_after(open + 2);
   if (i >= line.size()) return std::nullopt;
   std::size_t start = i;
   std::size_t end = 0;
@@ -77,7 +80,7 @@ std::optional<InlineLink> inline_link_at(InlineScan& scan, std::size_t open) {
   if (k < line.size() && line[k] == '>') ++k;
   if (k < line.size() && line[k] == ')') return InlineLink{line.substr(start, end - start), k + 1};
   if (k >= line.size() || !is_space(line[k])) return std::nullopt;
-  k = scan.non_space.at_or_after(k);
+  k = scan.after_target.at_or_after(k);
   if (k >= line.size() || (line[k] != '"' && line[k] != '\'' && line[k] != '(')) return std::nullopt;
   const std::size_t close = scan.close.at_or_after(k + 1);
   if (close >= line.size()) return std::nullopt;

@@ -13,7 +13,7 @@ Result<std::string> with_skill_name(std::string_view text, const std::string& na
   if (!document.opened) return fail("This file has no frontmatter block to fix.");
   if (!document.closed) return fail("Frontmatter block is not closed.");
   const std::optional<SkillFix> fix = rename_fix(text, document, name);
-  if (!fix) return fail("The name cannot be rewritten here without changing other keys; edit it in the editor.");
+  if (!fix) return fail("The name cannot be rewritten safely in this frontmatter; edit it in the editor.");
   return apply_line_edits(text, fix->edits);
 }
 
