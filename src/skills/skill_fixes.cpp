@@ -125,10 +125,11 @@ std::string dumped(const YAML::Node& node) {
   }
 }
 
-std::vector<std::string> keys_of(const SkillDocument& document, std::string_view without = {}) {
+// The document's top-level keys in order, but for those named.
+std::vector<std::string> keys_of(const SkillDocument& document, std::initializer_list<std::string_view> without) {
   std::vector<std::string> keys;
   for (const FrontmatterEntry& entry : document.entries) {
-    if (without.empty() || entry.key != without) keys.push_back(entry.key);
+    if (std::find(without.begin(), without.end(), entry.key) == without.end()) keys.push_back(entry.key);
   }
   return keys;
 }
@@ -268,7 +269,7 @@ std::optional<SkillFix> rename_fix(std::string_view text, const SkillDocument& d
   const SkillDocument after = read_skill_document(*fixed);
   const FrontmatterEntry* renamed = after.find("name");
   if (renamed == nullptr || !renamed->readable || after.text_of("name") != name) return std::nullopt;
-  if (keys_of(after, "name") != keys_of(document, "name")) return std::nullopt;
+  if (keys_of(after, {"name"}) != keys_of(document, {"name"})) return std::nullopt;
   return fix;
 }
 
@@ -322,7 +323,7 @@ std::optional<SkillFix> move_to_metadata_fix(std::string_view text, const SkillD
 
   // Safe only when the value reads back the same under metadata and nothing else changed.
   const SkillDocument after = read_skill_document(*fixed);
-  if (!after.valid_yaml() || keys_of(after, "metadata") != keys_of(document, "metadata") ||
+  if (!after.valid_yaml() || keys_of(after, {"metadata"}) != keys_of(document, {"metadata", entry.key}) ||
       std::count_if(after.entries.begin(), after.entries.end(),
                     [&](const FrontmatterEntry& e) { return e.key == entry.key; }) != 0) {
     return std::nullopt;
