@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "skills/check_profiles.h"
 #include "skills/skill_checks.h"
 
 namespace {
@@ -30,6 +31,30 @@ void check_64k_skill(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(check_64k_skill)->Unit(benchmark::kMillisecond);
+
+// One body line of n characters full of what the link rules look for: the time grows with n alone.
+void check_long_line(benchmark::State& state) {
+  const auto length = static_cast<std::size_t>(state.range(0));
+  std::string line;
+  while (line.size() < length) line += "[a](b ](x references/ [c]: scripts/y assets/ ";
+  line.resize(length);
+  const std::string text = "---\nname: pdf\ndescription: d\n---\n" + line + "\n";
+  for (auto _ : state) benchmark::DoNotOptimize(check_skill_text(text, {}));
+  state.SetComplexityN(state.range(0));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(check_long_line)->RangeMultiplier(4)->Range(1 << 14, 1 << 20)->Unit(benchmark::kMillisecond)->Complexity();
+
+// A name of n letters: the name rules of every profile are linear in it.
+void check_long_name(benchmark::State& state) {
+  const std::string text = "---\nname: " + std::string(static_cast<std::size_t>(state.range(0)), 'a') +
+                           "\ndescription: d\n---\n";
+  for (auto _ : state) {
+    for (CheckProfile profile : kCheckProfiles) benchmark::DoNotOptimize(check_skill_text(text, {}, profile));
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(check_long_name)->RangeMultiplier(4)->Range(1 << 12, 1 << 18)->Unit(benchmark::kMillisecond)->Complexity();
 
 // Reading and checking n skill files on disk, each a real corpus skill.
 void check_skill_files(benchmark::State& state) {

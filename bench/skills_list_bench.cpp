@@ -102,6 +102,40 @@ void BM_list_skills(benchmark::State& state) {
 }
 BENCHMARK(BM_list_skills)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity();
 
+// The floor: only reading the same SKILL.md files whole, as the list does before it reads them.
+void BM_read_skill_files(benchmark::State& state) {
+  home_with(static_cast<int>(state.range(0)));
+  const std::vector<std::string> catalog = load_settings().catalog;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    for (const std::string& dir : catalog) {
+      if (auto text = read_skill_text(fs::path(dir) / "SKILL.md")) bytes += text->text.size();
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetComplexityN(state.range(0));
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_read_skill_files)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// The list with each skill's scope, same-name skills and the listing budget worked out.
+void BM_skill_overview(benchmark::State& state) {
+  home_with(static_cast<int>(state.range(0)));
+  QuietHost host;
+  PendingFile pending;
+  AppContext context{host, pending};
+  std::size_t records = 0;
+  for (auto _ : state) {
+    const Answer answer = run_command("skill_overview", Json::object(), context);
+    records = answer.ok() ? (*answer)["skills"].size() : 0;
+    benchmark::DoNotOptimize(records);
+  }
+  if (records != static_cast<std::size_t>(state.range(0))) state.SkipWithError("the list is incomplete");
+  state.counters["records"] = static_cast<double>(records);
+}
+BENCHMARK(BM_skill_overview)->Arg(2000)->Unit(benchmark::kMillisecond);
+
 // The same list with the skills folder listed and resolved again for every record, for comparison.
 void BM_list_skills_listing_per_record(benchmark::State& state) {
   home_with(static_cast<int>(state.range(0)));

@@ -17,6 +17,8 @@ struct TextLine {
 
   std::size_t end() const { return start + length; }
   std::size_t next() const { return start + length + break_length; }
+
+  bool operator==(const TextLine&) const = default;
 };
 
 // The line that starts at `start`.
@@ -32,6 +34,8 @@ struct FrontmatterBlock {
   std::size_t end = 0;    // the closing fence's line; equal to `start` for an empty block
   std::size_t body = 0;   // just after the closing fence's line break
   int closing_line = 0;   // the closing fence's line number (the opening fence is line 1)
+
+  bool operator==(const FrontmatterBlock&) const = default;
 };
 
 // The block of a text whose first line is a fence, closed by the next fence line; nothing

@@ -1,5 +1,7 @@
 #include "skills/skill_document.h"
 
+#include "skills/simple_frontmatter.h"
+
 #include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
 
@@ -102,7 +104,8 @@ constexpr std::size_t kMostYamlBlockBytes = 256 * 1024;
 
 class Reader {
  public:
-  Reader(std::string_view text, SkillDocument& document) : m_text(text), m_document(document) {}
+  Reader(std::string_view text, SkillDocument& document, bool by_yaml_alone)
+      : m_text(text), m_document(document), m_by_yaml_alone(by_yaml_alone) {}
 
   void read() {
     std::size_t offset = 0;
@@ -149,6 +152,13 @@ class Reader {
       read_tolerantly({kTooLargeMessage, {0, 0}, false}, 0);
       finish_spans();
       return;
+    }
+    if (!m_by_yaml_alone) {
+      if (std::optional<std::vector<FrontmatterEntry>> simple = read_simple_block(m_text, m_document.block_lines)) {
+        m_document.entries = std::move(*simple);
+        finish_spans();
+        return;
+      }
     }
     const Parsed whole = parse(m_text.substr(start, m_document.block.end - start));
     if (!whole.error) {
@@ -306,6 +316,7 @@ class Reader {
 
   std::string_view m_text;
   SkillDocument& m_document;
+  bool m_by_yaml_alone;
 };
 
 }  // namespace
@@ -396,7 +407,13 @@ Json to_json(const SkillDocument& document) {
 
 SkillDocument read_skill_document(std::string_view text) {
   SkillDocument document;
-  Reader(text, document).read();
+  Reader(text, document, false).read();
+  return document;
+}
+
+SkillDocument read_skill_document_by_yaml(std::string_view text) {
+  SkillDocument document;
+  Reader(text, document, true).read();
   return document;
 }
 

@@ -43,6 +43,8 @@ struct FrontmatterEntry {
   // False when not even a tolerant reading of its lines is valid YAML: the value is then the rest of
   // the key's line (and its continuation lines) with one pair of quotes and a comment removed.
   bool readable = true;
+
+  bool operator==(const FrontmatterEntry&) const = default;
 };
 
 // The error that stands where a broken block has too many keys to read each on its own: from
@@ -76,6 +78,8 @@ struct SkillDocument {
   std::vector<FrontmatterError> errors;
   std::vector<FrontmatterEntry> entries;  // top-level keys in file order, a repeated key each time
 
+  bool operator==(const SkillDocument&) const = default;
+
   bool valid_yaml() const { return errors.empty(); }
   std::size_t body_start() const { return closed ? block.body : 0; }
   // The last entry of the key: the one a reader that lets a later key replace an earlier one takes.
@@ -87,6 +91,10 @@ struct SkillDocument {
 // Reads the text's frontmatter. A block is opened by a first line "---" (after at most a byte
 // order mark) and closed by the next line "---"; either may carry trailing spaces or tabs.
 SkillDocument read_skill_document(std::string_view text);
+
+// The same reading with every block given to the YAML reader, for tests that compare it with the
+// quicker reading of simple blocks.
+SkillDocument read_skill_document_by_yaml(std::string_view text);
 
 // The line (1-based) of the text that holds the byte at `offset`, and its column in characters.
 TextPlace place_of(std::string_view text, const TextLine& line, int number, std::size_t offset);

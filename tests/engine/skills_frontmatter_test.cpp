@@ -299,6 +299,35 @@ TEST(skill_document_json, answers_the_block_keys_values_and_errors) {
   EXPECT_EQ(json["entries"][3]["last_line"], 6);
 }
 
+// The quick reading of simple blocks gives exactly what the YAML reader gives, key by key.
+TEST(skill_document_simple_blocks, read_as_the_yaml_reader_reads_them) {
+  const std::vector<std::string> keys = {"name", "a.b", "x_y", "A1", "true", "-x", "...", "null", "~", "k"};
+  const std::vector<std::string> values = {
+      "", "   ", "pdf-tools", "Anthropic's look-and-feel.", "e.g. (React, Tailwind), more", "a: b", "a #b", "a#b",
+      "123", "true", "yes", "~", "null", "Null", "NULL", "nul", "-x", "x-", "a:b", "a:", "@x", "`x`", "%x", "!x",
+      "&x", "*x", "|", ">", "? x", ", x", "été — dash", "--- x", "... x", "x ---", "[a]", "a [b]",
+      "'a''b'", "'it''s'  ", "'a' # c", "'unclosed", "\"q\"", "\"q \"", "\"a'b\"", "\"\"", "''", "\"x\" y",
+      "\"a\\tb\"", "tab\there", "bell\x07", "c1\xC2\x85", "bom\xEF\xBB\xBF", "x:y: z"};
+  std::size_t compared = 0;
+  for (const std::string& key : keys) {
+    for (const std::string& value : values) {
+      for (const std::string& separator : {std::string(": "), std::string(":"), std::string(":  ")}) {
+        const std::string text = "---\n# about\n\nname: first\n" + key + separator + value +
+                                 "\n  \ndescription: d\n# c\n---\nBody\n";
+        EXPECT_EQ(read_skill_document(text), read_skill_document_by_yaml(text)) << key << separator << value;
+        ++compared;
+      }
+    }
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(PENWICK_CORPUS_DIR)) {
+    if (entry.path().extension() != ".md") continue;
+    const std::string text = testing::read_bytes(entry.path());
+    EXPECT_EQ(read_skill_document(text), read_skill_document_by_yaml(text)) << entry.path();
+    ++compared;
+  }
+  EXPECT_GT(compared, 1500u);
+}
+
 struct LowerCase {
   const char* label;
   std::string upper;
