@@ -8,6 +8,7 @@
 
 #include "skills/check_profiles.h"
 #include "skills/skill_checks.h"
+#include "skills/skill_links.h"
 
 namespace {
 
@@ -32,18 +33,22 @@ void check_64k_skill(benchmark::State& state) {
 }
 BENCHMARK(check_64k_skill)->Unit(benchmark::kMillisecond);
 
-// One body line of n characters full of what the link rules look for: the time grows with n alone.
-void check_long_line(benchmark::State& state) {
+// One body line of n characters full of what the link rules look for: finding its targets takes
+// time in proportion to n alone.
+void find_links_in_long_line(benchmark::State& state) {
   const auto length = static_cast<std::size_t>(state.range(0));
   std::string line;
-  while (line.size() < length) line += "[a](b ](x references/ [c]: scripts/y assets/ ";
+  while (line.size() < length) line += "[a](b ](x references/ [c]: scripts/y assets/ [d](e \"f ";
   line.resize(length);
-  const std::string text = "---\nname: pdf\ndescription: d\n---\n" + line + "\n";
-  for (auto _ : state) benchmark::DoNotOptimize(check_skill_text(text, {}));
+  for (auto _ : state) benchmark::DoNotOptimize(link_targets(line));
   state.SetComplexityN(state.range(0));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
 }
-BENCHMARK(check_long_line)->RangeMultiplier(4)->Range(1 << 14, 1 << 20)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(find_links_in_long_line)
+    ->RangeMultiplier(4)
+    ->Range(1 << 14, 1 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 // A name of n letters: the name rules of every profile are linear in it.
 void check_long_name(benchmark::State& state) {
@@ -54,7 +59,8 @@ void check_long_name(benchmark::State& state) {
   }
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(check_long_name)->RangeMultiplier(4)->Range(1 << 12, 1 << 18)->Unit(benchmark::kMillisecond)->Complexity();
+// Up to 128 Ki letters: a larger block is not read as YAML at all.
+BENCHMARK(check_long_name)->RangeMultiplier(4)->Range(1 << 11, 1 << 17)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 // Reading and checking n skill files on disk, each a real corpus skill.
 void check_skill_files(benchmark::State& state) {
