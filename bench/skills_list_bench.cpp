@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bridge/command_index.h"
@@ -85,21 +86,24 @@ const Home& home_with(int count) {
   return *home;
 }
 
-void BM_list_skills(benchmark::State& state) {
+// Runs a command that answers the skill list (or an object holding it as `member`) over and over.
+void run_list_command(benchmark::State& state, std::string_view command, const char* member = nullptr) {
   home_with(static_cast<int>(state.range(0)));
   QuietHost host;
   PendingFile pending;
   AppContext context{host, pending};
   std::size_t records = 0;
   for (auto _ : state) {
-    const Answer answer = run_command("list_skills", Json::object(), context);
-    records = answer.ok() ? answer->size() : 0;
+    const Answer answer = run_command(command, Json::object(), context);
+    records = !answer.ok() ? 0 : member ? (*answer)[member].size() : answer->size();
     benchmark::DoNotOptimize(records);
   }
   if (records != static_cast<std::size_t>(state.range(0))) state.SkipWithError("the list is incomplete");
   state.SetComplexityN(state.range(0));
   state.counters["records"] = static_cast<double>(records);
 }
+
+void BM_list_skills(benchmark::State& state) { run_list_command(state, "list_skills"); }
 BENCHMARK(BM_list_skills)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity();
 
 // The floor: only reading the same SKILL.md files whole, as the list does before it reads them.
@@ -120,20 +124,7 @@ void BM_read_skill_files(benchmark::State& state) {
 BENCHMARK(BM_read_skill_files)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity();
 
 // The list with each skill's scope, same-name skills and the listing budget worked out.
-void BM_skill_overview(benchmark::State& state) {
-  home_with(static_cast<int>(state.range(0)));
-  QuietHost host;
-  PendingFile pending;
-  AppContext context{host, pending};
-  std::size_t records = 0;
-  for (auto _ : state) {
-    const Answer answer = run_command("skill_overview", Json::object(), context);
-    records = answer.ok() ? (*answer)["skills"].size() : 0;
-    benchmark::DoNotOptimize(records);
-  }
-  if (records != static_cast<std::size_t>(state.range(0))) state.SkipWithError("the list is incomplete");
-  state.counters["records"] = static_cast<double>(records);
-}
+void BM_skill_overview(benchmark::State& state) { run_list_command(state, "skill_overview", "skills"); }
 BENCHMARK(BM_skill_overview)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 // The same list with the skills folder listed and resolved again for every record, for comparison.
