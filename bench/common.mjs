@@ -305,15 +305,32 @@ export async function treeMemory(rootPid) {
   return rows;
 }
 
+// The renderers once the splash has handed over: the splash window's renderer ends then, which is
+// no crash. Its page is gone first, its process a moment later.
+async function settledRenderers(app) {
+  const renderers = async () => (await processRoles(app.proc.pid)).filter((p) => p.type.startsWith('renderer')).map((p) => p.pid);
+  const splashShown = () => app.browser.targets().some((t) => t.url().startsWith('penwick://app/splashscreen'));
+  const deadline = Date.now() + 20000;
+  while (splashShown() && Date.now() < deadline) await sleep(100);
+  let last = await renderers();
+  for (let steady = 0; steady < 10 && Date.now() < deadline; ) {
+    await sleep(100);
+    const now = await renderers();
+    steady = now.join() === last.join() ? steady + 1 : 0;
+    last = now;
+  }
+  return { renderers, watched: last };
+}
+
 // A page call left waiting by a renderer that died never settles; `guard(promise)` rejects then
 // instead (the page's crash event, or a renderer process that has gone), or after `limitMs`.
+// Renderers that start later (a print page's) may come and go.
 export async function crashGuard(app, page, { limitMs = Infinity } = {}) {
   let fail;
   const failed = new Promise((_, reject) => (fail = reject));
   failed.catch(() => {});
   page.on('error', (error) => fail(new Error(`the page crashed (${error.message})`)));
-  const renderers = async () => (await processRoles(app.proc.pid)).filter((p) => p.type.startsWith('renderer')).map((p) => p.pid);
-  const watched = await renderers();
+  const { renderers, watched } = await settledRenderers(app);
   const timer = setInterval(async () => {
     const alive = await renderers();
     if (watched.some((pid) => !alive.includes(pid))) fail(new Error('the renderer process ended'));

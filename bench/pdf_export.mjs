@@ -1,30 +1,29 @@
-// Save as PDF through the editor page: how time, bytes and memory grow with the number of pages,
-// and where the time goes.
+// Save as PDF through the editor page against the web engine's own printing of the same laid-out
+// page, side by side in one run: time, bytes and peak memory, for documents of about 5, 30 and 100
+// pages and the corpus' largest skill.
 //
-//   node bench/pdf_export.mjs    (PAGES=5,30,100; REPS=3; LIMIT_S=1800 for one run before a size
-//                                 is given up)
+//   node bench/pdf_export.mjs    (PAGES=5,30,100; CORPUS=1 adds the largest skill; REPS=3;
+//                                 LIMIT_S=900 for one run before a size is given up)
 //
-// The document is a prefix of a common.mjs markdownDoc, cut at a block boundary: the longest one
-// whose laid-out PDF container stays within the number of pages asked for (its last page partly
-// filled). Each run is timed inside the page with performance.now(), phase by phase, exactly as
-// exportPdfTo (everything after the save dialog) runs them:
-//  - layout: buildPdfContainer and layOutPdfContainer (attached invisible, spacers, detached);
-//  - render: renderPdf, the drawing passes, the JPEG pages and jsPDF, up to the PDF's bytes;
-//  - to numbers: nothing now (the bytes go to write_binary as they are; the figure stays at about 0);
-//  - transfer: write_binary of the bytes to a file in a folder that does not exist: they travel to
-//    the host and are decoded there, and the write then fails at once; so this is the bridge's
-//    share of the call;
-//  - write: write_binary of the same bytes to the real file, less the transfer.
-// One more run of exportPdfTo itself checks that the phases add up to the real thing. Every PDF
-// written is checked with pdfinfo (A4, page count) and pdfimages (one image per page). Peak memory
-// is the largest sum of PSS over the program's process tree, sampled every 500 ms during the runs,
-// overall and while each step runs (drawing; numbers and transfer; write).
+// Each document is written to a file and opened as a person opens one (openPath). A run is:
+//  - Save as PDF: exportPdfTo (everything after the save dialog: the record handed to the host, the
+//    print page loaded and laid out, the web engine's PDF, the atomic write), timed in the editor's
+//    page; meanwhile the page's longest hold (the largest gap between its zero-delay timers) and
+//    the notices it showed;
+//  - bare: the same laid-out print page printed again by the web engine alone (the program keeps
+//    the last print page when PENWICK_KEEP_PRINT_PAGE names a file: the page's window.print()
+//    prints it into that file with the same paper and margins), timed from here.
+// The two alternate, so that the machine's load falls on both alike. Peak memory is the largest
+// sum of PSS over the program's process tree, sampled every 200 ms while each runs; the print page
+// kept from the run before is dropped before each Save as PDF. Every PDF is checked with pdfinfo
+// (A4, the same page count for both) and pdftotext (every word of a sample of the document's
+// lines). The figures are quoted as ratios to the bare figure of the same run.
 import { execFile } from 'node:child_process';
 import fs from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { launchPenwick, editorPage } from '../tests/e2e/harness.mjs';
+import { launchPenwick, editorPage, corpusDir, waitFor } from '../tests/e2e/harness.mjs';
 import {
   binaryPath, markdownDoc, waitForBinary, intFromEnv, stats, summary, fmt, printTable, longClient, treeMemory,
   crashGuard, MiB,
@@ -32,189 +31,249 @@ import {
 
 const execFileAsync = promisify(execFile);
 const REPS = intFromEnv('REPS', 3);
-const LIMIT_MS = intFromEnv('LIMIT_S', 1800) * 1000;
-const PAGES = (process.env.PAGES || '5,30,100').split(',').map(Number);
-// About 1400 bytes of markdownDoc fill one page; the source is cut down from this many per page.
-const SOURCE_BYTES_PER_PAGE = 2500;
+const LIMIT_MS = intFromEnv('LIMIT_S', 900) * 1000;
+const PAGES = (process.env.PAGES || '5,30,100').split(',').filter(Boolean).map(Number);
+const WITH_CORPUS = process.env.CORPUS !== '0';
+const LARGEST_SKILL = 'skills/claude-api/SKILL.md';
 
-// The laid-out container's height in pages, for a Markdown body.
-async function pagesOf(page, markdown) {
-  return page.evaluate((markdown) => {
-    editor.setMarkdown(markdown, false);
-    const container = buildPdfContainer();
-    return layOutPdfContainer(container).height / PDF_PAGE_H;
-  }, markdown);
-}
-
-// The longest prefix of whole blocks whose container ends within the last page asked for.
-async function documentOfPages(page, pages) {
-  const blocks = markdownDoc(pages * SOURCE_BYTES_PER_PAGE).split('\n\n');
-  let low = 1;
-  let high = blocks.length;
-  while (low < high) {
-    const middle = Math.ceil((low + high) / 2);
-    if ((await pagesOf(page, blocks.slice(0, middle).join('\n\n'))) <= pages - 0.05) low = middle;
-    else high = middle - 1;
-  }
-  const markdown = blocks.slice(0, low).join('\n\n') + '\n';
-  return { markdown, pages: await pagesOf(page, markdown) };
-}
-
-// One export, phase by phase, in the page; the same steps as exportPdfTo. Each step is its own
-// call from this process, so that the memory sampled meanwhile belongs to that step.
-const STEPS = {
-  async draw() {
-    await loadPdfLibraries(); // loaded on first use, outside the timing
-    const marks = [performance.now()];
-    const container = buildPdfContainer();
-    const placed = layOutPdfContainer(container);
-    marks.push(performance.now());
-    globalThis.benchBytes = await renderPdf(container, placed);
-    marks.push(performance.now());
-    return { layout: marks[1] - marks[0], render: marks[2] - marks[1], bytes: globalThis.benchBytes.length };
-  },
-  async transfer({ missing }) {
-    const marks = [performance.now()];
-    globalThis.benchData = globalThis.benchBytes;
-    marks.push(performance.now());
-    const failed = await hostInvoke('write_binary', { path: missing, data: globalThis.benchData }).then(() => null, (e) => e);
-    if (failed === null) throw new Error('the write into a missing folder succeeded');
-    marks.push(performance.now());
-    return { toNumbers: marks[1] - marks[0], transfer: marks[2] - marks[1] };
-  },
-  async write({ path }) {
-    const start = performance.now();
-    await hostInvoke('write_binary', { path, data: globalThis.benchData });
-    const written = performance.now() - start;
-    globalThis.benchBytes = globalThis.benchData = null;
-    return { written };
-  },
-};
-
-async function phasedExport(page, watch, memory, args) {
-  const figures = {};
-  for (const [name, step] of Object.entries(STEPS)) {
-    memory.phase = name;
-    Object.assign(figures, await watch.guard(page.evaluate(`(${step.toString().replace(/^async \w+/, 'async function')})(${JSON.stringify(args)})`)));
-  }
-  memory.phase = null;
-  const { layout, render, toNumbers, transfer, written, bytes } = figures;
-  return { layout, render, toNumbers, transfer, write: written - transfer, total: layout + render + toNumbers + written, bytes };
-}
-
-async function checkPdf(file, pages) {
+async function pdfInfo(file) {
   const info = (await execFileAsync('pdfinfo', [file])).stdout;
-  const count = Number(/^Pages:\s+(\d+)/m.exec(info)[1]);
   if (!/Page size:.*\(A4\)/.test(info)) throw new Error(`${file} is not A4:\n${info}`);
-  if (count !== pages) throw new Error(`${file} has ${count} pages, the layout ${pages}`);
-  const images = (await execFileAsync('pdfimages', ['-list', file], { maxBuffer: 16 * MiB })).stdout
-    .split('\n').slice(2).filter(Boolean).map((line) => Number(line.trim().split(/\s+/)[0]));
-  const perPage = new Map();
-  for (const number of images) perPage.set(number, (perPage.get(number) ?? 0) + 1);
-  if (perPage.size !== pages || [...perPage.values()].some((n) => n !== 1)) {
-    throw new Error(`${file}: images per page ${JSON.stringify([...perPage])}`);
-  }
+  return { pages: Number(/^Pages:\s+(\d+)/m.exec(info)[1]), bytes: (await fs.stat(file)).size };
 }
 
-// The largest sum of PSS over the process tree, in MiB, overall and for each phase named in `phase`.
-async function peakMemory(app) {
-  const peaks = { all: 0 };
-  let stopped = false;
-  const memory = { phase: null, peaks };
+// Words of the document that the PDF's text must hold: those of every twentieth prose line.
+async function missingWords(file, markdown) {
+  const text = (await execFileAsync('pdftotext', [file, '-'], { maxBuffer: 64 * MiB })).stdout.replace(/\s+/g, ' ');
+  const lines = markdown
+    .split('\n')
+    .filter((line) => /^[A-Za-z]/.test(line) && !line.includes('|'))
+    .map((line) => line.replace(/\]\([^)]*\)/g, ']'));
+  const words = lines
+    .filter((_, i) => i % 20 === 0)
+    .flatMap((line) => line.split(/[^\p{L}\p{N}]+/u))
+    .filter((word) => word.length > 3);
+  return words.filter((word) => !text.includes(word));
+}
+
+// The largest sum of PSS over the process tree while `work` runs, in MiB.
+async function peakWhile(app, work) {
+  let peak = 0;
+  let running = true;
+  const sample = async () => (await treeMemory(app.proc.pid).catch(() => [])).reduce((sum, row) => sum + row.pss, 0) / 1024;
   const loop = (async () => {
-    while (!stopped) {
-      const rows = await treeMemory(app.proc.pid).catch(() => []);
-      const total = rows.reduce((sum, row) => sum + row.pss, 0) / 1024;
-      peaks.all = Math.max(peaks.all, total);
-      if (memory.phase) peaks[memory.phase] = Math.max(peaks[memory.phase] ?? 0, total);
-      await new Promise((resolve) => setTimeout(resolve, 500));
+    while (running) {
+      peak = Math.max(peak, await sample());
+      await new Promise((resolve) => setTimeout(resolve, 200));
     }
   })();
-  memory.stop = async () => {
-    stopped = true;
+  try {
+    const result = await work();
+    return { result, peak };
+  } finally {
+    running = false;
     await loop;
-    return peaks;
-  };
-  return memory;
+    peak = Math.max(peak, await sample());
+  }
 }
 
-async function measure(pagesAsked) {
-  await waitForBinary();
-  const app = await launchPenwick();
-  const row = { pagesAsked };
-  let watch = null;
-  try {
-    await editorPage(app);
-    const { browser, page } = await longClient(app);
-    watch = await crashGuard(app, page, { limitMs: LIMIT_MS });
-    const doc = await watch.guard(documentOfPages(page, pagesAsked));
-    row.sourceBytes = Buffer.byteLength(doc.markdown);
-    row.layoutPages = Math.ceil(doc.pages);
-    const idle = (await treeMemory(app.proc.pid)).reduce((sum, p) => sum + p.pss, 0) / 1024;
-    const folder = await fs.mkdtemp(path.join(os.tmpdir(), 'penwick-pdf-bench-'));
-    const runs = [];
-    const memory = await peakMemory(app);
-    try {
-      for (let i = 0; i < REPS; i++) {
-        const file = path.join(folder, `run-${i}.pdf`);
-        const figures = await phasedExport(page, watch, memory, { path: file, missing: path.join(folder, 'missing', 'x.pdf') });
-        await checkPdf(file, row.layoutPages);
-        runs.push(figures);
-        console.log(`${pagesAsked} pages: run ${i + 1}: ${Object.entries(figures).map(([k, v]) => `${k} ${fmt(v)}`).join(', ')}`);
-      }
-      const whole = path.join(folder, 'whole.pdf');
-      const wholeMs = await watch.guard(page.evaluate(async (file) => {
-        const t = performance.now();
-        await exportPdfTo(file);
-        return performance.now() - t;
-      }, whole));
-      await checkPdf(whole, row.layoutPages);
-      row.whole = wholeMs;
-    } finally {
-      row.peaks = await memory.stop();
-      await fs.rm(folder, { recursive: true, force: true });
-    }
-    row.idle = idle;
-    for (const key of Object.keys(runs[0])) row[key] = stats(runs.map((r) => r[key]));
-    await browser.disconnect();
-  } catch (error) {
-    row.failure = error.message;
-    console.log(`${pagesAsked} pages: ${error.message}`);
-  } finally {
-    if (watch) watch.stop();
-    await app.close();
+// The editor page's longest hold from now until `holdReport` is asked: the largest gap between
+// its zero-delay timers (which a busy machine widens too), and the longest task that the page
+// itself ran (the web engine's long-task entries, over 50 ms; 0 when there was none).
+function watchHolds(page) {
+  return page.evaluate(() => {
+    let longest = 0;
+    let longestTask = 0;
+    let last = performance.now();
+    const tick = () => {
+      const now = performance.now();
+      longest = Math.max(longest, now - last);
+      last = now;
+      globalThis.holdTimer = setTimeout(tick, 0);
+    };
+    tick();
+    const observer = new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) longestTask = Math.max(longestTask, entry.duration);
+    });
+    observer.observe({ type: 'longtask' });
+    globalThis.holdReport = () => {
+      clearTimeout(globalThis.holdTimer);
+      for (const entry of observer.takeRecords()) longestTask = Math.max(longestTask, entry.duration);
+      observer.disconnect();
+      return { gap: longest, task: longestTask };
+    };
+  });
+}
+
+// Save as PDF, in the editor's page, and the notices it showed.
+async function saveAsPdf(page, file) {
+  await watchHolds(page);
+  const result = await page.evaluate(async (file) => {
+    const start = performance.now();
+    await exportPdfTo(file);
+    const ms = performance.now() - start;
+    const notices = Array.from(document.querySelectorAll('#notices .notice'), (el) => el.textContent);
+    for (const el of document.querySelectorAll('#notices .notice')) el.remove();
+    return { ms, notices };
+  }, file);
+  return { ...result, longest: await page.evaluate(() => holdReport()) };
+}
+
+// The web engine's own printing of the kept page; the editor's page is watched meanwhile too, as a
+// measure of what the machine's load alone does to it.
+async function barePrint(page, barePage) {
+  await watchHolds(page);
+  const before = await barePage.evaluate(() => window.barePrints || 0);
+  const start = performance.now();
+  await barePage.evaluate(() => window.print());
+  await barePage.waitForFunction((n) => (window.barePrints || 0) > n, { polling: 20, timeout: LIMIT_MS }, before);
+  const ms = performance.now() - start;
+  return { ms, longest: await page.evaluate(() => holdReport()) };
+}
+
+async function keptPrintPage(app) {
+  const target = await waitFor(() => app.browser.targets().find((t) => t.type() === 'page' && t.url().includes('/print.html')), {
+    message: 'the kept print page',
+  });
+  return target.page();
+}
+
+// Opens the file and waits for the work an open starts in the page (drafts, checks, the word
+// count) to be done: two seconds without a long task.
+async function openDocument(page, file) {
+  const opened = await page.evaluate((file) => openPath(file), file);
+  if (opened !== true) throw new Error(`${file} did not open`);
+  await page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        let last = performance.now();
+        const observer = new PerformanceObserver(() => (last = performance.now()));
+        observer.observe({ type: 'longtask' });
+        const check = () => {
+          if (performance.now() - last < 2000) return void setTimeout(check, 200);
+          observer.disconnect();
+          resolve();
+        };
+        check();
+      }),
+  );
+}
+
+// A markdownDoc of about this many pages, sized from the pages a sample makes.
+async function documentOfPages(page, folder, pages, perPage) {
+  const markdown = markdownDoc(Math.round(pages * perPage));
+  const file = path.join(folder, `doc-${pages}.md`);
+  await fs.writeFile(file, markdown);
+  return { name: `${pages} pages`, file, markdown };
+}
+
+async function bytesPerPage(page, folder) {
+  const sample = markdownDoc(40 * 1024);
+  const file = path.join(folder, 'sample.md');
+  await fs.writeFile(file, sample);
+  await openDocument(page, file);
+  const pdf = path.join(folder, 'sample.pdf');
+  await page.evaluate((pdf) => exportPdfTo(pdf), pdf);
+  return Buffer.byteLength(sample) / (await pdfInfo(pdf)).pages;
+}
+
+async function measure(app, page, watch, doc, folder) {
+  const row = { name: doc.name, sourceBytes: Buffer.byteLength(doc.markdown), runs: [] };
+  await openDocument(page, doc.file);
+  for (let i = 0; i < REPS; i++) {
+    const ours = path.join(folder, `ours-${i}.pdf`);
+    const exported = await peakWhile(app, () => watch.guard(saveAsPdf(page, ours)));
+    const barePage = await keptPrintPage(app);
+    const phases = await barePage.evaluate(() => {
+      const at = (name) => performance.getEntriesByName(name)[0]?.startTime ?? NaN;
+      return { load: at('print-connected'), job: at('print-job'), render: at('print-rendered'), laidOut: at('print-laid-out') };
+    });
+    const bare = await peakWhile(app, () => watch.guard(barePrint(page, barePage)));
+    const bareFile = path.join(folder, `bare-${i}.pdf`);
+    await fs.copyFile(process.env.PENWICK_KEEP_PRINT_PAGE, bareFile);
+    const [oursInfo, bareInfo] = [await pdfInfo(ours), await pdfInfo(bareFile)];
+    if (oursInfo.pages !== bareInfo.pages) throw new Error(`${doc.name}: ${oursInfo.pages} pages, bare ${bareInfo.pages}`);
+    const missing = await missingWords(ours, doc.markdown);
+    if (missing.length > 0) throw new Error(`${doc.name}: words not in the PDF's text: ${missing.slice(0, 10).join(', ')}`);
+    const run = {
+      ms: exported.result.ms, bareMs: bare.result.ms, bytes: oursInfo.bytes, bareBytes: bareInfo.bytes,
+      peak: exported.peak, barePeak: bare.peak, longest: exported.result.longest.gap, bareLongest: bare.result.longest.gap,
+      task: exported.result.longest.task, bareTask: bare.result.longest.task,
+      // Where the print page's time went, from its navigation's start; the rest is printing and writing.
+      pageLoad: phases.load, waitForJob: phases.job - phases.load, render: phases.render - phases.job,
+      layout: phases.laidOut - phases.render,
+      pages: oursInfo.pages,
+    };
+    row.runs.push(run);
+    console.log(`${doc.name}: run ${i + 1}: ${fmt(run.ms)} ms (bare ${fmt(run.bareMs)}), ${run.bytes} B (bare ${run.bareBytes}), ` +
+      `peak ${fmt(run.peak)} MiB (bare ${fmt(run.barePeak)}), longest hold ${fmt(run.longest)} ms (bare ${fmt(run.bareLongest)}), ` +
+      `longest task ${fmt(run.task)} ms (bare ${fmt(run.bareTask)}), ` +
+      `${run.pages} pages; print page: load ${fmt(run.pageLoad)}, waiting for the document ${fmt(run.waitForJob)}, ` +
+      `render ${fmt(run.render)}, layout ${fmt(run.layout)} ms, ` +
+      `notices: ${JSON.stringify(exported.result.notices)}; load ${os.loadavg()[0].toFixed(1)}`);
   }
+  for (const key of Object.keys(row.runs[0])) row[key] = stats(row.runs.map((run) => run[key]));
+  const ratio = (key) => stats(row.runs.map((run) => run[key] / run[`bare${key[0].toUpperCase()}${key.slice(1)}`]));
+  row.ratios = { ms: ratio('ms'), bytes: ratio('bytes'), peak: ratio('peak') };
   return row;
 }
 
 async function main() {
   await waitForBinary();
-  console.log(`program: ${binaryPath}; ${REPS} runs per size`);
+  console.log(`program: ${binaryPath}; ${REPS} runs per document`);
+  const folder = await fs.mkdtemp(path.join(os.tmpdir(), 'penwick-pdf-bench-'));
+  const app = await launchPenwick({ env: { PENWICK_KEEP_PRINT_PAGE: path.join(folder, 'bare.pdf') } });
+  process.env.PENWICK_KEEP_PRINT_PAGE = path.join(folder, 'bare.pdf');
   const rows = [];
-  for (const pages of PAGES) rows.push(await measure(pages));
-  const share = (r, key) => `${((100 * r[key].median) / r.total.median).toFixed(0)} %`;
-  const ms = (s) => summary(s);
+  try {
+    await editorPage(app);
+    const { browser, page } = await longClient(app);
+    const watch = await crashGuard(app, page, { limitMs: LIMIT_MS });
+    const perPage = await watch.guard(bytesPerPage(page, folder));
+    const docs = [];
+    for (const pages of PAGES) docs.push(await documentOfPages(page, folder, pages, perPage));
+    if (WITH_CORPUS) {
+      const file = path.join(folder, 'SKILL.md');
+      await fs.copyFile(path.join(corpusDir, LARGEST_SKILL), file);
+      docs.push({ name: LARGEST_SKILL, file, markdown: await fs.readFile(file, 'utf8') });
+    }
+    for (const doc of docs) {
+      try {
+        rows.push(await measure(app, page, watch, doc, folder));
+      } catch (error) {
+        rows.push({ name: doc.name, failure: error.message });
+        console.log(`${doc.name}: ${error.message}`);
+      }
+    }
+    watch.stop();
+    await browser.disconnect();
+  } finally {
+    await app.close();
+    await fs.rm(folder, { recursive: true, force: true });
+  }
+  const ratio = (s) => `${s.median.toFixed(2)}× (${s.min.toFixed(2)}–${s.max.toFixed(2)})`;
   console.log('');
   printTable([
-    ['pages', 'Markdown', 'PDF', 'total', 'layout', 'render', 'to numbers', 'transfer', 'write', 'shares: render / numbers + transfer / write',
-      'exportPdfTo once', 'PSS idle → peak', 'peak while drawing / transferring / writing'],
+    ['document', 'Markdown', 'pages', 'Save as PDF', 'bare', 'time ratio', 'PDF', 'bare PDF', 'bytes ratio',
+      'peak PSS', 'bare peak', 'memory ratio', 'longest hold of the page (during bare)', 'longest task of the page (during bare)'],
     ...rows.filter((r) => !r.failure).map((r) => [
-      r.layoutPages,
+      r.name,
       `${(r.sourceBytes / 1024).toFixed(0)} KiB`,
-      `${(r.bytes.median / MiB).toFixed(1)} MiB`,
-      ms(r.total),
-      ms(r.layout),
-      ms(r.render),
-      ms(r.toNumbers),
-      ms(r.transfer),
-      ms(r.write),
-      `${share(r, 'render')} / ${((100 * (r.toNumbers.median + r.transfer.median)) / r.total.median).toFixed(0)} % / ${share(r, 'write')}`,
-      `${fmt(r.whole)} ms`,
-      `${r.idle.toFixed(0)} → ${r.peaks.all.toFixed(0)} MiB`,
-      ['draw', 'transfer', 'write'].map((phase) => (r.peaks[phase] ?? 0).toFixed(0)).join(' / ') + ' MiB',
+      r.pages.median,
+      summary(r.ms),
+      summary(r.bareMs),
+      ratio(r.ratios.ms),
+      `${(r.bytes.median / 1024).toFixed(0)} KiB`,
+      `${(r.bareBytes.median / 1024).toFixed(0)} KiB`,
+      ratio(r.ratios.bytes),
+      `${r.peak.median.toFixed(0)} MiB`,
+      `${r.barePeak.median.toFixed(0)} MiB`,
+      ratio(r.ratios.peak),
+      `${fmt(r.longest.max)} ms (${fmt(r.bareLongest.max)} ms)`,
+      `${fmt(r.task.max)} ms (${fmt(r.bareTask.max)} ms)`,
     ]),
   ]);
-  for (const r of rows.filter((r) => r.failure)) console.log(`${r.pagesAsked} pages: not measured: ${r.failure}`);
+  for (const r of rows.filter((r) => r.failure)) console.log(`${r.name}: not measured: ${r.failure}`);
   console.log(`load average ${os.loadavg().map((l) => l.toFixed(1)).join(' ')}`);
 }
 

@@ -15,7 +15,6 @@ set(PENWICK_VENDOR_FILES
   vendor/toastui-editor-plugin-color-syntax.css
   vendor/toastui-editor-plugin-table-merged-cell.css
   vendor/toastui-chart.css
-  vendor/github-markdown.css
   vendor/toastui-chart.js
   vendor/tui-color-picker.js
   vendor/toastui-editor-plugin-chart.js
@@ -23,7 +22,6 @@ set(PENWICK_VENDOR_FILES
   vendor/toastui-editor-plugin-color-syntax.js
   vendor/toastui-editor-plugin-table-merged-cell.js
   vendor/toastui-editor-plugin-uml.js
-  vendor/html2pdf.bundle.js
   vendor/purify.js
   vendor/codemirror.js
   vendor/yaml.js

@@ -79,8 +79,9 @@ function prepareComposeWhenIdle() {
 
 // The mode switch shows the file's own text in the Markdown editor and is not an edit itself.
 const modeSwitchHooks = {
-  before() {
+  before(mode) {
     switchingMode = true;
+    keepViewBeforeSwitch(mode);
   },
   markdown(model) {
     const text = bodyEdited ? bodyKeeper.compose(model) : bodyKeeper.source;
@@ -105,6 +106,7 @@ const modeSwitchHooks = {
     if (mode === "wysiwyg") prepareComposeWhenIdle();
     switchingMode = false;
     forgetUndoHistory();
+    keepViewAfterSwitch(mode);
   },
 };
 
@@ -147,10 +149,12 @@ function dismissFailure(key) {
 
 // Makes this the open document. `fm` is the frontmatter as parseFrontmatter reads it; `fields`
 // the details bar's text (as read, or as typed before a page was lost); `draftId` the draft it
-// continues (none for a fresh one); `diskHash` the file's text as read. Unsaved changes of the
-// document it replaces are set aside.
-function setDocument({ path, fm, fields, body, isDirty, draftId: continuing = null, diskHash: readHash = null }) {
+// continues (none for a fresh one); `diskHash` the file's text as read; `atTop` false keeps the
+// place (the same file read again). Unsaved changes of the document it replaces are set aside.
+function setDocument({ path, fm, fields, body, isDirty, draftId: continuing = null, diskHash: readHash = null,
+  atTop = true }) {
   const previous = draftBeforeReplacing();
+  const ownFilesBefore = showOwnFilesOf(path);
   // The body goes in first: when the editor cannot take it, the open document stays as it was.
   // Writing an edited document's Markdown is slow, so that copy is made only for a body large
   // enough that the editor may refuse it.
@@ -160,6 +164,7 @@ function setDocument({ path, fm, fields, body, isDirty, draftId: continuing = nu
   try {
     loadBody(body);
   } catch (error) {
+    ownFilesPath = ownFilesBefore;
     try {
       if (before.markdown !== null && !sourceActive()) editor.setMarkdown(before.markdown, false);
       bodyKeeper.setBaseline(before.baseline);
@@ -172,6 +177,7 @@ function setDocument({ path, fm, fields, body, isDirty, draftId: continuing = nu
     updateWordCount();
     throw error;
   }
+  if (atTop) showDocumentTop();
   fmName.value = fields.name;
   fmDesc.value = fields.description;
   fmOriginal = fm.original;
@@ -206,7 +212,7 @@ async function openPath(path) {
   const fm = parseFrontmatter(text);
   const body = fm.lineBreak === "\r\n" ? fm.body.replace(/\r\n/g, "\n") : fm.body;
   try {
-    await sourceEditorReady(body);
+    await Promise.all([sourceEditorReady(body), grantOwnFiles(path)]);
   } catch (error) {
     showFailure("open", `Could not open ${fileLabel(path)}: ${errorText(error)}`);
     return false;
@@ -259,6 +265,7 @@ async function writeTo(path) {
     return false;
   }
   dismissFailure("save");
+  if (path !== currentPath) grantOwnFilesSoon(path);
   currentPath = path;
   dirty = false;
   updateTitle();

@@ -195,7 +195,7 @@ function setAsideReplaced(record) {
 }
 
 async function restoreRecord(record) {
-  await sourceEditorReady(record.body);
+  await Promise.all([sourceEditorReady(record.body), grantOwnFiles(record.path)]);
   // The block as it was opened tells which values were left as they stood.
   const fm = { ...parseFrontmatter(record.block), otherLines: record.other_lines, hasBlock: record.had_frontmatter,
     lineBreak: record.line_break };
@@ -356,7 +356,8 @@ async function showText(path, text, hash) {
   const body = fm.lineBreak === "\r\n" ? fm.body.replace(/\r\n/g, "\n") : fm.body;
   try {
     await sourceEditorReady(body);
-    setDocument({ path, fm, fields: fm, body, isDirty: false, draftId: dirty ? null : draftId, diskHash: hash });
+    setDocument({ path, fm, fields: fm, body, isDirty: false, draftId: dirty ? null : draftId, diskHash: hash,
+      atTop: false });
   } catch {
     showFailure("open", `Could not read ${fileLabel(path)} again: it is too large for the editor.`);
     return false;
@@ -378,6 +379,32 @@ async function loadDiskVersion(path) {
 
 function onFileChanged(event) {
   if (event && event.payload === currentPath) checkDiskVersion();
+}
+
+// The skills window fixed the name of the skill open here. The file on disk is the one written
+// then: without unsaved changes it is read again; with them, the name field takes the new name and
+// the block as written becomes the block as opened, so that the next save writes the new name and
+// keeps the unsaved changes (a description typed here included).
+function onSkillNameFixed(event) {
+  const fixed = event && event.payload;
+  if (!fixed || fixed.path !== currentPath || typeof fixed.contents !== "string") return;
+  const hash = textHash(fixed.contents);
+  if (!dirty) {
+    showText(currentPath, fixed.contents, hash);
+    return;
+  }
+  const fm = parseFrontmatter(fixed.contents);
+  if (!fm.hasBlock) return;
+  fmName.value = fm.name;
+  fmOriginal = fm.original;
+  fmOtherLines = fm.otherLines;
+  hadFrontmatter = true;
+  fmBlock = fm.block;
+  diskHash = hash;
+  dismissFailure("disk");
+  updateFmNote();
+  updateTitle();
+  keepDraftSoon();
 }
 
 /* ---------- At start-up ---------- */
@@ -454,5 +481,7 @@ async function restoreDrafts(pendingPath) {
 }
 
 function startDrafts() {
-  if (canListen) bridge.event.listen("file-changed", onFileChanged);
+  if (!canListen) return;
+  bridge.event.listen("file-changed", onFileChanged);
+  bridge.event.listen("skill-name-fixed", onSkillNameFixed);
 }

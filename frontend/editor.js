@@ -173,27 +173,20 @@ function onMenu(event) {
   if (action) action();
 }
 
-/* ---------- Links and sanitising ---------- */
+/* ---------- Links ---------- */
 
-const SANITIZE_OPTIONS = {
-  ADD_ATTR: ["rel", "target", "hreflang", "type"],
-  FORBID_TAGS: ["input", "script", "textarea", "form", "button", "select", "meta", "style", "link",
-    "title", "object", "base", "iframe", "embed"],
-};
-
-function sanitizeHTML(html) {
-  return DOMPurify.sanitize(html, SANITIZE_OPTIONS);
-}
-
-// A link never navigates the page; web links go to the system browser, except while the user is
-// placing the caret in an editable link (a plain click there edits, Ctrl or Cmd opens).
+// A link never navigates the page; it is followed (own-files.js), except while the user is placing
+// the caret in an editable link (a plain click there edits, Ctrl or Cmd opens). Link syntax in the
+// Markdown and source editors is followed with Ctrl or Cmd too.
 function onLinkClick(event) {
   const link = event.target instanceof Element ? event.target.closest("a[href]") : null;
-  if (!link) return;
+  if (!link) {
+    if (event.type === "click") onSourceLinkClick(event);
+    return;
+  }
   event.preventDefault();
   if (event.type === "click" && link.isContentEditable && !(event.ctrlKey || event.metaKey)) return;
-  if (!bridge || !/^(https?:|mailto:)/i.test(link.href)) return;
-  Promise.resolve(bridge.core.invoke("open_external", { url: link.href })).catch(() => {});
+  followLink(link.getAttribute("href"));
 }
 
 /* ---------- Start-up ---------- */
@@ -234,7 +227,6 @@ function buildEditor() {
   });
   wordCountEl.className = "wordcount-toolbar-item";
 
-  const { codeSyntaxHighlight, colorSyntax, tableMergedCell, uml } = toastui.Editor.plugin;
   editor = new toastui.Editor({
     el: document.getElementById("editor"),
     height: "100%",
@@ -242,9 +234,6 @@ function buildEditor() {
     initialEditType: "wysiwyg",
     usageStatistics: false,
     initialValue: INITIAL_MARKDOWN,
-    customHTMLSanitizer: sanitizeHTML,
-    // Reference links read as links, and their definitions stay in the file as they are.
-    referenceDefinition: true,
     hooks: { addImageBlobHook },
     modeSwitch: modeSwitchHooks,
     toolbarItems: [
@@ -258,14 +247,8 @@ function buildEditor() {
         { name: "wordCount", tooltip: "Word count", el: wordCountEl },
       ],
     ],
-    plugins: [
-      [lateChartPlugin, { minWidth: 100, maxWidth: 600, minHeight: 100, maxHeight: 300 }],
-      [codeSyntaxHighlight, { highlighter: Prism }],
-      colorSyntax,
-      tableMergedCell,
-      // With a scheme: the plugin's own address has none and would resolve against the page's scheme.
-      [uml, { rendererURL: "https://www.plantuml.com/plantuml/png/" }],
-    ],
+    // The sanitizer, reference links and the content plugins, as the print page has them too.
+    ...contentOptions(lateChartPlugin),
   });
   bodyKeeper = createBodyKeeper(editor);
   bodyKeeper.setBaseline(INITIAL_MARKDOWN);
@@ -290,6 +273,7 @@ function start() {
   wireFindReplace();
   document.addEventListener("click", onLinkClick, true);
   document.addEventListener("auxclick", onLinkClick, true);
+  startOwnFiles();
   if (canListen) {
     bridge.event.listen("menu", onMenu);
     bridge.event.listen("open-file", (event) => openPath(event && event.payload));

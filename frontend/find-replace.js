@@ -56,7 +56,70 @@ async function pageFind(query) {
   const selection = document.getSelection();
   if (selection && selection.anchorNode && frDialog.contains(selection.anchorNode)) selection.removeAllRanges();
   const result = await page.findText(query);
-  return !!result && result.matches > 0;
+  const found = !!result && result.matches > 0;
+  if (found) await selectActiveMatch(page, query);
+  return found;
+}
+
+// The page's selection as it next becomes a range, read when it changes (the webview sets it a
+// moment after its search has answered); null when it does not within `timeout` ms.
+function nextSelectedRange(timeout) {
+  return new Promise((resolve) => {
+    const done = (range) => {
+      document.removeEventListener("selectionchange", changed, true);
+      clearTimeout(timer);
+      resolve(range);
+    };
+    const changed = () => {
+      const selection = document.getSelection();
+      if (selection && selection.rangeCount > 0 && !selection.isCollapsed) done(selection.getRangeAt(0).cloneRange());
+    };
+    const timer = setTimeout(() => done(null), timeout);
+    document.addEventListener("selectionchange", changed, true);
+  });
+}
+
+// A caret just before the range, from which the webview's next search finds the range itself. At
+// the very start of an editor's text the webview would pass over it, so the caret goes to the end
+// of the text before.
+function caretBefore(range) {
+  const selection = document.getSelection();
+  if (range.startOffset > 0 || range.startContainer.nodeType !== Node.TEXT_NODE) {
+    selection.collapse(range.startContainer, range.startOffset);
+    return;
+  }
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  walker.currentNode = range.startContainer;
+  const previous = walker.previousNode();
+  if (previous) selection.collapse(previous, previous.data.length);
+  else selection.collapse(range.startContainer, 0);
+}
+
+// The webview highlights its match without selecting it, and selects it when its search ends. So
+// the search is ended, the match read from the selection, and the search run again from just
+// before the match, which highlights it again; the editor's selection is then put on it, so that
+// the next search starts after it and the match stays selected when the panel closes.
+async function selectActiveMatch(page, query) {
+  const selected = nextSelectedRange(1000);
+  await page.findText("");
+  const match = await selected;
+  if (!match) return;
+  caretBefore(match);
+  await page.findText(query);
+  const view = editor.isWysiwygMode() ? editor.wwEditor.view : editor.mdEditor.view;
+  if (!view.dom.contains(match.startContainer) || !view.dom.contains(match.endContainer)) return;
+  const from = view.posAtDOM(match.startContainer, match.startOffset);
+  const to = view.posAtDOM(match.endContainer, match.endOffset);
+  if (editor.isWysiwygMode()) {
+    editor.wwEditor.setSelection(from, to);
+  } else {
+    // The Markdown editor counts lines and characters from 1.
+    const place = (pos) => {
+      const $pos = view.state.doc.resolve(pos);
+      return [$pos.index(0) + 1, $pos.parentOffset + 1];
+    };
+    editor.mdEditor.setSelection(place(from), place(to));
+  }
 }
 
 // Both fields are emptied while the page is searched, so that the query cannot match itself.
@@ -109,10 +172,15 @@ function openFindReplace(replaceMode) {
   frFind.select();
 }
 
+// The panel hides at once; the search ends and the editor gets the focus once a search still
+// under way is done, so that it cannot take the focus or leave its highlights after the close.
 function closeFindReplace() {
   frDialog.hidden = true;
-  frEndPageFind();
-  focusBody();
+  return frSerial(() => {
+    if (!frDialog.hidden) return;
+    frEndPageFind();
+    focusBody();
+  });
 }
 
 function frFindNext() {

@@ -1,10 +1,9 @@
 // Page libraries that the first paint does not need, loaded when first used and in the order the
-// page's scripts would have had: charts (the chart library, then its editor plugin), PDF export and
-// the source editor for large documents.
+// page's scripts would have had: charts (the chart library, then its editor plugin) and the source
+// editor for large documents.
 "use strict";
 
 const CHART_SCRIPTS = ["vendor/toastui-chart.js", "vendor/toastui-editor-plugin-chart.js"];
-const PDF_SCRIPTS = ["vendor/html2pdf.bundle.js"];
 const SOURCE_EDITOR_SCRIPTS = ["vendor/codemirror.js"];
 
 const lateScripts = new Map(); // source -> promise of its load
@@ -76,13 +75,6 @@ function lateChartPlugin(context, options) {
       },
     },
   };
-}
-
-/* ---------- PDF export ---------- */
-
-// The PDF renderer, and the charts that a document's export draws.
-function loadPdfLibraries() {
-  return Promise.all([loadScriptsInOrder(PDF_SCRIPTS), loadChartLibraries()]);
 }
 
 /* ---------- Source editor ---------- */

@@ -14,12 +14,12 @@ const IMAGE_EXTENSIONS = {
 // Object URL -> { blob, files: Map(folder -> relative link) } for images of a document not yet saved.
 const heldImages = new Map();
 
-// The images written beside a document here: the page cannot load a file by its link, so the editor
-// draws each from memory ("folder/link" -> object URL).
+// The images written beside a document here, drawn from memory until the host serves them from the
+// folder ("folder/link" -> object URL).
 const shownImages = new Map();
 
 function penwickShownImage(link) {
-  return (currentPath && shownImages.get(folderOf(currentPath) + "/" + link)) || link;
+  return (currentPath && shownImages.get(folderOf(currentPath) + "/" + link)) || ownImageAddress(link);
 }
 
 function folderOf(path) {

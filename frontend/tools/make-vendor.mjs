@@ -35,11 +35,8 @@ const COPIES = [
   ["@toast-ui/editor-plugin-table-merged-cell", "dist/toastui-editor-plugin-table-merged-cell.css",
     "toastui-editor-plugin-table-merged-cell.css"],
   ["@toast-ui/chart", "dist/toastui-chart.css", "toastui-chart.css"],
-  // The light sheet: exported PDFs are white pages whatever the system's colour scheme.
-  ["github-markdown-css", "github-markdown-light.css", "github-markdown.css"],
   ["@toast-ui/chart", "dist/toastui-chart.js", "toastui-chart.js"],
   ["tui-color-picker", "dist/tui-color-picker.js", "tui-color-picker.js"],
-  ["html2pdf.js", "dist/html2pdf.bundle.js", "html2pdf.bundle.js"],
   ["dompurify", "dist/purify.js", "purify.js"],
 ];
 
@@ -288,6 +285,132 @@ const PATCHES = [
   ["@toast-ui/editor-plugin-chart/dist/toastui-editor-plugin-chart.js", "no chart data from addresses",
     String.raw`    if (isString_default()(url)) {`,
     String.raw`    if (false) {`],
+  // An edit followed by a reference definition looked for that definition at the edit's new end
+  // line in the old tree: when the edit removed lines (opening a shorter document) it found an
+  // earlier node and re-read less than it replaced, so blocks of the previous document stayed on
+  // with negative line numbers. The line after the edited range is looked up in old numbering.
+  ["@toast-ui/editor/dist/toastui-editor.js", "reference definitions after an edit found in old lines",
+    String.raw`            var nextNode = findChildNodeAtLine(this.root, endLine + 1);`,
+    String.raw`            var nextNode = findChildNodeAtLine(this.root, endLine - lineDiff + 1);`],
+  // The reference definitions and links known to the parser outlived the text they came from: after
+  // a new document replaced the whole text, its links could still point at the previous
+  // document's definitions, and its own definitions were taken for later duplicates. A change of
+  // the whole text starts them afresh.
+  ["@toast-ui/editor/dist/toastui-editor.js", "a whole new text starts its references afresh",
+    String.raw`    ToastMark.prototype.editMarkdown = function (startPos, endPos, newText) {
+        var lineDiff`,
+    String.raw`    ToastMark.prototype.editMarkdown = function (startPos, endPos, newText) {
+        var lastLine = this.lineTexts.length;
+        if (startPos[0] === 1 && startPos[1] === 1 && endPos[0] >= lastLine && endPos[1] > this.lineTexts[lastLine - 1].length) {
+            this.parser.clearRefMaps();
+        }
+        var lineDiff`],
+  // Scrolling the Markdown editor while its preview was hidden (the rich editor or the Write tab in
+  // front) looked for preview elements that a hidden preview has not drawn, and threw on each
+  // scroll. A hidden preview has no scroll position to follow.
+  ["@toast-ui/editor/dist/toastui-editor.js", "no scroll following for a hidden preview",
+    String.raw`        var _a = this, editorView = _a.editorView, previewEl = _a.previewEl, previewRoot = _a.previewRoot;
+        var _b = editorView.dom.getBoundingClientRect(), left = _b.left, top = _b.top;`,
+    String.raw`        var _a = this, editorView = _a.editorView, previewEl = _a.previewEl, previewRoot = _a.previewRoot;
+        if (previewEl.getClientRects().length === 0) {
+            return;
+        }
+        var _b = editorView.dom.getBoundingClientRect(), left = _b.left, top = _b.top;`],
+  // Candidates for reference links were forgotten, once their node was gone, only while some
+  // definition candidate was pending; the others were read again at their old lines after every edit.
+  ["@toast-ui/editor/dist/toastui-editor.js", "removed reference candidates always forgotten",
+    String.raw`    ToastMark.prototype.removeUnlinkedCandidate = function () {
+        if (!isEmptyObj(this.refDefCandidateMap)) {`,
+    String.raw`    ToastMark.prototype.removeUnlinkedCandidate = function () {
+        {`],
+  // A code fence's info string may hold more than a language (```python title="app.py"): the
+  // highlighter took all of it as one class name, which the page refuses, and the document did not
+  // open. It now takes the first word, and only a language of its own table (not "extend" or
+  // "constructor", which name functions there).
+  ["@toast-ui/editor-plugin-code-syntax-highlight/dist/toastui-editor-plugin-code-syntax-highlight-all.js", "code block language is the info string's first word (decorations)",
+    String.raw`        var language = node.attrs.language;
+        var registeredLang = prism.languages[language];`,
+    String.raw`        var language = (node.attrs.language || '').split(/\s+/)[0];
+        var registeredLang = Object.prototype.hasOwnProperty.call(prism.languages, language) && typeof prism.languages[language] === 'object' ? prism.languages[language] : null;`],
+  ["@toast-ui/editor-plugin-code-syntax-highlight/dist/toastui-editor-plugin-code-syntax-highlight-all.js", "code block language is the info string's first word (rich editor)",
+    String.raw`        if (language) {
+            addClass_default()(pre, "language-" + language);
+            addClass_default()(code, "language-" + language);`,
+    String.raw`        language = (language || '').split(/\s+/)[0];
+        if (language) {
+            addClass_default()(pre, "language-" + language);
+            addClass_default()(code, "language-" + language);`],
+  ["@toast-ui/editor-plugin-code-syntax-highlight/dist/toastui-editor-plugin-code-syntax-highlight-all.js", "code block language is the info string's first word (HTML)",
+    String.raw`                var registeredLang = prism.languages[lang];`,
+    String.raw`                var registeredLang = Object.prototype.hasOwnProperty.call(prism.languages, lang) && typeof prism.languages[lang] === 'object' ? prism.languages[lang] : null;`],
+  // A code fence was always written as three backticks: a fence of four around an example that holds
+  // a fence of three ended early, and tildes became backticks. The rich editor's code block keeps
+  // the fence it was read with, and no fence is written shorter than the longest run of its
+  // character inside the code.
+  ["@toast-ui/editor/dist/toastui-editor.js", "code blocks know their fence (schema)",
+    String.raw`                attrs: __assign({ language: { default: null }, rawHTML: { default: null } }, getDefaultCustomAttrs()),`,
+    String.raw`                attrs: __assign({ language: { default: null }, rawHTML: { default: null }, fence: { default: null } }, getDefaultCustomAttrs()),`],
+  ["@toast-ui/editor/dist/toastui-editor.js", "code blocks know their fence (reading)",
+    String.raw`        state.openNode(codeBlock, __assign({ language: info }, customAttrs));`,
+    String.raw`        state.openNode(codeBlock, __assign({ language: info, fence: node.fenceChar ? repeat(node.fenceChar, node.fenceLength) : null }, customAttrs));`],
+  ["@toast-ui/editor/dist/toastui-editor.js", "code blocks know their fence (writing)",
+    String.raw`            delim: ["` + "```" + String.raw`" + (attrs.language || ''), '` + "```" + String.raw`'],`,
+    String.raw`            delim: codeFence(attrs.fence, attrs.language || '', textContent),`],
+  ["@toast-ui/editor/dist/toastui-editor.js", "code blocks know their fence (the rule)",
+    String.raw`function getPairRawHTML(rawHTML) {`,
+    String.raw`// The opening and closing fence for a code block: its own fence, or three backticks, made longer
+// than any run of its character in the code; tildes when the info string holds a backtick.
+function codeFence(fence, info, text) {
+    var char = fence ? fence.charAt(0) : '` + "`" + String.raw`';
+    if (char === '` + "`" + String.raw`' && info.indexOf('` + "`" + String.raw`') >= 0) {
+        char = '~';
+    }
+    var length = fence && fence.charAt(0) === char ? fence.length : 3;
+    var runs = text.match(char === '~' ? /~+/g : /` + "`" + String.raw`+/g) || [];
+    runs.forEach(function (run) {
+        length = Math.max(length, run.length + 1);
+    });
+    var delim = repeat(char, length);
+    return [delim + info, delim];
+}
+function getPairRawHTML(rawHTML) {`],
+  // Pressing Enter at the end of a paragraph in the rich editor and typing wrote the new paragraph
+  // on the next line, which every other Markdown reader takes for the same paragraph. The lines of
+  // a paragraph that the file broke softly are marked as such when read; any other paragraph that
+  // follows one is written after a blank line.
+  ["@toast-ui/editor/dist/toastui-editor.js", "soft line breaks known apart from paragraphs (schema)",
+    String.raw`                attrs: __assign({}, getDefaultCustomAttrs()),
+                parseDOM: [{ tag: 'p' }],
+                toDOM: function (_a) {
+                    var attrs = _a.attrs;
+                    return ['p', getCustomAttrs(attrs), 0];
+                },`,
+    String.raw`                attrs: __assign({ softBreak: { default: false } }, getDefaultCustomAttrs()),
+                parseDOM: [{ tag: 'p', getAttrs: function (dom) { return { softBreak: dom.hasAttribute('data-soft-break') }; } }],
+                toDOM: function (_a) {
+                    var attrs = _a.attrs;
+                    return ['p', __assign(attrs.softBreak ? { 'data-soft-break': '' } : {}, getCustomAttrs(attrs)), 0];
+                },`],
+  ["@toast-ui/editor/dist/toastui-editor.js", "soft line breaks known apart from paragraphs (reading)",
+    String.raw`                state.openNode(state.schema.nodes.paragraph);`,
+    String.raw`                state.openNode(state.schema.nodes.paragraph, { softBreak: true });`],
+  // A soft line break inside emphasis, a link or a heading was dropped and the words on both sides
+  // glued together ("*foo\nbar*" became "*foobar*"): it stays a line break in the text.
+  ["@toast-ui/editor/dist/toastui-editor.js", "soft line breaks inside emphasis, links and headings kept",
+    String.raw`            if (next && !isBRTag(next)) {
+                state.openNode(state.schema.nodes.paragraph, { softBreak: true });
+            }
+        }`,
+    String.raw`            if (next && !isBRTag(next)) {
+                state.openNode(state.schema.nodes.paragraph, { softBreak: true });
+            }
+        }
+        else {
+            state.addText('\n');
+        }`],
+  ["@toast-ui/editor/dist/toastui-editor.js", "soft line breaks known apart from paragraphs (writing)",
+    String.raw`                if (nextParaNode) {`,
+    String.raw`                if (nextParaNode && (nextNode.childCount === 0 || nextNode.attrs.softBreak)) {`],
   ...SPEED_PATCHES,
 ];
 

@@ -16,7 +16,6 @@
 #include "app/file_drop.h"
 #include "app/menu_installer.h"
 #include "app/page_context_menu.h"
-#include "app/page_printer.h"
 #include "app/page_transfers.h"
 #include "app/shell.h"
 #include "app/web_page.h"
@@ -56,14 +55,16 @@ AppWindow::AppWindow(Shell& shell, const WindowDefinition& definition) : m_shell
   } else {
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
   }
-  new PagePrinter(*m_view, this);
 
   m_channel = new QWebChannel(m_page);
   m_bridge = new BridgeObject(shell, *this, *m_page);
   m_channel->registerObject("penwickHost", m_bridge);
   m_page->setWebChannel(m_channel);
   connect(m_page, &QWebEnginePage::loadStarted, m_bridge, &BridgeObject::forget_listeners);
-  connect(m_page, &QWebEnginePage::loadStarted, this, [this] { m_shell.transfers().forget(*m_page); });
+  connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
+    m_shell.transfers().forget(*m_page);
+    m_shell.own_files().forget(label().toStdString());
+  });
   connect(m_page, &QObject::destroyed, &shell.transfers(),
           [&shell, owner = PageTransfers::owner_of(*m_page)] { shell.transfers().held()->drop(owner); });
   connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] { Q_EMIT page_lost(this); });

@@ -4,10 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QUrlQuery>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
 #include "app/page_transfers.h"
+#include "core/text.h"
+#include "files/own_files.h"
 
 namespace penwick::app {
 
@@ -44,8 +47,8 @@ QByteArray mime_type(const QString& path) {
 
 }  // namespace
 
-AssetSchemeHandler::AssetSchemeHandler(PageTransfers& transfers, QObject* parent)
-    : QWebEngineUrlSchemeHandler(parent), m_transfers(transfers) {}
+AssetSchemeHandler::AssetSchemeHandler(PageTransfers& transfers, const OwnFiles& own_files, QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent), m_transfers(transfers), m_own_files(own_files) {}
 
 void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const QUrl url = job->requestUrl();
@@ -57,6 +60,10 @@ void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     job->fail(QWebEngineUrlRequestJob::RequestDenied);
     return;
   }
+  if (const auto token = own_files_token(url.path(QUrl::FullyEncoded).toStdString())) {
+    serve_own_file(job, *token);
+    return;
+  }
   // A path with ".." segments is already normalised by the URL parser; resources have no outside.
   const QString resource = ":/app" + url.path(QUrl::FullyDecoded);
   auto* file = new QFile(resource, job);
@@ -65,6 +72,28 @@ void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     return;
   }
   job->reply(mime_type(resource), file);
+}
+
+// Only a picture among the own files of the document that the token was granted for.
+void AssetSchemeHandler::serve_own_file(QWebEngineUrlRequestJob* job, const std::string& token) {
+  const std::optional<std::string> document = m_own_files.document_of(token);
+  const QString link = QUrlQuery(job->requestUrl()).queryItemValue("link", QUrl::FullyDecoded);
+  if (!document || link.isEmpty()) {
+    job->fail(QWebEngineUrlRequestJob::RequestDenied);
+    return;
+  }
+  const Result<std::filesystem::path> found = own_file(*document, link.toStdString());
+  const std::optional<std::string_view> type = found ? image_media_type(*found) : std::nullopt;
+  if (!type) {
+    job->fail(found ? QWebEngineUrlRequestJob::RequestDenied : QWebEngineUrlRequestJob::UrlNotFound);
+    return;
+  }
+  auto* file = new QFile(QString::fromStdString(path_text(*found)), job);
+  if (QFileInfo(file->fileName()).isDir() || !file->open(QIODevice::ReadOnly)) {
+    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    return;
+  }
+  job->reply(QByteArray(type->data(), static_cast<qsizetype>(type->size())), file);
 }
 
 }  // namespace penwick::app

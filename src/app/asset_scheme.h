@@ -1,6 +1,11 @@
 #pragma once
 
 #include <QWebEngineUrlSchemeHandler>
+#include <string>
+
+namespace penwick {
+class OwnFiles;
+}
 
 namespace penwick::app {
 
@@ -17,16 +22,20 @@ bool is_asset_url(const QUrl& url);
 
 class PageTransfers;
 
-// Serves the compiled-in page assets under penwick://app/, and the answers that pages fetch there.
+// Serves the compiled-in page assets under penwick://app/, the answers that pages fetch there,
+// and the pictures of the documents that pages show (penwick://app/own/<token>?link=<link>).
 class AssetSchemeHandler : public QWebEngineUrlSchemeHandler {
   Q_OBJECT
 
  public:
-  AssetSchemeHandler(PageTransfers& transfers, QObject* parent);
+  AssetSchemeHandler(PageTransfers& transfers, const OwnFiles& own_files, QObject* parent);
   void requestStarted(QWebEngineUrlRequestJob* job) override;
 
  private:
+  void serve_own_file(QWebEngineUrlRequestJob* job, const std::string& token);
+
   PageTransfers& m_transfers;
+  const OwnFiles& m_own_files;
 };
 
 }  // namespace penwick::app

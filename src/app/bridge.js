@@ -172,8 +172,20 @@
       },
     }),
     // The webview's find-in-page; answers { matches, active } (the active match counts from 1).
+    // Print and Save as PDF of a document: { document: { markdown, name, description }, target:
+    // "pdf" | "print", path }; answers { pages, refused } once done, with "print-progress" events
+    // meanwhile. The document goes beside the channel, as a blob.
     page: Object.freeze({
       findText: (text) => call('findText', String(text)),
+      printDocument(options) {
+        const { document: record = null, ...rest } = options == null ? {} : options;
+        const address = URL.createObjectURL(new Blob([JSON.stringify(record)], { type: 'application/json' }));
+        const done = call('printDocument', JSON.stringify(rest), address);
+        const revoke = () => URL.revokeObjectURL(address);
+        done.then(revoke, revoke);
+        return done;
+      },
+      cancelPrint: () => call('cancelPrint'),
     }),
     window: Object.freeze({
       getCurrentWindow: () =>

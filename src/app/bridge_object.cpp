@@ -13,7 +13,12 @@
 namespace penwick::app {
 
 BridgeObject::BridgeObject(Shell& shell, AppWindow& window, QWebEnginePage& page)
-    : QObject(&page), m_shell(shell), m_window(window), m_page(page), m_find(page) {}
+    : QObject(&page),
+      m_shell(shell),
+      m_window(window),
+      m_page(page),
+      m_find(page),
+      m_printer(new PagePrinter(shell.profile(), shell.transfers(), &window)) {}
 
 bool BridgeObject::from_own_page(int id) {
   if (is_asset_url(m_page.url())) return true;
@@ -116,6 +121,29 @@ void BridgeObject::findText(int id, const QString& text) {
   m_find.find(text, [self, id](const Json& value) {
     if (self) Q_EMIT self->answered(id, QString::fromStdString(answer_envelope(value)));
   });
+}
+
+void BridgeObject::printDocument(int id, const QString& options_json, const QString& blob_url) {
+  if (!from_own_page(id)) return;
+  const Json options = Json::parse(options_json.toStdString(), nullptr, false);
+  QPointer<BridgeObject> self(this);
+  m_printer->start(
+      options.is_object() ? options : Json::object(),
+      [this, blob = QUrl(blob_url)](const std::function<void(Result<std::string>)>& done) {
+        m_shell.transfers().receive(m_page, blob, done);
+      },
+      [self, id](const Answer& answer) {
+        if (self) Q_EMIT self->answered(id, QString::fromStdString(answer_envelope(answer)));
+      },
+      [self](const Json& step) {
+        if (self) Q_EMIT self->eventRaised("print-progress", QString::fromStdString(step.dump()));
+      });
+}
+
+void BridgeObject::cancelPrint(int id) {
+  if (!from_own_page(id)) return;
+  m_printer->cancel();
+  answer_null(id);
 }
 
 }  // namespace penwick::app

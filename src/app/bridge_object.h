@@ -8,6 +8,7 @@
 
 #include "app/command_runner.h"
 #include "app/find_in_page.h"
+#include "app/page_printer.h"
 
 class QWebEnginePage;
 
@@ -42,6 +43,10 @@ class BridgeObject : public QObject {
   void dragBy(int id, int dx, int dy);
   void endDrag(int id);
   void findText(int id, const QString& text);
+  // Save as PDF or Print of the page's document (PagePrinter), whose record comes as the page's
+  // blob; answers when the job has ended.
+  void printDocument(int id, const QString& options_json, const QString& blob_url);
+  void cancelPrint(int id);
 
  Q_SIGNALS:
   void answered(int id, const QString& envelope);
@@ -60,6 +65,7 @@ class BridgeObject : public QObject {
   QSet<QString> m_listening;
   QPoint m_drag_origin;
   FindInPage m_find;
+  PagePrinter* m_printer;
 };
 
 }  // namespace penwick::app

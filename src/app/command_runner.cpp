@@ -5,11 +5,9 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
+#include "app/page_transfers.h"
 #include "bridge/carried_arg.h"
 
 namespace penwick::app {
@@ -69,18 +67,6 @@ QString encoded(Answer&& answer, const CommandRunner::HoldText& hold) {
   envelope["ok"] = true;
   envelope["transfer"] = hold(std::move(answer.value().get_ref<std::string&>()));
   return QString::fromStdString(envelope.dump());
-}
-
-Result<std::string> read_and_remove(const std::string& file) {
-  std::ifstream in(std::filesystem::path(file), std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  const bool read = in.good() || in.eof();
-  in.close();
-  std::error_code ignored;
-  std::filesystem::remove(file, ignored);
-  if (!read) return fail("The data sent with the call could not be read.");
-  return std::move(bytes).str();
 }
 
 }  // namespace
@@ -185,7 +171,7 @@ Result<PreparedCall> CommandRunner::decode(Call& call) const {
   if (!call.carried_key) return prepare_call(name, args, m_index);
   Result<std::string> file = std::move(*call.carried_file);
   if (!file) return fail(file.error());
-  Result<std::string> bytes = read_and_remove(*file);
+  Result<std::string> bytes = PageTransfers::take_received(*file);
   if (!bytes) return fail(bytes.error());
   return prepare_call(name, args, CarriedArg{*call.carried_key, std::move(*bytes)}, m_index);
 }

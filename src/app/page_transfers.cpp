@@ -9,6 +9,9 @@
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestJob>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "app/asset_scheme.h"
@@ -85,6 +88,18 @@ void PageTransfers::receive(QWebEnginePage& page, const QUrl& blob, Received don
   timer->start(kStartMilliseconds);
   // The token is the name under which the host expects the download: the page never sees it.
   page.download(blob, token);
+}
+
+Result<std::string> PageTransfers::take_received(const std::string& file) {
+  std::ifstream in(std::filesystem::path(file), std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  const bool read = in.good() || in.eof();
+  in.close();
+  std::error_code ignored;
+  std::filesystem::remove(file, ignored);
+  if (!read) return fail("The data sent with the call could not be read.");
+  return std::move(bytes).str();
 }
 
 void PageTransfers::on_download_requested(QWebEngineDownloadRequest* download) {

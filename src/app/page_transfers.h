@@ -48,6 +48,8 @@ class PageTransfers : public QObject {
   using Received = std::function<void(Result<std::string> file)>;
   // Downloads the page's own blob; `done` is called once, here.
   void receive(QWebEnginePage& page, const QUrl& blob, Received done);
+  // The contents of a received file, which is removed; safe on any thread.
+  static Result<std::string> take_received(const std::string& file);
 
   // Everything held or expected for a page that loads afresh or goes away.
   void forget(QWebEnginePage& page);

@@ -76,11 +76,11 @@ Shell::Shell(PendingFile& pending, QObject* parent)
       m_pending(pending),
       m_profile(new QWebEngineProfile(this)),  // off the record: pages keep nothing on disk
       m_drafts(state_draft_folder()),
-      m_context{*this, pending, &m_drafts, {}, scan_time_limit_for_tests()},
+      m_context{*this, pending, &m_drafts, {}, scan_time_limit_for_tests(), &m_own_files},
       m_runner(new CommandRunner(m_context, this)),
       m_transfers(new PageTransfers(*m_profile, this)),
       m_bridge_script(make_bridge_script()) {
-  m_profile->installUrlSchemeHandler(kAssetScheme, new AssetSchemeHandler(*m_transfers, this));
+  m_profile->installUrlSchemeHandler(kAssetScheme, new AssetSchemeHandler(*m_transfers, m_own_files, this));
   QWebEngineSettings* settings = m_profile->settings();
   settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
   settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
@@ -144,6 +144,7 @@ AppWindow* Shell::create_window(const WindowDefinition& definition) {
 void Shell::forget_window(AppWindow* window) {
   const QString label = window->label();
   m_windows.erase(label);
+  m_own_files.forget(label.toStdString());
   if (const auto watch = m_watches.find(label); watch != m_watches.end()) {
     watch->second->deleteLater();
     m_watches.erase(watch);

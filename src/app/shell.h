@@ -12,6 +12,7 @@
 #include "app/window_definitions.h"
 #include "core/host.h"
 #include "drafts/draft.h"
+#include "files/own_files.h"
 #include "files/pending_file.h"
 #include "menu/menu_model.h"
 
@@ -41,6 +42,7 @@ class Shell : public QObject, public Host {
   const QWebEngineScript& bridge_script() const { return m_bridge_script; }
   CommandRunner& runner() { return *m_runner; }
   PageTransfers& transfers() { return *m_transfers; }
+  OwnFiles& own_files() { return m_own_files; }
   AppWindow* window(const QString& label) const;
   std::vector<AppWindow*> windows() const;
   const MenuBar& menu_bar() const { return m_menu; }
@@ -76,6 +78,7 @@ class Shell : public QObject, public Host {
   PendingFile& m_pending;
   QWebEngineProfile* m_profile;
   DraftStore m_drafts;
+  OwnFiles m_own_files;
   AppContext m_context;
   CommandRunner* m_runner;
   PageTransfers* m_transfers;

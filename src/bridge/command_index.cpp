@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "drafts/draft_commands.h"
 #include "files/file_commands.h"
+#include "files/own_files.h"
 #include "settings/recent_files.h"
 #include "settings/theme.h"
 #include "skills/skill_commands.h"
@@ -125,7 +126,7 @@ Result<PreparedCall> prepare_text(std::string_view name, std::string_view args_t
 const std::vector<CommandDef>& command_index() {
   static const std::vector<CommandDef> index = [] {
     std::vector<CommandDef> all;
-    for (auto* part : {&file_commands, &settings_commands, &theme_commands, &skills_commands, &draft_commands}) {
+    for (auto* part : {&file_commands, &own_file_commands, &settings_commands, &theme_commands, &skills_commands, &draft_commands}) {
       for (CommandDef& command : part()) all.push_back(std::move(command));
     }
     return all;

@@ -18,6 +18,8 @@
 
 namespace penwick {
 
+class OwnFiles;
+
 // What a command may reach besides its arguments.
 struct AppContext {
   Host& host;
@@ -26,6 +28,8 @@ struct AppContext {
   std::string caller;            // the label of the window whose page made the call
   // Replaces every scan scope's time limit; only tests set it, to see a scan stop early.
   std::optional<std::chrono::milliseconds> scan_time_limit = std::nullopt;
+  // The documents whose own files the pages may show; none where no page shows any.
+  OwnFiles* own_files = nullptr;
 };
 
 enum class ArgKind { string, optional_string, byte_list, settings_record, optional_draft };

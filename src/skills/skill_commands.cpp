@@ -61,8 +61,17 @@ std::vector<CommandDef> skills_commands() {
        [](Args& args, AppContext&) -> Outcome { return null_or_error(uninstall_skill(args.string(0))); }},
       {"fix_skill_name",
        {{"path", ArgKind::string}, {"name", ArgKind::string}},
-       [](Args& args, AppContext&) -> Outcome {
-         return null_or_error(fix_skill_name(args.string(0), args.string(1)));
+       [](Args& args, AppContext& context) -> Outcome {
+         Result<std::string> written = fix_skill_name(args.string(0), args.string(1));
+         if (!written) return Answer(fail(written.error()));
+         // An editor that has the file open takes the new name at once, so that no save of its
+         // own writes the old one back.
+         Json fixed = Json::object();
+         fixed["path"] = args.string(0);
+         fixed["name"] = args.string(1);
+         fixed["contents"] = std::move(*written);
+         (void)context.host.emit("skill-name-fixed", fixed);
+         return Answer(Json(nullptr));
        }},
       {"open_in_editor",
        {{"path", ArgKind::string}},

@@ -17,13 +17,14 @@ Result<std::string> with_skill_name(std::string_view text, const std::string& na
   return apply_line_edits(text, fix->edits);
 }
 
-Status fix_skill_name(const std::string& path, const std::string& name) {
+Result<std::string> fix_skill_name(const std::string& path, const std::string& name) {
   if (auto problem = validate_skill_name(name)) return fail(*problem);
   Result<std::string> text = read_file(path);
   if (!text) return fail(text.error());
   Result<std::string> repaired = with_skill_name(*text, name);
   if (!repaired) return fail(repaired.error());
-  return write_file_atomically(path, *repaired);
+  if (Status written = write_file_atomically(path, *repaired); !written) return fail(written.error());
+  return repaired;
 }
 
 }  // namespace penwick

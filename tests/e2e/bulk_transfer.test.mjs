@@ -188,11 +188,11 @@ test('large calls fail with the same texts as small ones', async () => {
   }
 });
 
-test('chart and PDF libraries load when first used, and then draw and export as before', async () => {
+test('chart libraries load when first used, and then draw and export as before', async () => {
   // The editor is up (the tests above used it) without them.
   assert.deepEqual(
-    await page.evaluate(() => ({ pdf: typeof html2pdf, chart: typeof (toastui.Chart), plugin: typeof toastui.Editor.plugin.chart })),
-    { pdf: 'undefined', chart: 'undefined', plugin: 'undefined' },
+    await page.evaluate(() => ({ chart: typeof (toastui.Chart), plugin: typeof toastui.Editor.plugin.chart })),
+    { chart: 'undefined', plugin: 'undefined' },
   );
   const doc = path.join(app.home, 'chart.md');
   await fs.writeFile(doc, '# Chart\n\n$$chart\n,a,b\nx,1,2\ny,3,4\n$$\n\nAfter.\n');
@@ -203,7 +203,6 @@ test('chart and PDF libraries load when first used, and then draw and export as 
   await page.evaluate((p) => exportPdfTo(p), pdf);
   const bytes = await fs.readFile(pdf);
   assert.equal(bytes.subarray(0, 5).toString(), '%PDF-');
-  assert.equal(await page.evaluate(() => typeof html2pdf), 'function');
   assert.equal(await page.evaluate(() => document.querySelectorAll('#notices .notice.err').length), 0);
   await app.screenshot(path.join('tests/e2e/artifacts', 'late-chart.png'));
 });

@@ -9,7 +9,7 @@ import path from 'node:path';
 import { repoRoot, waitFor, sleep } from './harness.mjs';
 import { startFocused, DASH } from './desktop.mjs';
 import { waitForDialog, answerDialog, popups, clickPage, typeText } from './native.mjs';
-import { openFile, save } from './editing.mjs';
+import { openFile, save, pasteImage } from './editing.mjs';
 
 const shot = (app, name) => app.screenshot(path.join(repoRoot, 'tests/e2e/artifacts', `desktop-habits-${name}.png`));
 
@@ -18,18 +18,6 @@ const PNG = Buffer.from(
   'iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP8z8DAwMDAxMDAwMDAAAAhCQIBrzbXYgAAAABJRU5ErkJggg==',
   'base64',
 );
-
-// Pastes an image as the clipboard would hand it to the editor.
-function pasteImage(page, bytes) {
-  return page.evaluate(async (data) => {
-    const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
-    const transfer = new DataTransfer();
-    transfer.items.add(new File([bytes], 'image.png', { type: 'image/png' }));
-    editor.focus();
-    const target = document.querySelector('.toastui-editor-ww-container .ProseMirror');
-    target.dispatchEvent(new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true }));
-  }, bytes.toString('base64'));
-}
 
 const markdown = (page) => page.evaluate(() => editor.getMarkdown());
 

@@ -51,6 +51,18 @@ export async function typeInWysiwyg(page, after, text) {
   await page.keyboard.type(text);
 }
 
+// Pastes an image as the clipboard would hand it to the rich editor.
+export function pasteImage(page, bytes) {
+  return page.evaluate(async (data) => {
+    const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([bytes], 'image.png', { type: 'image/png' }));
+    editor.focus();
+    const target = document.querySelector('.toastui-editor-ww-container .ProseMirror');
+    target.dispatchEvent(new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true }));
+  }, bytes.toString('base64'));
+}
+
 // The document as a CommonMark reader sees it. Table delimiter rows are read the same whatever
 // the number of dashes (the reader here knows no tables, so it would compare them as text).
 export function commonmarkHtml(markdown) {

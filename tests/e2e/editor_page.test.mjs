@@ -30,7 +30,7 @@ describe('editor page', () => {
       markdown: editor.getMarkdown(),
       wysiwyg: editor.isWysiwygMode(),
       barShown: !document.getElementById('fm-bar').hidden,
-      printAreaDisplay: getComputedStyle(document.getElementById('print-area')).display,
+      printArea: !!document.getElementById('print-area'),
       findDialogHidden: document.getElementById('fr-dialog').hidden,
     }));
     assert.equal(state.title, `Untitled${TITLE_SUFFIX}`);
@@ -38,7 +38,7 @@ describe('editor page', () => {
     assert.equal(state.markdown.trim(), '# Untitled\n\nStart writing\u2026');
     assert.equal(state.wysiwyg, true);
     assert.equal(state.barShown, true);
-    assert.equal(state.printAreaDisplay, 'none');
+    assert.equal(state.printArea, false);
     assert.equal(state.findDialogHidden, true);
     assert.equal(await wordCount(), '4 words');
   });

@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { waitFor, sleep, repoRoot } from './harness.mjs';
 import { startFocused, typeText, pixels, boxOf, DASH } from './desktop.mjs';
+import { switchMode } from './editing.mjs';
 
 const shots = path.join(repoRoot, 'tests/e2e/artifacts');
 const CLEAN_TITLE = `Untitled ${DASH} Penwick`;
@@ -42,8 +43,10 @@ describe('find and replace', () => {
     });
   const source = () => page.evaluate(() => editor.getMarkdown());
   const load = (markdown) =>
-    page.evaluate((markdown) => {
-      closeFindReplace();
+    page.evaluate(async (markdown) => {
+      // What the panel still has under way is done first.
+      await frQueue;
+      await closeFindReplace();
       editor.setMarkdown(markdown, false);
       dirty = false;
       updateTitle();
@@ -254,6 +257,49 @@ describe('find and replace', () => {
     assert.equal(seen.bandTops.filter((top) => top < seen.active).length, 1, JSON.stringify(seen));
   });
 
+  for (const mode of ['wysiwyg', 'markdown']) {
+    it(`in the ${mode} editor, Find Next selects the match, the next search starts after it, and Escape leaves it selected`, async (t) => {
+      t.after(async () => {
+        if ((await page.evaluate(() => editor.mode)) !== 'wysiwyg') await switchMode(page, 'wysiwyg');
+      });
+      const markdown = 'alpha one\n\nbeta alpha two\n\ngamma alpha three';
+      if ((await page.evaluate(() => editor.mode)) !== mode) await switchMode(page, mode);
+      await load(markdown);
+      await page.evaluate(() => editor.focus());
+      await key('ctrl+f');
+      await waitFor(async () => (await panel()).focus === 'fr-find', { message: 'the focus in the find field' });
+      await typeText(app, 'alpha');
+      // The editor's own selection: its text and the line or paragraph that holds it.
+      const selected = () =>
+        page.evaluate(() => {
+          const view = editor.isWysiwygMode() ? editor.wwEditor.view : editor.mdEditor.view;
+          const { from, to, $from } = view.state.selection;
+          return { text: view.state.doc.textBetween(from, to), block: $from.parent.textContent };
+        });
+      for (const expected of ['alpha one', 'beta alpha two', 'gamma alpha three', 'alpha one', 'beta alpha two']) {
+        await key('Return');
+        // Selected, highlighted, and the find field has the focus back for the next Enter.
+        await waitFor(async () => {
+          const now = await selected();
+          return now.text === 'alpha' && now.block === expected && (await panel()).focus === 'fr-find';
+        }, { message: `the match in "${expected}" selected (${JSON.stringify(await selected())})` });
+        await waitFor(() => activeMatch(`select-${mode}-${expected.replace(/ /g, '-')}`), { message: 'the match highlighted too' });
+      }
+
+      await key('Escape');
+      await waitFor(async () => (await panel()).hidden, { message: 'Escape to close' });
+      await waitFor(async () => (await page.evaluate(() => String(document.getSelection()))) === 'alpha',
+        { message: 'the match selected in the page' });
+      assert.equal((await panel()).inEditor, true);
+      assert.deepEqual(await selected(), { text: 'alpha', block: 'beta alpha two' });
+      await app.screenshot(path.join(shots, `find-selected-${mode}.png`));
+      // It is a selection like any other: typing replaces it.
+      await typeText(app, 'omega');
+      await waitFor(async () => (await source()) === markdown.replace('beta alpha', 'beta omega'),
+        { message: 'the typing in place of the match' });
+    });
+  }
+
   it('replaces with Enter in the replace field; Escape elsewhere does nothing', async () => {
     await load('alpha beta alpha');
     await page.evaluate(() => editor.focus());
@@ -271,6 +317,7 @@ describe('find and replace', () => {
     assert.equal(await page.title(), DIRTY_TITLE);
 
     // Typing in the find field puts the replace cursor back at the start.
+    await page.evaluate(() => frQueue);
     assert.ok((await panel()).frIndex > 0);
     await page.click('#fr-find');
     await typeText(app, 'x');

@@ -1,15 +1,15 @@
 // Save as PDF and Print of the editor page in the real program: started from the native menu's
 // accelerators, answered in the native dialogs, and checked in the files they write with poppler's
-// pdfinfo, pdfimages and pdftotext.
+// pdfinfo, pdffonts, pdftotext and pdftoppm (whose page images are also looked at).
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import fs from 'node:fs/promises';
-import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { launchPenwick, editorPage, waitFor, repoRoot } from './harness.mjs';
-import { startFocused, waitForDialog, waitForGone, answerFileDialog, DASH } from './desktop.mjs';
+import { waitFor, repoRoot } from './harness.mjs';
+import { startFocused, waitForDialog, waitForGone, answerFileDialog, pixels, DASH } from './desktop.mjs';
+import { geometry } from './native.mjs';
 
 const execFileAsync = promisify(execFile);
 const shots = path.join(repoRoot, 'tests/e2e/artifacts');
@@ -20,18 +20,34 @@ async function pdfInfo(file) {
   return { pages: Number(/^Pages:\s+(\d+)/m.exec(stdout)[1]), a4: /^Page size:.*\(A4\)/m.test(stdout) };
 }
 
-// The page number of every image in the file.
-async function imagePages(file) {
-  const { stdout } = await execFileAsync('pdfimages', ['-list', file]);
+// The text of each page, as pdftotext reads it.
+const pageTexts = async (file) => (await execFileAsync('pdftotext', ['-layout', file, '-'])).stdout.split('\f').slice(0, -1);
+const pdfText = async (file) => (await pageTexts(file)).join('\n');
+const squeezed = (text) => text.replace(/\s+/g, ' ');
+
+async function pdfUrls(file) {
+  const { stdout } = await execFileAsync('pdfinfo', ['-url', file]);
+  return stdout.split('\n').slice(1).filter(Boolean).map((line) => line.trim().split(/\s+/).at(-1));
+}
+
+// Each font of the file: { name, embedded }.
+async function pdfFonts(file) {
+  const { stdout } = await execFileAsync('pdffonts', [file]);
   return stdout
     .split('\n')
     .slice(2)
     .filter(Boolean)
     .map((line) => line.trim().split(/\s+/))
-    .map(([pageNumber, , type, width, , , , , enc]) => ({ page: Number(pageNumber), type, width: Number(width), enc }));
+    .map((cells) => ({ name: cells[0], embedded: cells.at(-5) === 'yes' }));
 }
 
-const pdfText = async (file) => (await execFileAsync('pdftotext', ['-layout', file, '-'])).stdout;
+// The pages as PNG files at a low resolution, first to last.
+async function pageImages(file, prefix, dpi = 40) {
+  await execFileAsync('pdftoppm', ['-png', '-r', String(dpi), file, prefix]);
+  const folder = path.dirname(prefix);
+  const names = (await fs.readdir(folder)).filter((name) => name.startsWith(path.basename(prefix) + '-')).sort();
+  return names.map((name) => path.join(folder, name));
+}
 
 // A file that exists and has stopped growing.
 async function finishedFile(file) {
@@ -44,10 +60,52 @@ async function finishedFile(file) {
   }, { ...SLOW, interval: 1000, message: `${file} written` });
 }
 
-// Paragraphs of plain prose, enough for a few pages.
-const prose = (count, word = 'text') =>
-  Array.from({ length: count }, (_, i) => `Paragraph ${i + 1} with some ${word} that runs on for a while, `.repeat(4).trim())
-    .join('\n\n');
+const noticeTexts = (page) =>
+  page.evaluate(() => Array.from(document.querySelectorAll('#notices .notice'), (el) => ({
+    kind: ['err', 'warn', 'ok', 'info'].find((kind) => el.classList.contains(kind)),
+    text: el.querySelector('.notice-text').textContent,
+  })));
+
+const clearNotices = (page) => page.evaluate(() => document.querySelectorAll('#notices .notice').forEach((el) => el.remove()));
+
+// Save as PDF after the dialog, as the menu action does it once a file is chosen.
+const exportTo = (page, file) => page.evaluate((file) => exportPdfTo(file), file);
+
+// An image far wider than the page, drawn as a blue band.
+const WIDE_IMAGE = 'data:image/svg+xml;base64,' + Buffer.from(
+  '<svg xmlns="http://www.w3.org/2000/svg" width="1800" height="120"><rect width="1800" height="120" fill="#1d4ed8"/></svg>',
+).toString('base64');
+
+const CODE_WORDS = Array.from({ length: 44 }, (_, i) => `codeword${String(i).padStart(2, '0')}`);
+const CODE_LINE = `run ${CODE_WORDS.join(' ')} end`;
+const TABLE_COLUMNS = 12;
+const LAST_COLUMN = ['lastcolumn', 'lastcellalpha', 'lastcellbeta', 'lastcellgamma'];
+
+const RICH_DOCUMENT = [
+  '# The rich document',
+  '',
+  'A paragraph with [the link](https://example.com/penwick-pdf-link) in it.',
+  '',
+  '```bash',
+  CODE_LINE,
+  '```',
+  '',
+  '| ' + Array.from({ length: TABLE_COLUMNS - 1 }, (_, i) => `Heading${i + 1}`).join(' | ') + ` | ${LAST_COLUMN[0]} |`,
+  '|' + ' --- |'.repeat(TABLE_COLUMNS),
+  ...LAST_COLUMN.slice(1).map((last, row) =>
+    '| ' + Array.from({ length: TABLE_COLUMNS - 1 }, (_, i) => `cell${row}x${i}`).join(' | ') + ` | ${last} |`),
+  '',
+  `![a wide image](${WIDE_IMAGE})`,
+  '',
+  '$$chart',
+  ',first,second',
+  'north,12,30',
+  'south,25,8',
+  '$$',
+  '',
+  'The closing paragraph.',
+  '',
+].join('\n');
 
 describe('Save as PDF', () => {
   let ctx;
@@ -56,15 +114,14 @@ describe('Save as PDF', () => {
   const consoleLines = [];
 
   before(async () => {
-    ctx = await startFocused({ files: { 'docs/Notes.MD': prose(24) + '\n' }, args: ['docs/Notes.MD'] });
+    ctx = await startFocused({ files: { 'docs/Notes.MD': RICH_DOCUMENT }, args: ['docs/Notes.MD'] });
     ({ app, page } = ctx);
     page.on('console', (message) => consoleLines.push(message.text()));
     await waitFor(async () => (await page.title()) === `Notes.MD ${DASH} Penwick`, { message: 'the file opened' });
   });
   after(async () => ctx && ctx.app.close());
 
-  const state = () =>
-    page.evaluate(() => ({ title: document.title, dirty, currentPath, strays: document.querySelectorAll('body > .markdown-body').length }));
+  const state = () => page.evaluate(() => ({ title: document.title, dirty, currentPath }));
 
   it('proposes the skill name, else the file name, else "document", as a PDF name', async () => {
     const CASES = [
@@ -77,46 +134,104 @@ describe('Save as PDF', () => {
       ['', '/home/me/archive.tar', 'archive.tar.pdf'],
       ['', '/home/me/folder/', 'document.pdf'],
       ['team/skill', null, 'team-skill.pdf'],
+      ['<b>pdf</b> & "tools"', null, '-b-pdf--b- & -tools-.pdf'],
+      ['what? a|b:c*', null, 'what- a-b-c-.pdf'],
     ];
     for (const [name, file, expected] of CASES) {
       assert.equal(await page.evaluate((name, file) => pdfFileName(name, file), name, file), expected, `${name} / ${file}`);
     }
   });
 
-  it('writes an A4 PDF through the save dialog, one image per page, and changes nothing else', async () => {
+  it('writes an A4 PDF of text: every word, the link, embedded fonts, nothing cut at the right edge', async () => {
+    // In dark mode, with the find panel open and a header that looks like markup.
+    await page.evaluate(() => {
+      showDarkMode(true);
+      openFindReplace(true);
+      document.getElementById('fm-name').value = '<b>pdf</b> & "tools"';
+      document.getElementById('fm-desc').value = 'Makes <i>PDFs</i> of skills';
+    });
     const before = await state();
     const recent = (await app.readSettings()).recent;
-    const expectedPages = await page.evaluate(() => Math.ceil(layOutPdfContainer(buildPdfContainer()).height / PDF_PAGE_H));
-    assert.ok(expectedPages >= 2, `a document of ${expectedPages} pages`);
 
-    // The proposal, Notes.pdf in the last folder used (the home), accepted as it stands.
+    // The proposal, in the last folder used (the home), accepted as it stands.
     await app.xdotool('key', 'ctrl+shift+p');
     const dialog = await waitForDialog(app, /^Save\b/);
-    await app.screenshot(path.join(shots, 'pdf-save-dialog.png'));
     await app.xdotool('key', 'Return');
     await waitForGone(app, dialog.id);
-    const file = path.join(app.home, 'Notes.pdf');
+    const file = path.join(app.home, '-b-pdf--b- & -tools-.pdf');
     await finishedFile(file);
+    await waitFor(async () => (await app.pages()).length === 1, { ...SLOW, message: 'the print page gone' });
 
-    assert.deepEqual(await pdfInfo(file), { pages: expectedPages, a4: true });
-    const images = await imagePages(file);
-    assert.deepEqual(images.map((image) => image.page), Array.from({ length: expectedPages }, (_, i) => i + 1));
-    assert.ok(images.every((image) => image.type === 'image' && image.enc === 'jpeg' && image.width === 1406), JSON.stringify(images[0]));
+    const info = await pdfInfo(file);
+    assert.equal(info.a4, true);
+    const pages = await pageTexts(file);
+    const text = squeezed(pages.join(' '));
+    // The header first, as text; then the body, without the find panel or the code block's controls.
+    assert.deepEqual(pages[0].split('\n').map((line) => line.trim()).filter(Boolean).slice(0, 3),
+      ['<b>pdf</b> & "tools"', 'Makes <i>PDFs</i> of skills', 'The rich document']);
+    assert.ok(text.includes(CODE_LINE), 'the whole code line, wrapped at its spaces');
+    for (const word of [...CODE_WORDS, ...LAST_COLUMN, 'Heading11', 'cell2x10', 'The closing paragraph.']) {
+      assert.ok(text.includes(word), `${word} in the PDF's text`);
+    }
+    for (const control of ['Find Next', 'Replace All', '\u270E', 'bash \u270E']) {
+      assert.ok(!text.includes(control), `no ${control} in the PDF`);
+    }
+    assert.deepEqual(await pdfUrls(file), ['https://example.com/penwick-pdf-link']);
+    const fonts = await pdfFonts(file);
+    assert.ok(fonts.length > 0 && fonts.every((font) => font.embedded), JSON.stringify(fonts));
 
-    await waitFor(async () => (await state()).strays === 0, { message: 'the container gone' });
+    // Light pages whatever the editor's theme, and nothing drawn in the right margin (12 mm, of
+    // which the outer 10 mm are checked): a line, a table or an image cut off at the edge would be.
+    const images = await pageImages(file, path.join(app.home, 'rich'));
+    assert.equal(images.length, info.pages);
+    for (const image of images) {
+      const shot = await pixels(image);
+      const margin = Math.floor((10 / 25.4) * 40);
+      for (let y = 0; y < shot.height; y++) {
+        for (let x = shot.width - margin; x < shot.width; x++) {
+          const [r, g, b] = shot.at(x, y);
+          assert.ok(r > 245 && g > 245 && b > 245, `${path.basename(image)}: ${[r, g, b]} at ${x},${y} in the right margin`);
+        }
+      }
+    }
+    await fs.mkdir(shots, { recursive: true });
+    await fs.copyFile(images[0], path.join(shots, 'pdf-rich-page-1.png'));
+    // The chart is drawn (a canvas prints as an image) and the wide image is scaled into the page.
+    const page1 = await pixels(images[0]);
+    const blue = (x, y) => {
+      const [r, g, b] = page1.at(x, y);
+      return b > 150 && r < 80 && g < 120;
+    };
+    let blueRows = 0;
+    for (let y = 0; y < page1.height; y++) {
+      if (blue(Math.floor(page1.width / 2), y)) blueRows++;
+    }
+    assert.ok(blueRows > 0, 'the wide image on page 1');
+    const { stdout: imageList } = await execFileAsync('pdfimages', ['-list', file]);
+    assert.ok(imageList.split('\n').slice(2).filter(Boolean).length >= 1, imageList);
+
     assert.deepEqual(await state(), before);
     assert.deepEqual((await app.readSettings()).recent, recent);
-    assert.equal(await page.$$eval('#notices .notice', (notices) => notices.length), 0);
+    assert.deepEqual(await noticeTexts(page), []);
+    await page.evaluate(() => {
+      showDarkMode(false);
+      closeFindReplace();
+    });
   });
 
-  it('writes to a path typed into the dialog, under the skill name', async () => {
-    await page.evaluate(() => (document.getElementById('fm-name').value = 'pdf-tools'));
+  it('writes to a path typed into the dialog, and without a name or description has no header', async () => {
+    await page.evaluate(() => {
+      document.getElementById('fm-name').value = '';
+      document.getElementById('fm-desc').value = '  ';
+    });
     const folder = path.join(app.home, 'out');
     await fs.mkdir(folder);
     await app.xdotool('key', 'ctrl+shift+p');
     await answerFileDialog(app, await waitForDialog(app, /^Save\b/), path.join(folder, 'typed.pdf'));
-    await finishedFile(path.join(folder, 'typed.pdf'));
-    assert.equal((await pdfInfo(path.join(folder, 'typed.pdf'))).a4, true);
+    const file = path.join(folder, 'typed.pdf');
+    await finishedFile(file);
+    assert.equal((await pdfInfo(file)).a4, true);
+    assert.equal((await pageTexts(file))[0].trim().split('\n')[0].trim(), 'The rich document');
   });
 
   it('shows a notice when the file cannot be written, and logs it', async () => {
@@ -130,10 +245,7 @@ describe('Save as PDF', () => {
     await app.xdotool('key', 'ctrl+shift+p');
     await answerFileDialog(app, await waitForDialog(app, /^Save\b/), broken);
     const notice = await waitFor(
-      () => page.evaluate(() => {
-        const el = document.querySelector('#notices .notice.err');
-        return el && el.querySelector('.notice-text').textContent;
-      }),
+      () => page.evaluate(() => document.querySelector('#notices .notice.err .notice-text')?.textContent),
       { ...SLOW, message: 'the failure notice' },
     );
     assert.equal(notice, 'The PDF was not saved: Not a directory (os error 20)');
@@ -141,174 +253,115 @@ describe('Save as PDF', () => {
     await app.screenshot(path.join(shots, 'pdf-write-failed.png'));
     assert.deepEqual(await state(), before);
     assert.equal((await fs.lstat(broken)).isSymbolicLink(), true);
+    await clearNotices(page);
   });
 
-  it('shows a notice when the drawing fails, and leaves nothing over the page', async () => {
-    consoleLines.length = 0;
-    const outcome = await page.evaluate(async (file) => {
-      // The drawing fails inside the renderer, after it has laid its layer over the page.
-      const real = hideBlocksOutside;
-      window.hideBlocksOutside = () => () => {
-        throw new Error('the drawing broke');
-      };
-      try {
-        await exportPdfTo(file);
-      } finally {
-        window.hideBlocksOutside = real;
-      }
-      const middle = document.elementFromPoint(innerWidth / 2, innerHeight / 2);
-      return {
-        notice: document.querySelector('#notices .notice.err .notice-text')?.textContent ?? null,
-        layers: document.querySelectorAll('.html2pdf__overlay, .html2canvas-container, body > .markdown-body').length,
-        middleInEditor: !!middle?.closest('#editor'),
-      };
-    }, path.join(app.home, 'never.pdf'));
-    assert.deepEqual(outcome, { notice: 'The PDF was not saved: the drawing broke', layers: 0, middleInEditor: true });
-    assert.ok(consoleLines.some((line) => line.startsWith('PDF export failed')), consoleLines.join('\n'));
-    await assert.rejects(fs.stat(path.join(app.home, 'never.pdf')));
+  it('keeps a heading on the page of the text after it', async () => {
+    // Numbered one-line paragraphs; the last number on page 1 tells where the page ends.
+    const lines = (count) => Array.from({ length: count }, (_, i) => `Filler line ${i + 1}.`).join('\n\n');
+    const heading = '## A long heading that would stand alone at the foot of a page if nothing kept it';
+    const after = 'The text that follows the heading.';
+    const exportOf = async (markdown, name) => {
+      await page.evaluate((markdown) => editor.setMarkdown(markdown, false), markdown);
+      const file = path.join(app.home, `${name}.pdf`);
+      await exportTo(page, file);
+      return pageTexts(file);
+    };
+    const [first] = await exportOf(lines(80), 'filler');
+    const lastOnPage1 = Math.max(...[...first.matchAll(/Filler line (\d+)\./g)].map((m) => Number(m[1])));
+    // The heading is placed after each of the last lines of page 1 in turn, so that it meets the
+    // page's end in one of them.
+    for (let count = lastOnPage1 - 5; count <= lastOnPage1; count++) {
+      const texts = await exportOf(`${lines(count)}\n\n${heading}\n\n${after}\n\n${lines(5)}\n`, `heading-${count}`);
+      const pageOf = (needle) => texts.findIndex((text) => squeezed(text).includes(needle));
+      assert.equal(pageOf('A long heading'), pageOf(after), `after ${count} lines: the heading and its text on one page`);
+      assert.notEqual(pageOf(after), -1);
+    }
   });
 
-  it('puts the name and description above the document as text, never markup', async () => {
-    const header = (name, description) =>
-      page.evaluate((name, description) => {
-        document.getElementById('fm-name').value = name;
-        document.getElementById('fm-desc').value = description;
-        const pdf = buildPdfContainer().querySelector('.fm-print');
-        const print = document.createElement('div');
-        print.appendChild(renderDocHtml());
-        const printed = print.querySelector('.fm-print');
-        const describe = (el) =>
-          el && {
-            html: el.innerHTML.replace(/ style="[^"]*"/g, ''),
-            style: el.getAttribute('style'),
-            heading: el.querySelector('h1')?.getAttribute('style') ?? null,
-            paragraph: el.querySelector('p')?.getAttribute('style') ?? null,
-          };
-        return { pdf: describe(pdf), print: describe(printed), firstBlockOfPrint: print.firstElementChild.className };
-      }, name, description);
+  it('draws a chart beyond the bound as a note, and says so', async () => {
+    const rows = Array.from({ length: 10001 }, (_, i) => `r${i},${i % 97},${i % 89}`).join('\n');
+    await page.evaluate((markdown) => editor.setMarkdown(markdown, false), `# Charts\n\n$$chart\n,a,b\n${rows}\n$$\n\nAfter the chart.\n`);
+    const file = path.join(app.home, 'big-chart.pdf');
+    await exportTo(page, file);
+    const text = squeezed(await pdfText(file));
+    assert.ok(text.includes('This chart was not drawn: it has 30,006 values (at most 20,000).'), text.slice(0, 400));
+    assert.ok(text.includes('After the chart.'));
+    assert.deepEqual(await noticeTexts(page), [
+      { kind: 'warn', text: '1 chart or diagram was too large to draw and shows as a note instead.' },
+    ]);
+    await clearNotices(page);
+  });
 
-    const hostile = await header('<b>pdf</b> & "tools"', '  <img src=x onerror="window.__ran=1"> makes PDFs  ');
-    const html = '<h1>&lt;b&gt;pdf&lt;/b&gt; &amp; "tools"</h1><p>&lt;img src=x onerror="window.__ran=1"&gt; makes PDFs</p>';
-    assert.deepEqual(hostile.pdf, {
-      html,
-      style: 'margin: 0px 0px 18px; padding: 0px 0px 12px; border-bottom: 1px solid rgb(221, 221, 221);',
-      heading: 'margin: 0px 0px 4px;',
-      paragraph: 'margin: 0px; color: rgb(85, 85, 85);',
+  it('shows progress for a long job, and Cancel ends it without a file or a failure', async () => {
+    const body = Array.from({ length: 900 }, (_, i) =>
+      `## Section ${i}\n\nParagraph ${i} with some text that runs on for a while, `.repeat(3) + `\n\n\`\`\`js\nconst v${i} = ${i};\n\`\`\``).join('\n\n');
+    await page.evaluate((markdown) => editor.setMarkdown(markdown, false), body);
+    const file = path.join(app.home, 'cancelled.pdf');
+    const job = exportTo(page, file);
+    const progress = await waitFor(() => page.evaluate(() => document.querySelector('#notices .notice[data-key="print-job"]')?.textContent), {
+      ...SLOW, message: 'the progress notice',
     });
-    assert.deepEqual(hostile.print, { html, style: null, heading: null, paragraph: null });
-    assert.equal(await page.evaluate(() => window.__ran ?? null), null);
-
-    const onlyName = await header('solo', '   ');
-    assert.equal(onlyName.pdf.html, '<h1>solo</h1>');
-    const none = await header('  ', '');
-    assert.deepEqual([none.pdf, none.print, none.firstBlockOfPrint], [null, null, 'toastui-editor-contents']);
+    assert.match(progress, /^Saving as PDF: (laying out the document|making the PDF|writing the file)/);
+    await app.screenshot(path.join(shots, 'pdf-progress.png'));
+    await page.click('#notices .notice[data-key="print-job"] .notice-action');
+    await job;
+    assert.deepEqual(await noticeTexts(page), []);
+    await waitFor(async () => (await app.pages()).length === 1, { ...SLOW, message: 'the print page gone' });
+    await assert.rejects(fs.stat(file));
+    // The next job runs as usual.
+    await page.evaluate(() => editor.setMarkdown('# After a cancel\n', false));
+    await exportTo(page, path.join(app.home, 'after-cancel.pdf'));
+    assert.ok((await pdfText(path.join(app.home, 'after-cancel.pdf'))).includes('After a cancel'));
   });
-});
 
-describe('the page spacers', () => {
-  let app;
-  let page;
-  before(async () => {
-    app = await launchPenwick();
-    page = await editorPage(app);
-  });
-  after(async () => app && app.close());
-
-  // Lays out a container of plain blocks, each [height, top margin] in px; answers the blocks' tops
-  // and the spacers, each with the index of the block that it precedes.
-  const layOut = (blocks) =>
-    page.evaluate((blocks) => {
-      const container = document.createElement('div');
-      container.className = 'markdown-body';
-      container.style.width = PDF_CONTENT_W + 'px';
-      for (const [height, marginTop = 0] of blocks) {
-        const block = document.createElement('div');
-        block.style.height = height + 'px';
-        block.style.marginTop = marginTop + 'px';
-        container.appendChild(block);
-      }
-      const originals = Array.from(container.children);
-      const layout = layOutPdfContainer(container);
-      const all = Array.from(container.children);
-      return {
-        H: PDF_PAGE_H,
-        tops: originals.map((block) => layout.blocks[all.indexOf(block)].top),
-        spacers: all
-          .filter((el) => el.className === 'pdf-spacer')
-          .map((el) => [originals.indexOf(el.nextElementSibling), parseFloat(el.style.height)]),
-      };
-    }, blocks);
-
-  // H, a page's content height, is 271/186 × 703 ≈ 1024.27; its last 10 px start at about 1014.27.
-  const CASES = [
-    { name: 'a block ending just before the slack stays', blocks: [[1000], [14]], tops: () => [0, 1000], spacers: () => [] },
-    { name: 'a block crossing the page end starts 4 px into the next page', blocks: [[1000], [20]],
-      tops: (H) => [0, H + 4], spacers: (H) => [[1, H + 4 - 1000]] },
-    { name: 'a block ending within the last 10 px moves too', blocks: [[1010], [5]],
-      tops: (H) => [0, H + 4], spacers: (H) => [[1, H + 4 - 1010]] },
-    { name: 'a block taller than a page stays; the next is measured against the page where it ends',
-      blocks: [[500], [1500], [100]], tops: (H) => [0, 500, 2 * H + 4], spacers: (H) => [[2, 2 * H + 4 - 2000]] },
-    { name: 'after a tall block the next ones fill the page where it ended', blocks: [[300], [3000], [10], [700]],
-      tops: () => [0, 300, 3300, 3310], spacers: () => [] },
-    { name: 'a block wholly below the page end gets an empty spacer, and the page advances',
-      blocks: [[500], [20, 700], [20], [790]], tops: () => [0, 1200, 1220, 1240], spacers: () => [[1, 0]] },
-  ];
-
-  for (const testCase of CASES) {
-    it(testCase.name, async () => {
-      const { H, tops, spacers } = await layOut(testCase.blocks);
-      // Layout rounds lengths down to 1/64 px.
-      const near = (actual, expected) =>
-        actual.length === expected.length && actual.every((value, i) => Math.abs(value - expected[i]) <= 1 / 64);
-      assert.ok(near(tops, testCase.tops(H)), `tops ${tops}, expected ${testCase.tops(H)}`);
-      assert.deepEqual(spacers.map(([before]) => before), testCase.spacers(H).map(([before]) => before));
-      assert.ok(near(spacers.map(([, height]) => height), testCase.spacers(H).map(([, height]) => height)), JSON.stringify(spacers));
-    });
-  }
-
-  it('leaves no block of a real document across a page end, and ends with the tail', async () => {
-    const codeLines = Array.from({ length: 70 }, (_, i) => `line ${i + 1} of a long code block`).join('\n');
-    const markdown = `# Title\n\n${prose(14)}\n\n\`\`\`\n${codeLines}\n\`\`\`\n\n${prose(14, 'more text')}\n`;
-    const blocks = await page.evaluate((markdown) => {
-      editor.setMarkdown(markdown, false);
-      const container = buildPdfContainer();
-      const layout = layOutPdfContainer(container);
-      return Array.from(container.children, (el, i) => ({
-        tag: el.tagName,
-        className: el.className,
-        height: el.getBoundingClientRect().height || layout.blocks[i].bottom - layout.blocks[i].top,
-        ...layout.blocks[i],
-      }));
-    }, markdown);
-    const H = await page.evaluate(() => PDF_PAGE_H);
-    const tall = blocks.filter((block) => block.bottom - block.top > H);
-    assert.equal(tall.length, 1, 'the code block is taller than a page');
-    const tallIndex = blocks.indexOf(tall[0]);
-    assert.notEqual(blocks[tallIndex - 1].className, 'pdf-spacer', 'the tall block stays where it was');
-    let moved = 0;
-    blocks.forEach((block, index) => {
-      if (block.className === 'pdf-spacer' || block.bottom - block.top > H) return;
-      const pageOfTop = Math.floor(block.top / H);
-      assert.ok(block.bottom <= pageOfTop * H + H - 10 + 0.01, `block ${index} (${block.tag}) from ${block.top} to ${block.bottom}`);
-      if (blocks[index - 1]?.className === 'pdf-spacer' && blocks[index - 1].bottom > blocks[index - 1].top) {
-        moved += 1;
-        assert.ok(block.top - pageOfTop * H >= 4 - 1 / 64, `block ${index} starts ${block.top - pageOfTop * H} px into its page`);
-      }
-    });
-    assert.ok(moved >= 2, `${moved} blocks moved to a new page`);
-    const tail = blocks.at(-1);
-    assert.deepEqual([tail.className, tail.bottom - tail.top], ['pdf-tail', 48]);
+  it('refuses a document beyond what it can lay out, with a notice', async () => {
+    // Opened from a file, such a body goes to the source editor.
+    const file = path.join(app.home, 'huge.md');
+    await fs.writeFile(file, `# Huge\n\n${`${'word '.repeat(29)}word\n`.repeat(60_000)}`);
+    assert.equal(await page.evaluate((file) => openPath(file), file), true);
+    await clearNotices(page);
+    await exportTo(page, path.join(app.home, 'huge.pdf'));
+    assert.deepEqual(await noticeTexts(page), [
+      { kind: 'err', text: 'The PDF was not saved: the document is too large: 8.6 MiB of text (at most 3.0 MiB).' },
+    ]);
+    await assert.rejects(fs.stat(path.join(app.home, 'huge.pdf')));
+    assert.equal((await app.pages()).length, 1);
+    await clearNotices(page);
   });
 });
 
 describe('Print', () => {
-  it('opens the system print dialog and prints the page through it', async () => {
-    const ctx = await startFocused();
-    const { app, page } = ctx;
+  it('shows the print preview of the document and closes it without a trace', async () => {
+    const { app, page } = await startFocused();
+    try {
+      await page.evaluate(() => {
+        editor.setMarkdown('# Printed\n\nThrough the preview.\n', false);
+        document.getElementById('fm-name').value = 'print-preview';
+      });
+      await app.xdotool('key', 'ctrl+p');
+      const dialog = await waitForDialog(app, /^Print Preview$/);
+      await app.screenshot(path.join(shots, 'print-preview.png'));
+      await app.xdotool('key', 'Escape');
+      await waitForGone(app, dialog.id);
+      await waitFor(async () => (await app.pages()).length === 1, { ...SLOW, message: 'the print page gone' });
+      await waitFor(() => page.evaluate(() => printJob === null), { message: 'the job ended' });
+      assert.deepEqual(await noticeTexts(page), []);
+    } finally {
+      await app.close();
+    }
+  });
+
+  it('prints from the preview through the system print dialog', async () => {
+    const { app, page } = await startFocused();
     try {
       await page.evaluate(() => editor.setMarkdown('# Printed\n\nThrough the print dialog.\n', false));
       await app.xdotool('key', 'ctrl+p');
-      const dialog = await waitForDialog(app, /^Print\b/);
+      const preview = await waitForDialog(app, /^Print Preview$/);
+      // The preview's print button is the last of its tool bar, at the top right.
+      const { x, y, width } = await geometry(app, preview.id);
+      await app.xdotool('mousemove', x + width - 20, y + 17, 'click', '1');
+      const dialog = await waitForDialog(app, /^Print$/);
       await app.screenshot(path.join(shots, 'print-dialog.png'));
       // Without printers the dialog offers "Print to File (PDF)", into print.pdf in the working folder.
       await app.xdotool('key', 'Return');
@@ -316,51 +369,10 @@ describe('Print', () => {
       const file = path.join(app.home, 'print.pdf');
       await finishedFile(file);
       assert.deepEqual(await pdfInfo(file), { pages: 1, a4: true });
-      // The view prints each page as an image of itself.
-      assert.ok((await imagePages(file)).length >= 1);
+      await waitFor(async () => (await app.pages()).length === 1, { ...SLOW, message: 'the print page gone' });
+      assert.deepEqual(await noticeTexts(page), []);
     } finally {
       await app.close();
-    }
-  });
-
-  it('prints the header and the rendered document, nothing of the editor, the bar or the panel', async () => {
-    const folder = await fs.mkdtemp(path.join(os.tmpdir(), 'penwick-print-'));
-    const file = path.join(folder, 'printed.pdf');
-    // The test-only variable points the program's print at a PDF file instead of the dialog.
-    const { app, page } = await startFocused({ env: { PENWICK_PRINT_TO_PDF: file } });
-    try {
-      await page.evaluate(() => {
-        editor.setMarkdown('# Heading of the body\n\nA paragraph with **bold** words.\n\n- first item\n- second item\n', false);
-        document.getElementById('fm-name').value = '<i>pdf</i> & tools';
-        document.getElementById('fm-desc').value = 'Prints "documents" <now>';
-        openFindReplace(true);
-        document.getElementById('fr-find').value = 'zzfindzz';
-      });
-      await app.xdotool('key', 'ctrl+p');
-      await finishedFile(file);
-      assert.deepEqual(await pdfInfo(file), { pages: 1, a4: true });
-      // Every line of the printed page; list bullets left out.
-      const lines = (await pdfText(file))
-        .split('\n')
-        .map((line) => line.trim().replace(/^[\u2022\u25e6\u00b7]\s*/, ''))
-        .filter(Boolean);
-      assert.deepEqual(lines, [
-        '<i>pdf</i> & tools',
-        'Prints "documents" <now>',
-        'Heading of the body',
-        'A paragraph with bold words.',
-        'first item',
-        'second item',
-      ]);
-      const onScreen = await page.evaluate(() => ({
-        printArea: getComputedStyle(document.getElementById('print-area')).display,
-        kept: document.getElementById('print-area').textContent.includes('Heading of the body'),
-        panelOpen: !document.getElementById('fr-dialog').hidden,
-      }));
-      assert.deepEqual(onScreen, { printArea: 'none', kept: true, panelOpen: true });
-    } finally {
-      await app.close();
-      await fs.rm(folder, { recursive: true, force: true });
     }
   });
 });

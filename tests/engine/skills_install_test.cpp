@@ -293,6 +293,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "---\r\ndescription: d\r\nname: fixed\r\n---\r\n", ""},
         RepairCase{"crlf_inserted", "---\r\ndescription: d\r\n---\r\n",
                    "---\r\nname: fixed\r\ndescription: d\r\n---\r\n", ""},
+        RepairCase{"crlf_blank_block_inserted", "---\r\n\r\n---\r\nbody\r\n",
+                   "---\r\nname: fixed\r\n\r\n---\r\nbody\r\n", ""},
+        RepairCase{"mixed_breaks_each_kept", "---\nname: old\r\ndescription: d\n---\r\n",
+                   "---\nname: fixed\r\ndescription: d\n---\r\n", ""},
+        RepairCase{"lone_cr_inside_a_line_kept", "---\nname: old\ndescription: a\rb\n---\n",
+                   "---\nname: fixed\ndescription: a\rb\n---\n", ""},
         RepairCase{"bom_kept", "\xEF\xBB\xBF---\nname: old\n---\n", "\xEF\xBB\xBF---\nname: fixed\n---\n", ""},
         RepairCase{"first_fence_closes", "---\n---\nbody\n---\nrest", "---\nname: fixed\n---\nbody\n---\nrest",
                    ""},
@@ -326,16 +332,32 @@ TEST(skills_fix_name, repairs_a_corpus_skill_so_that_it_matches_its_folder) {
   std::string expected = before;
   expected.replace(expected.find("name: skill-creator"), std::string("name: skill-creator").size(), "name: creator");
   EXPECT_EQ(read_bytes(file), expected);
+  // Pages hear of it, with the text written, so that an editor holding the file takes the name.
+  ASSERT_EQ(rig.host.events.size(), 1u);
+  EXPECT_EQ(rig.host.events[0].name, "skill-name-fixed");
+  EXPECT_EQ(rig.host.events[0].payload,
+            (Json{{"path", file.string()}, {"name", "creator"}, {"contents", expected}}));
+
+  // A repair that fails tells nobody.
+  const Answer refused = rig.call("fix_skill_name", {{"path", file.string()}, {"name", "no good"}});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(rig.host.events.size(), 1u);
 }
 
-TEST(skills_fix_name, keeps_a_byte_order_mark_and_crlf_tail_of_tricky_files) {
+TEST(skills_fix_name, keeps_the_byte_order_mark_and_the_crlf_line_breaks_of_tricky_files) {
   TempDir root;
   for (const char* name : {"bom.md", "crlf.md"}) {
     const fs::path file = root / name;
     fs::copy_file(fs::path(PENWICK_CORPUS_DIR) / "tricky" / name, file);
-    ASSERT_TRUE(fix_skill_name(file.string(), "renamed").ok()) << name;
+    const std::string before = read_bytes(file);
+    const Result<std::string> written = fix_skill_name(file.string(), "renamed");
+    ASSERT_TRUE(written.ok()) << name;
     const std::string after = read_bytes(file);
-    EXPECT_EQ(after.find("name: renamed"), std::string(name) == "bom.md" ? 7u : 5u) << name;
+    EXPECT_EQ(*written, after) << name;
+    // Only the name's value changes; every line break stays as it was.
+    const std::size_t at = before.find("name: ") + 6;
+    const std::size_t end = before.find_first_of("\r\n", at);
+    EXPECT_EQ(after, before.substr(0, at) + "renamed" + before.substr(end)) << name;
   }
   EXPECT_EQ(read_bytes(root / "crlf.md"),
             "---\r\nname: renamed\r\ndescription: Written on Windows.\r\nmetadata:\r\n  version: \"1.2\"\r\n"
@@ -358,7 +380,7 @@ TEST(skills_fix_name, leaves_the_file_alone_when_it_fails) {
                         Case{root / "good", "good", os_error_text(testing::kIsAFolder)}}) {
     const bool existed = fs::is_regular_file(c.path);
     const std::string before = existed ? read_bytes(c.path) : "";
-    const Status status = fix_skill_name(c.path.string(), c.name);
+    const Result<std::string> status = fix_skill_name(c.path.string(), c.name);
     ASSERT_FALSE(status.ok()) << c.path;
     EXPECT_EQ(status.error(), c.error) << c.path;
     if (existed) EXPECT_EQ(read_bytes(c.path), before);

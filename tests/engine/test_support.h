@@ -14,6 +14,7 @@
 
 #include "bridge/command_index.h"
 #include "core/host.h"
+#include "files/own_files.h"
 #include "menu/menu_model.h"
 
 namespace penwick::testing {
@@ -214,7 +215,8 @@ struct CommandRig {
   FakeHost host;
   PendingFile pending;
   DraftStore drafts;
-  AppContext context{host, pending, &drafts};
+  OwnFiles own_files;
+  AppContext context{host, pending, &drafts, {}, std::nullopt, &own_files};
 
   Answer call(std::string_view name, const Json& args = Json::object()) { return run_command(name, args, context); }
 
