@@ -75,8 +75,10 @@ function cancelPrintJob(job) {
 
 function refusedNotice(refused) {
   if (!(refused > 0)) return;
-  const what = refused === 1 ? "1 chart or diagram was" : `${refused} charts or diagrams were`;
-  showNotice(`${what} too large to draw and shows as a note instead.`, { kind: "warn", key: "print-refused" });
+  const text = refused === 1
+    ? "1 chart or diagram was too large to draw and shows as a note instead."
+    : `${refused} charts or diagrams were too large to draw and show as a note instead.`;
+  showNotice(text, { kind: "warn", key: "print-refused" });
 }
 
 // Lays the document out and prints it ("print") or writes it as a PDF to `path` ("pdf"). Never

@@ -142,7 +142,11 @@ function needRoom(block, px) {
   keeper.style.setProperty("--room", `max(6em, ${Math.ceil(px)}px + 1em)`);
 }
 
-// Wide tables get smaller type; one still wider than the page breaks its words where it must.
+// A run of characters without a space that is long enough to widen a table by itself.
+const LONG_RUN = /\S{20,}/;
+
+// Wide tables get smaller type. One still wider than the page breaks its long runs of characters
+// (an address, say) where it must, and if that is not enough, any word.
 function fitTableWidths(root, tables) {
   for (const table of tables) {
     const columns = columnCount(table);
@@ -150,8 +154,14 @@ function fitTableWidths(root, tables) {
     if (step) table.classList.add(step[1]);
   }
   const width = root.getBoundingClientRect().width;
-  const squeezed = tables.filter((table) => table.getBoundingClientRect().width > width + 0.5);
-  for (const table of squeezed) table.classList.add("table-squeezed");
+  const tooWide = (table) => table.getBoundingClientRect().width > width + 0.5;
+  const wide = tables.filter(tooWide);
+  for (const table of wide) {
+    for (const cell of table.querySelectorAll("th, td")) {
+      if (LONG_RUN.test(cell.textContent)) cell.classList.add("cell-breaks");
+    }
+  }
+  for (const table of wide.filter(tooWide)) table.classList.add("table-squeezed");
 }
 
 // The height of a table's header and first two rows.
@@ -274,7 +284,6 @@ async function printPageMain() {
     performance.mark("print-job");
     const report = await layOut(job);
     performance.mark("print-laid-out");
-    window.printLaidOut = report;
     host.laidOut(JSON.stringify(report));
   } catch (error) {
     host.fail(errorText(error));

@@ -79,7 +79,11 @@ function outputsInPage(text) {
   const mdDoc = () => JSON.stringify(editor.mdEditor.view.state.doc.toJSON());
   // Node numbers count every parse the page ever made, the mark on the caret's block follows the
   // caret, and the library leaves the line breaks between replaced blocks behind: none is output.
+  // A picture's address is the page's own (the document's pictures are served beside it), and so
+  // are the marks of a missing one: the library's output is the picture as written.
   const preview = () => editor.preview.previewContent.innerHTML.replace(/ data-nodeid="\d+"/g, '')
+    .replace(/src="penwick:\/\/app\/own\/[^"?]*\?link=([^"]*)"/g, (_, link) => `src="${decodeURIComponent(link)}"`)
+    .replace(/ data-own-title="[^"]*"| class="image-missing"| title="Missing picture: [^"]*"/g, '')
     .replace(/ ?toastui-editor-md-preview-highlight/g, '').replace(/ class=""/g, '').replace(/>\s+</g, '><').trim();
   return (async () => {
     const out = {};

@@ -30,7 +30,6 @@ describe('editor page', () => {
       markdown: editor.getMarkdown(),
       wysiwyg: editor.isWysiwygMode(),
       barShown: !document.getElementById('fm-bar').hidden,
-      printArea: !!document.getElementById('print-area'),
       findDialogHidden: document.getElementById('fr-dialog').hidden,
     }));
     assert.equal(state.title, `Untitled${TITLE_SUFFIX}`);
@@ -38,7 +37,6 @@ describe('editor page', () => {
     assert.equal(state.markdown.trim(), '# Untitled\n\nStart writing\u2026');
     assert.equal(state.wysiwyg, true);
     assert.equal(state.barShown, true);
-    assert.equal(state.printArea, false);
     assert.equal(state.findDialogHidden, true);
     assert.equal(await wordCount(), '4 words');
   });

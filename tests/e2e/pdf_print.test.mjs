@@ -8,7 +8,7 @@ import fs from 'node:fs/promises';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { waitFor, repoRoot } from './harness.mjs';
-import { startFocused, waitForDialog, waitForGone, answerFileDialog, pixels, DASH } from './desktop.mjs';
+import { startFocused, waitForDialog, waitForGone, answerFileDialog, pixels, boxOf, DASH } from './desktop.mjs';
 import { geometry } from './native.mjs';
 
 const execFileAsync = promisify(execFile);
@@ -39,6 +39,14 @@ async function pdfFonts(file) {
     .filter(Boolean)
     .map((line) => line.trim().split(/\s+/))
     .map((cells) => ({ name: cells[0], embedded: cells.at(-5) === 'yes' }));
+}
+
+// Every word of the file with its box, in points: { page, word, xMin, xMax }.
+async function pdfWords(file) {
+  const { stdout } = await execFileAsync('pdftotext', ['-bbox', file, '-'], { maxBuffer: 64 << 20 });
+  return stdout.split('<page ').slice(1).flatMap((page, index) =>
+    [...page.matchAll(/<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)<\/word>/g)]
+      .map(([, xMin, xMax, word]) => ({ page: index + 1, word, xMin: Number(xMin), xMax: Number(xMax) })));
 }
 
 // The pages as PNG files at a low resolution, first to last.
@@ -78,6 +86,9 @@ const WIDE_IMAGE = 'data:image/svg+xml;base64,' + Buffer.from(
 
 const CODE_WORDS = Array.from({ length: 44 }, (_, i) => `codeword${String(i).padStart(2, '0')}`);
 const CODE_LINE = `run ${CODE_WORDS.join(' ')} end`;
+// Runs of letters without a space, longer than a line of the page: they can only break inside.
+const UNBROKEN_CODE = 'https://example.com/' + 'segment'.repeat(24);
+const UNBROKEN_CELL = 'cellwithoutspaces'.repeat(4);
 const TABLE_COLUMNS = 12;
 const LAST_COLUMN = ['lastcolumn', 'lastcellalpha', 'lastcellbeta', 'lastcellgamma'];
 
@@ -88,12 +99,14 @@ const RICH_DOCUMENT = [
   '',
   '```bash',
   CODE_LINE,
+  `curl ${UNBROKEN_CODE}`,
   '```',
   '',
   '| ' + Array.from({ length: TABLE_COLUMNS - 1 }, (_, i) => `Heading${i + 1}`).join(' | ') + ` | ${LAST_COLUMN[0]} |`,
   '|' + ' --- |'.repeat(TABLE_COLUMNS),
   ...LAST_COLUMN.slice(1).map((last, row) =>
-    '| ' + Array.from({ length: TABLE_COLUMNS - 1 }, (_, i) => `cell${row}x${i}`).join(' | ') + ` | ${last} |`),
+    '| ' + Array.from({ length: TABLE_COLUMNS - 1 }, (_, i) => (row === 1 && i === 3 ? UNBROKEN_CELL : `cell${row}x${i}`)).join(' | ') +
+    ` | ${last} |`),
   '',
   `![a wide image](${WIDE_IMAGE})`,
   '',
@@ -173,12 +186,22 @@ describe('Save as PDF', () => {
     for (const word of [...CODE_WORDS, ...LAST_COLUMN, 'Heading11', 'cell2x10', 'The closing paragraph.']) {
       assert.ok(text.includes(word), `${word} in the PDF's text`);
     }
+    // Broken where they meet the edge, but all there, in the order the page draws its text.
+    const joined = (await execFileAsync('pdftotext', ['-raw', file, '-'])).stdout.replace(/\s+/g, '');
+    for (const run of [UNBROKEN_CODE, UNBROKEN_CELL]) assert.ok(joined.includes(run), `${run} in the PDF's text`);
     for (const control of ['Find Next', 'Replace All', '\u270E', 'bash \u270E']) {
       assert.ok(!text.includes(control), `no ${control} in the PDF`);
     }
     assert.deepEqual(await pdfUrls(file), ['https://example.com/penwick-pdf-link']);
     const fonts = await pdfFonts(file);
     assert.ok(fonts.length > 0 && fonts.every((font) => font.embedded), JSON.stringify(fonts));
+
+    // No word reaches past the content's right edge (12 mm from the paper's), where the printing
+    // would cut it off.
+    const MM = 72 / 25.4;
+    const contentRight = 210 * MM - 12 * MM;
+    const beyond = (await pdfWords(file)).filter((word) => word.xMax > contentRight + 0.5);
+    assert.deepEqual(beyond, []);
 
     // Light pages whatever the editor's theme, and nothing drawn in the right margin (12 mm, of
     // which the outer 10 mm are checked): a line, a table or an image cut off at the edge would be.
@@ -196,17 +219,11 @@ describe('Save as PDF', () => {
     }
     await fs.mkdir(shots, { recursive: true });
     await fs.copyFile(images[0], path.join(shots, 'pdf-rich-page-1.png'));
-    // The chart is drawn (a canvas prints as an image) and the wide image is scaled into the page.
-    const page1 = await pixels(images[0]);
-    const blue = (x, y) => {
-      const [r, g, b] = page1.at(x, y);
-      return b > 150 && r < 80 && g < 120;
-    };
-    let blueRows = 0;
-    for (let y = 0; y < page1.height; y++) {
-      if (blue(Math.floor(page1.width / 2), y)) blueRows++;
-    }
-    assert.ok(blueRows > 0, 'the wide image on page 1');
+    // The wide image is scaled to the width between the margins.
+    const band = boxOf(await pixels(images[0]), ([r, g, b]) => b > 150 && r < 80 && g < 120);
+    const px = (mm) => (mm / 25.4) * 40;
+    assert.ok(band && Math.abs(band.left - px(12)) <= 2 && Math.abs(band.right - px(198)) <= 2, JSON.stringify(band));
+    // The chart is drawn: a canvas prints as an image.
     const { stdout: imageList } = await execFileAsync('pdfimages', ['-list', file]);
     assert.ok(imageList.split('\n').slice(2).filter(Boolean).length >= 1, imageList);
 
@@ -217,6 +234,19 @@ describe('Save as PDF', () => {
       showDarkMode(false);
       closeFindReplace();
     });
+
+    // The type is as large as in a document of that paragraph alone: the printing did not shrink
+    // the whole document to fit something too wide into the page.
+    await page.evaluate(() => editor.setMarkdown('The closing paragraph.', false));
+    const plain = path.join(app.home, 'plain.pdf');
+    await exportTo(page, plain);
+    const widthOf = async (pdf) => {
+      const word = (await pdfWords(pdf)).find((w) => w.word === 'closing');
+      return word.xMax - word.xMin;
+    };
+    const [rich, alone] = [await widthOf(file), await widthOf(plain)];
+    assert.ok(Math.abs(rich / alone - 1) < 0.01, `"closing" ${rich} pt wide, alone ${alone} pt`);
+    await page.evaluate((markdown) => editor.setMarkdown(markdown, false), RICH_DOCUMENT);
   });
 
   it('writes to a path typed into the dialog, and without a name or description has no header', async () => {
@@ -279,16 +309,36 @@ describe('Save as PDF', () => {
     }
   });
 
-  it('draws a chart beyond the bound as a note, and says so', async () => {
-    const rows = Array.from({ length: 10001 }, (_, i) => `r${i},${i % 97},${i % 89}`).join('\n');
-    await page.evaluate((markdown) => editor.setMarkdown(markdown, false), `# Charts\n\n$$chart\n,a,b\n${rows}\n$$\n\nAfter the chart.\n`);
-    const file = path.join(app.home, 'big-chart.pdf');
+  it('shows a chart or diagram beyond its bounds as a note, in the editor and the PDF, and says so', async () => {
+    const rows = 10001;
+    const CASES = [
+      {
+        block: `$$chart\n,a,b\n${Array.from({ length: rows }, (_, i) => `r${i},${i % 97},${i % 89}`).join('\n')}\n$$`,
+        note: new RegExp(`^This chart was not drawn: it has ${((rows + 1) * 3).toLocaleString('en-US')} values \\(at most 20,000\\)\\.$`),
+      },
+      {
+        block: `$$chart\n,a\n${Array.from({ length: 90 }, (_, i) => `${'long label '.repeat(300)}${i},${i}`).join('\n')}\n$$`,
+        note: /^This chart was not drawn: its data are [\d,]+ characters long \(at most 262,144\)\.$/,
+      },
+      {
+        block: `$$uml\n${'Alice -> Bob: a message of the sequence\n'.repeat(1000)}$$`,
+        note: /^This diagram was not drawn: its text is [\d,]+ characters long \(at most 32,768\)\.$/,
+      },
+    ];
+    const markdown = ['# Bounded', ...CASES.map((c) => c.block), 'After the blocks.', ''].join('\n\n');
+    await page.evaluate((markdown) => editor.setMarkdown(markdown, false), markdown);
+    const inEditor = await page.$$eval('#editor .toastui-editor-ww-container .content-refused', (notes) => notes.map((n) => n.textContent));
+    const file = path.join(app.home, 'bounded.pdf');
     await exportTo(page, file);
-    const text = squeezed(await pdfText(file));
-    assert.ok(text.includes('This chart was not drawn: it has 30,006 values (at most 20,000).'), text.slice(0, 400));
-    assert.ok(text.includes('After the chart.'));
+    const lines = (await pageTexts(file)).join('\n').split('\n').map((line) => line.trim()).filter((line) => line.startsWith('This '));
+    assert.equal(inEditor.length, CASES.length, JSON.stringify(inEditor));
+    CASES.forEach(({ note }, i) => {
+      assert.match(inEditor[i], note);
+      assert.match(lines[i], note);
+    });
+    assert.ok((await pdfText(file)).includes('After the blocks.'));
     assert.deepEqual(await noticeTexts(page), [
-      { kind: 'warn', text: '1 chart or diagram was too large to draw and shows as a note instead.' },
+      { kind: 'warn', text: '3 charts or diagrams were too large to draw and show as a note instead.' },
     ]);
     await clearNotices(page);
   });

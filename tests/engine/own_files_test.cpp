@@ -61,8 +61,11 @@ class own_file_links : public ::testing::TestWithParam<LinkCase> {};
 
 TEST_P(own_file_links, name_only_files_in_the_documents_folder_tree) {
   const Folder folder;
-  if (!folder.no_links.empty()) GTEST_SKIP() << "no symbolic links here: " << folder.no_links;
   const LinkCase& c = GetParam();
+  // The cases that go through a link; the others hold wherever links cannot be made.
+  const bool through_link = c.link.starts_with("inner/") || c.link.starts_with("escape/") ||
+                            c.link.starts_with("sib/") || c.link == "img/evil.png";
+  if (through_link && !folder.no_links.empty()) GTEST_SKIP() << "no symbolic links here: " << folder.no_links;
   std::string link = c.link;
   if (link.find("ROOT") != std::string::npos) link.replace(link.find("ROOT"), 4, written(folder.root.path()));
   const Result<fs::path> found = own_file(folder.path(), link);
@@ -124,7 +127,6 @@ TEST(own_file, a_document_whose_folder_is_reached_through_a_link_keeps_its_files
 
 TEST(own_file, a_document_in_a_missing_folder_has_none) {
   const Folder folder;
-  if (!folder.no_links.empty()) GTEST_SKIP() << "no symbolic links here: " << folder.no_links;
   const Result<fs::path> found = own_file(written(folder.root / "gone/SKILL.md"), "img/logo.png");
   ASSERT_FALSE(found.ok());
   EXPECT_NE(found.error().find("cannot be found"), std::string::npos) << found.error();
@@ -205,9 +207,6 @@ class open_link_command : public ::testing::Test {
     rig.context.caller = "main";
     rig.own_files.grant("main", folder.path());
   }
-  void SetUp() override {
-    if (!folder.no_links.empty()) GTEST_SKIP() << "no symbolic links here: " << folder.no_links;
-  }
   Answer follow(const std::string& url, const Json& document) {
     return rig.call("open_link", {{"url", url}, {"document", document}});
   }
@@ -277,6 +276,7 @@ TEST_F(open_link_command, follows_no_relative_link_out_of_the_folder_or_without_
                         Case{"notes.md", nullptr, "main", "Save the document first"},
                         Case{"notes.md", other, "main", "is not open here"},
                         Case{"notes.md", folder.path(), "skills", "is not open here"}}) {
+    if (c.link.starts_with("escape/") && !folder.no_links.empty()) continue;  // no symbolic links here
     rig.context.caller = c.caller;
     const Answer answer = follow(c.link, c.document);
     ASSERT_FALSE(answer.ok()) << c.link;
