@@ -99,7 +99,7 @@ async function measureSize({ label, bytes }) {
     console.log(`${label}: setMarkdown ${summary(row.setMarkdown)}`);
 
     // Open once more, then save without an edit: the body goes back as it was read.
-    await figure('reopen', page.evaluate(async (file) => { doNew(); await openPath(file); }, file));
+    await figure('reopen', page.evaluate(async (file) => { penwick.doNew(); await penwick.openPath(file); }, file));
     row.getMarkdown = await figure('getMarkdown', timeInPage(page, () => { editor.getMarkdown(); }, null, options));
     console.log(`${label}: getMarkdown ${summary(row.getMarkdown)}`);
     row.saveUnedited = await figure('save unedited', timeInPage(

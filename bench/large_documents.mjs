@@ -107,9 +107,9 @@ async function measure(size, editorKind, hasSource) {
     const text = markdownDoc(size.bytes);
     const file = path.join(app.home, 'large.md');
     await fs.writeFile(file, text);
-    const body = await page.evaluate((text) => parseFrontmatter(text).body, text);
+    const body = await page.evaluate((text) => penwick.modules.frontmatter.parseFrontmatter(text).body, text);
     const inSource = editorKind === 'source';
-    if (hasSource) await page.evaluate((inSource) => { sourceEditorLength = inSource ? 200000 : Infinity; }, inSource);
+    if (hasSource) await page.evaluate((inSource) => { penwick.sourceEditorLength = inSource ? 200000 : Infinity; }, inSource);
     const options = { reps: REPS };
     const add = (figure, pageMs, aloneMs) => rows.push([size.label, editorKind, figure, pageMs, aloneMs, load()]);
 
@@ -135,14 +135,14 @@ async function measure(size, editorKind, hasSource) {
     add('open', summary(open), summary(alone));
     add('read_file (part of open)', summary(read), '');
 
-    await page.evaluate((file) => openPath(file), file);
+    await page.evaluate((file) => penwick.openPath(file), file);
     const focus = inSource
       ? () => { sourceView.focus(); sourceView.dispatch({ selection: { anchor: 200 } }); }
       : () => { editor.focus(); editor.wwEditor.setSelection(5, 5); };
     const typed = await typeKeys(page, focus);
     const savedMs = await page.evaluate(async () => {
       const t = performance.now();
-      await doSave();
+      await penwick.doSave();
       return performance.now() - t;
     });
     const saved = await fs.readFile(file, 'utf8');

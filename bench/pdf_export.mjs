@@ -110,7 +110,7 @@ async function saveAsPdf(page, file) {
   await watchHolds(page);
   const result = await page.evaluate(async (file) => {
     const start = performance.now();
-    await exportPdfTo(file);
+    await penwick.exportPdfTo(file);
     const ms = performance.now() - start;
     const notices = Array.from(document.querySelectorAll('#notices .notice'), (el) => el.textContent);
     for (const el of document.querySelectorAll('#notices .notice')) el.remove();
@@ -141,7 +141,7 @@ async function keptPrintPage(app) {
 // Opens the file and waits for the work an open starts in the page (drafts, checks, the word
 // count) to be done: two seconds without a long task.
 async function openDocument(page, file) {
-  const opened = await page.evaluate((file) => openPath(file), file);
+  const opened = await page.evaluate((file) => penwick.openPath(file), file);
   if (opened !== true) throw new Error(`${file} did not open`);
   await page.evaluate(
     () =>
@@ -173,7 +173,7 @@ async function bytesPerPage(page, folder) {
   await fs.writeFile(file, sample);
   await openDocument(page, file);
   const pdf = path.join(folder, 'sample.pdf');
-  await page.evaluate((pdf) => exportPdfTo(pdf), pdf);
+  await page.evaluate((pdf) => penwick.exportPdfTo(pdf), pdf);
   return Buffer.byteLength(sample) / (await pdfInfo(pdf)).pages;
 }
 

@@ -35,7 +35,7 @@ The end.
 // The highlighter's decorations as the page keeps them, and as a fresh state over the same document
 // computes them, as sorted lists of "from-to:classes".
 function highlightNow() {
-  const view = editor.wwEditor.view;
+  const view = penwick.editor.wwEditor.view;
   if (!window.__highlighter) {
     window.__highlighter = view.state.plugins.find((plugin) => {
       const set = plugin.getState(view.state);
@@ -51,7 +51,7 @@ function highlightNow() {
 // `offset`; or, with `offset` "block", the position of that block itself.
 function codeAt(text, offset = 0) {
   let at = null;
-  editor.wwEditor.view.state.doc.descendants((node, pos) => {
+  penwick.editor.wwEditor.view.state.doc.descendants((node, pos) => {
     if (at !== null || node.type.name !== 'codeBlock' || !node.textContent.includes(text)) return;
     at = offset === 'block' ? pos : pos + 1 + node.textContent.indexOf(text) + offset;
   });
@@ -148,7 +148,7 @@ describe('code highlighting in the rich editor follows every change', () => {
   }
 
   it('undoing every change', async () => {
-    await page.evaluate(() => editor.focus());
+    await page.evaluate(() => penwick.editor.focus());
     for (let i = 0; i < 12; i++) {
       await page.keyboard.down('Control');
       await page.keyboard.press('KeyZ');
