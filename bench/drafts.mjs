@@ -173,11 +173,11 @@ async function restoreFigures({ label, bytes }) {
     await browser.disconnect().catch(() => {});
     await app.close({ keepHome: true });
     let timed = await readyTime({ home: app.home },
-      () => typeof editor !== 'undefined' && editor && document.title.startsWith('\u25CF') &&
-        (sourceActive() ? sourceText() : editor.getMarkdown()).includes('End of the bench document.'));
+      () => typeof penwick !== 'undefined' && penwick.editor && document.title.startsWith('\u25CF') &&
+        (penwick.modules.state.sourceShown ? penwick.modules.sourceEditor.sourceText() : penwick.editor.getMarkdown()).includes('End of the bench document.'));
     restored.push(timed.ms);
     await timed.app.close();
-    timed = await readyTime({}, () => typeof editor !== 'undefined' && editor && document.title.endsWith(' \u2014 Penwick'));
+    timed = await readyTime({}, () => typeof penwick !== 'undefined' && penwick.editor && document.title.endsWith(' \u2014 Penwick'));
     plain.push(timed.ms);
     await timed.app.close();
   }

@@ -97,17 +97,17 @@ describe('code highlighting in the rich editor follows every change', () => {
 
   const changes = [
     ['text put into a block by the program', () => {
-      const view = editor.wwEditor.view;
+      const view = penwick.editor.wwEditor.view;
       view.dispatch(view.state.tr.insertText(' # note', codeAt('return "twice"', 'return "twice"'.length)));
     }],
     ['two changes in one step, the later block first', () => {
-      const view = editor.wwEditor.view;
+      const view = penwick.editor.wwEditor.view;
       const tr = view.state.tr.insertText('import os\n', codeAt('def twice'));
       tr.insertText('/* first */ ', codeAt('const answer'));
       view.dispatch(tr);
     }],
     ['a deletion from a block into the paragraph after it (the rest joins the block)', () => {
-      const view = editor.wwEditor.view;
+      const view = penwick.editor.wwEditor.view;
       let to = null;
       view.state.doc.descendants((node, pos) => {
         if (to === null && node.isText && node.text.startsWith('Between')) to = pos + 'Between'.length;
@@ -115,17 +115,17 @@ describe('code highlighting in the rich editor follows every change', () => {
       view.dispatch(view.state.tr.delete(codeAt('x * 2'), to));
     }],
     ['a block\'s language changed', () => {
-      const view = editor.wwEditor.view;
+      const view = penwick.editor.wwEditor.view;
       const pos = codeAt('def twice', 'block');
       const node = view.state.doc.nodeAt(pos);
       view.dispatch(view.state.tr.setNodeMarkup(pos, null, { ...node.attrs, language: 'js' }));
     }],
     ['a block\'s language changed as an attribute alone', () => {
-      const view = editor.wwEditor.view;
+      const view = penwick.editor.wwEditor.view;
       view.dispatch(view.state.tr.setNodeAttribute(codeAt('def twice', 'block'), 'language', 'python'));
     }],
     ['a paragraph turned into a code block', () => {
-      const view = editor.wwEditor.view;
+      const view = penwick.editor.wwEditor.view;
       let at = null;
       view.state.doc.descendants((node, pos) => {
         if (at === null && node.isText && node.text.startsWith('The end')) at = pos;
@@ -133,7 +133,7 @@ describe('code highlighting in the rich editor follows every change', () => {
       view.dispatch(view.state.tr.setBlockType(at, at, view.state.schema.nodes.codeBlock, { language: 'python' }));
     }],
     ['a code block removed', () => {
-      const view = editor.wwEditor.view;
+      const view = penwick.editor.wwEditor.view;
       const pos = codeAt('plain block', 'block');
       view.dispatch(view.state.tr.delete(pos, pos + view.state.doc.nodeAt(pos).nodeSize));
     }],
