@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <functional>
 
 #include "app/command_runner.h"
 #include "app/find_in_page.h"
@@ -46,6 +47,7 @@ class BridgeObject : public QObject {
   // Save as PDF or Print of the page's document (PagePrinter), whose record comes as the page's
   // blob; answers when the job has ended.
   void printDocument(int id, const QString& options_json, const QString& blob_url);
+  void setPrintPath(int id, const QString& path);
   void cancelPrint(int id);
 
  Q_SIGNALS:
@@ -58,6 +60,8 @@ class BridgeObject : public QObject {
   bool from_own_page(int id);
   CommandRunner::Reply reply_to(int id);
   void answer_null(int id);
+  // Shows a modal dialog once the call has returned, and answers with its result.
+  void answer_after_dialog(int id, std::function<Json()> show);
 
   Shell& m_shell;
   AppWindow& m_window;
