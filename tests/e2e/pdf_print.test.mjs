@@ -282,28 +282,6 @@ describe('Save as PDF', () => {
     assert.deepEqual(await fs.readdir(app.home), files);
   });
 
-  it('shows a failure of the layout while the save dialog is still open, and no file follows', async () => {
-    const long = path.join(app.home, 'long.md');
-    await fs.writeFile(long, Array.from({ length: 25_000 }, (_, i) => `Line ${i}.`).join('\n\n'));
-    assert.equal(await page.evaluate((file) => openPath(file), long), true);
-    await clearNotices(page);
-    await app.xdotool('key', 'ctrl+shift+p');
-    const dialog = await waitForDialog(app, /^Save\b/);
-    const notice = await waitFor(
-      () => page.evaluate(() => document.querySelector('#notices .notice.err .notice-text')?.textContent),
-      { ...SLOW, message: 'the failure notice' },
-    );
-    assert.match(notice, /^The PDF was not saved: the document is too long: about [\d,]+ pages \(at most 600\)\.$/);
-    assert.ok((await visibleWindows(app)).includes(dialog.id), 'the dialog still open');
-    await app.screenshot(path.join(shots, 'pdf-failed-behind-dialog.png'));
-    const file = path.join(app.home, 'after-failure.pdf');
-    await answerFileDialog(app, dialog, file);
-    await waitFor(async () => (await app.pages()).length === 1, { ...SLOW, message: 'no print page left' });
-    assert.deepEqual(await noticeTexts(page), [{ kind: 'err', text: notice }]);
-    await assert.rejects(fs.stat(file));
-    await clearNotices(page);
-  });
-
   it('shows a notice when the file cannot be written, and logs it', async () => {
     // A link to a place inside a plain file: the dialog takes it, the write fails.
     await fs.writeFile(path.join(app.home, 'plain-file'), 'not a folder');
@@ -435,6 +413,28 @@ describe('Save as PDF', () => {
       await waitFor(async () => (await app.pages()).length === 1, { message: 'no print page left' });
       await clearNotices(page);
     }
+  });
+
+  it('shows a failure of the layout while the save dialog is still open, and no file follows', async () => {
+    const long = path.join(app.home, 'long.md');
+    await fs.writeFile(long, Array.from({ length: 25_000 }, (_, i) => `Line ${i}.`).join('\n\n'));
+    assert.equal(await page.evaluate((file) => openPath(file), long), true);
+    await clearNotices(page);
+    await app.xdotool('key', 'ctrl+shift+p');
+    const dialog = await waitForDialog(app, /^Save\b/);
+    const notice = await waitFor(
+      () => page.evaluate(() => document.querySelector('#notices .notice.err .notice-text')?.textContent),
+      { ...SLOW, message: 'the failure notice' },
+    );
+    assert.match(notice, /^The PDF was not saved: the document is too long: about [\d,]+ pages \(at most 600\)\.$/);
+    assert.ok((await visibleWindows(app)).includes(dialog.id), 'the dialog still open');
+    await app.screenshot(path.join(shots, 'pdf-failed-behind-dialog.png'));
+    const file = path.join(app.home, 'after-failure.pdf');
+    await answerFileDialog(app, dialog, file);
+    await waitFor(async () => (await app.pages()).length === 1, { ...SLOW, message: 'no print page left' });
+    assert.deepEqual(await noticeTexts(page), [{ kind: 'err', text: notice }]);
+    await assert.rejects(fs.stat(file));
+    await clearNotices(page);
   });
 });
 
