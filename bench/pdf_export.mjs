@@ -14,7 +14,9 @@
 //  - bare: the same laid-out print page printed again by the web engine alone (the program keeps
 //    the last print page when PENWICK_KEEP_PRINT_PAGE names a file: the page's window.print()
 //    prints it into that file with the same paper and margins), timed from here.
-// The two alternate, so that the machine's load falls on both alike. Each Save as PDF also notes
+//  - file chosen after the layout: the job as the menu starts it, with the save dialog, laid out while
+//    the file is chosen; the file given once the layout is done, timed from then to the PDF written.
+// The three alternate, so that the machine's load falls on all alike. Each Save as PDF also notes
 // when each of its steps began and when its progress showed; then one Save as PDF of the longest
 // document is cancelled from its progress notice (the time from the click to the job's end, and
 // no file left), and the hostile inputs (10,000 tables, one 1 MiB line, a chart of 10^6 points,
@@ -191,6 +193,31 @@ function printPagePhases(printPage) {
   });
 }
 
+// Save as PDF as the menu makes it: the job starts with the save dialog and is laid out while the
+// person chooses the file; here the file is given once the layout is done (a person slower than the
+// layout), and the time from then to the written PDF is the wait the person sees.
+async function saveAfterChoosing(app, page, file) {
+  const before = new Set(app.browser.targets().filter((t) => t.url().includes('/print.html')));
+  await page.evaluate(() => {
+    globalThis.benchJob = startPrintJob('pdf', null);
+  });
+  const target = await waitFor(() => app.browser.targets().find((t) => t.url().includes('/print.html') && !before.has(t)), {
+    timeout: LIMIT_MS, message: 'the print page',
+  });
+  const printPage = await target.page();
+  await printPage.waitForFunction(() => performance.getEntriesByName('print-laid-out').length > 0, { polling: 20, timeout: LIMIT_MS });
+  const layoutMs = await printPage.evaluate(() => performance.getEntriesByName('print-laid-out')[0].startTime);
+  await watchHolds(page);
+  const ms = await page.evaluate(async (file) => {
+    const start = performance.now();
+    showProgressSoon(benchJob);
+    await HostBridge.page.setPrintPath(file);
+    await benchJob.done;
+    return performance.now() - start;
+  }, file);
+  return { ms, layoutMs, longest: await page.evaluate(() => holdReport()) };
+}
+
 async function keptPrintPage(app) {
   const target = await waitFor(() => app.browser.targets().find((t) => t.type() === 'page' && t.url().includes('/print.html')), {
     message: 'the kept print page',
@@ -250,8 +277,12 @@ async function measure(app, page, watch, doc, folder) {
     const bare = await peakWhile(app, () => watch.guard(barePrint(page, barePage)));
     const bareFile = path.join(folder, `bare-${i}.pdf`);
     await fs.copyFile(process.env.PENWICK_KEEP_PRINT_PAGE, bareFile);
-    const [oursInfo, bareInfo] = [await pdfInfo(ours), await pdfInfo(bareFile)];
-    if (oursInfo.pages !== bareInfo.pages) throw new Error(`${doc.name}: ${oursInfo.pages} pages, bare ${bareInfo.pages}`);
+    const chosenFile = path.join(folder, `chosen-${i}.pdf`);
+    const chosen = await watch.guard(saveAfterChoosing(app, page, chosenFile));
+    const [oursInfo, bareInfo, chosenInfo] = [await pdfInfo(ours), await pdfInfo(bareFile), await pdfInfo(chosenFile)];
+    if (oursInfo.pages !== bareInfo.pages || chosenInfo.pages !== bareInfo.pages) {
+      throw new Error(`${doc.name}: ${oursInfo.pages} pages, bare ${bareInfo.pages}, file chosen later ${chosenInfo.pages}`);
+    }
     const missing = await missingWords(ours, doc.markdown);
     if (missing.length > 0) throw new Error(`${doc.name}: words not in the PDF's text: ${missing.slice(0, 10).join(', ')}`);
     const run = {
@@ -259,6 +290,7 @@ async function measure(app, page, watch, doc, folder) {
       peak: exported.peak, barePeak: bare.peak, longest: exported.result.longest.gap, bareLongest: bare.result.longest.gap,
       task: exported.result.longest.task, bareTask: bare.result.longest.task,
       progressAt: exported.result.progressAt ?? NaN,
+      chosenMs: chosen.ms, chosenLayout: chosen.layoutMs, chosenTask: chosen.longest.task,
       // Where the print page's time went, from its navigation's start; the rest is printing and writing.
       pageLoad: phases.load, waitForJob: phases.job - phases.load, render: phases.render - phases.job,
       layout: phases.laidOut - phases.render,
@@ -268,6 +300,7 @@ async function measure(app, page, watch, doc, folder) {
     console.log(`${doc.name}: run ${i + 1}: ${fmt(run.ms)} ms (bare ${fmt(run.bareMs)}), ${run.bytes} B (bare ${run.bareBytes}), ` +
       `peak ${fmt(run.peak)} MiB (bare ${fmt(run.barePeak)}), longest hold ${fmt(run.longest)} ms (bare ${fmt(run.bareLongest)}), ` +
       `longest task ${fmt(run.task)} ms (bare ${fmt(run.bareTask)}), ` +
+      `file chosen after the layout (${fmt(run.chosenLayout)} ms): ${fmt(run.chosenMs)} ms to the PDF, longest task ${fmt(run.chosenTask)} ms; ` +
       `${run.pages} pages; steps began at ${stepsText(exported.result.steps)}, progress shown at ${fmt(run.progressAt)} ms; ` +
       `print page: load ${fmt(run.pageLoad)}, waiting for the document ${fmt(run.waitForJob)}, ` +
       `render ${fmt(run.render)}, layout ${fmt(run.layout)} ms, ` +
@@ -275,7 +308,7 @@ async function measure(app, page, watch, doc, folder) {
   }
   for (const key of Object.keys(row.runs[0])) row[key] = stats(row.runs.map((run) => run[key]));
   const ratio = (key) => stats(row.runs.map((run) => run[key] / run[`bare${key[0].toUpperCase()}${key.slice(1)}`]));
-  row.ratios = { ms: ratio('ms'), bytes: ratio('bytes'), peak: ratio('peak') };
+  row.ratios = { ms: ratio('ms'), bytes: ratio('bytes'), peak: ratio('peak'), chosenMs: stats(row.runs.map((run) => run.chosenMs / run.bareMs)) };
   return row;
 }
 
@@ -362,7 +395,8 @@ async function main() {
   console.log('');
   printTable([
     ['document', 'Markdown', 'pages', 'Save as PDF', 'bare', 'time ratio', 'PDF', 'bare PDF', 'bytes ratio',
-      'peak PSS', 'bare peak', 'memory ratio', 'longest hold of the page (during bare)', 'longest task of the page (during bare)'],
+      'peak PSS', 'bare peak', 'memory ratio', 'longest hold of the page (during bare)', 'longest task of the page (during bare)',
+      'file chosen after the layout', 'its time ratio'],
     ...rows.filter((r) => !r.failure).map((r) => [
       r.name,
       `${(r.sourceBytes / 1024).toFixed(0)} KiB`,
@@ -378,6 +412,8 @@ async function main() {
       ratio(r.ratios.peak),
       `${fmt(r.longest.max)} ms (${fmt(r.bareLongest.max)} ms)`,
       `${fmt(r.task.max)} ms (${fmt(r.bareTask.max)} ms)`,
+      summary(r.chosenMs),
+      ratio(r.ratios.chosenMs),
     ]),
   ]);
   for (const r of rows.filter((r) => r.failure)) console.log(`${r.name}: not measured: ${r.failure}`);
