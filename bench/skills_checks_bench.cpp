@@ -6,7 +6,9 @@
 #include <fstream>
 #include <string>
 
+#include "skills/check_profiles.h"
 #include "skills/skill_checks.h"
+#include "skills/skill_links.h"
 
 namespace {
 
@@ -30,6 +32,35 @@ void check_64k_skill(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(check_64k_skill)->Unit(benchmark::kMillisecond);
+
+// One body line of n characters full of what the link rules look for: finding its targets takes
+// time in proportion to n alone.
+void find_links_in_long_line(benchmark::State& state) {
+  const auto length = static_cast<std::size_t>(state.range(0));
+  std::string line;
+  while (line.size() < length) line += "[a](b ](x references/ [c]: scripts/y assets/ [d](e \"f ";
+  line.resize(length);
+  for (auto _ : state) benchmark::DoNotOptimize(link_targets(line));
+  state.SetComplexityN(state.range(0));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
+}
+BENCHMARK(find_links_in_long_line)
+    ->RangeMultiplier(4)
+    ->Range(1 << 14, 1 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// A name of n letters: the name rules of every profile are linear in it.
+void check_long_name(benchmark::State& state) {
+  const std::string text = "---\nname: " + std::string(static_cast<std::size_t>(state.range(0)), 'a') +
+                           "\ndescription: d\n---\n";
+  for (auto _ : state) {
+    for (CheckProfile profile : kCheckProfiles) benchmark::DoNotOptimize(check_skill_text(text, {}, profile));
+  }
+  state.SetComplexityN(state.range(0));
+}
+// Up to 128 Ki letters: a larger block is not read as YAML at all.
+BENCHMARK(check_long_name)->RangeMultiplier(4)->Range(1 << 11, 1 << 17)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 // Reading and checking n skill files on disk, each a real corpus skill.
 void check_skill_files(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bridge/command_index.h"
@@ -85,22 +86,46 @@ const Home& home_with(int count) {
   return *home;
 }
 
-void BM_list_skills(benchmark::State& state) {
+// Runs a command that answers the skill list (or an object holding it as `member`) over and over.
+void run_list_command(benchmark::State& state, std::string_view command, const char* member = nullptr) {
   home_with(static_cast<int>(state.range(0)));
   QuietHost host;
   PendingFile pending;
   AppContext context{host, pending};
   std::size_t records = 0;
   for (auto _ : state) {
-    const Answer answer = run_command("list_skills", Json::object(), context);
-    records = answer.ok() ? answer->size() : 0;
+    const Answer answer = run_command(command, Json::object(), context);
+    records = !answer.ok() ? 0 : member ? (*answer)[member].size() : answer->size();
     benchmark::DoNotOptimize(records);
   }
   if (records != static_cast<std::size_t>(state.range(0))) state.SkipWithError("the list is incomplete");
   state.SetComplexityN(state.range(0));
   state.counters["records"] = static_cast<double>(records);
 }
+
+void BM_list_skills(benchmark::State& state) { run_list_command(state, "list_skills"); }
 BENCHMARK(BM_list_skills)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// The floor: only reading the same SKILL.md files whole, as the list does before it reads them.
+void BM_read_skill_files(benchmark::State& state) {
+  home_with(static_cast<int>(state.range(0)));
+  const std::vector<std::string> catalog = load_settings().catalog;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    for (const std::string& dir : catalog) {
+      if (auto text = read_skill_text(fs::path(dir) / "SKILL.md")) bytes += text->text.size();
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetComplexityN(state.range(0));
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_read_skill_files)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// The list with each skill's scope, same-name skills and the listing budget worked out.
+void BM_skill_overview(benchmark::State& state) { run_list_command(state, "skill_overview", "skills"); }
+BENCHMARK(BM_skill_overview)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 // The same list with the skills folder listed and resolved again for every record, for comparison.
 void BM_list_skills_listing_per_record(benchmark::State& state) {

@@ -1,5 +1,5 @@
-# Fuzz targets for libFuzzer (clang): the settings loader, the argument decoder and the frontmatter
-# reader with the name repair. Built only in a build of their own (scripts/fuzz.sh), because the
+# Fuzz targets for libFuzzer (clang): the settings loader, the argument decoder, the skill file
+# reader with the name repair, and the skill checks. Built only in a build of their own (scripts/fuzz.sh), because the
 # whole engine is compiled with the fuzzer's coverage and the sanitizers there.
 include(CheckCXXSourceCompiles)
 
@@ -20,7 +20,7 @@ set(PENWICK_FUZZ_SANITIZERS "address,undefined")
 target_compile_options(penwick_engine PRIVATE -fsanitize=fuzzer-no-link,${PENWICK_FUZZ_SANITIZERS} -fno-sanitize-recover=all)
 target_link_options(penwick_engine INTERFACE -fsanitize=${PENWICK_FUZZ_SANITIZERS})
 
-foreach(target settings_fuzz arguments_fuzz frontmatter_fuzz)
+foreach(target settings_fuzz arguments_fuzz frontmatter_fuzz skill_checks_fuzz)
   add_executable(${target} tests/fuzz/${target}.cpp)
   target_link_libraries(${target} PRIVATE penwick_engine)
   target_include_directories(${target} PRIVATE tests/fuzz)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang's libFuzzer into build-fuzz/ and runs each one briefly from its
-# seeds in tests/fixtures: the settings loader, the argument decoder and the frontmatter repair.
+# seeds in tests/fixtures: the settings loader, the argument decoder, the skill file reader with the
+# name repair, and the skill checks.
 #   FUZZ_SECONDS (5): how long each target runs.
 # Without clang, or with a clang that has no libFuzzer, it says so and succeeds.
 set -euo pipefail
@@ -20,7 +21,7 @@ if ! grep -q '^PENWICK_HAVE_LIBFUZZER:INTERNAL=1' build-fuzz/CMakeCache.txt; the
   echo "fuzz: clang++ has no libFuzzer, the fuzz targets are not built"
   exit 0
 fi
-cmake --build build-fuzz --parallel "$(nproc)" --target settings_fuzz arguments_fuzz frontmatter_fuzz
+cmake --build build-fuzz --parallel "$(nproc)" --target settings_fuzz arguments_fuzz frontmatter_fuzz skill_checks_fuzz
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -48,4 +49,5 @@ run() {
 run settings_fuzz tests/fixtures/fuzz/settings
 run arguments_fuzz tests/fixtures/fuzz/arguments
 run frontmatter_fuzz tests/fixtures/corpus
+run skill_checks_fuzz tests/fixtures/corpus tests/fixtures/fuzz/skill-checks
 exit "$status"

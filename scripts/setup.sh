@@ -9,7 +9,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git clang
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev
   libqt6opengl6-dev libgl-dev libglx-dev libvulkan-dev
-  nlohmann-json3-dev libyaml-cpp-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
+  nlohmann-json3-dev libyaml-cpp-dev libicu-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core fonts-noto-color-emoji
   dbus-x11 findutils librsvg2-bin desktop-file-utils poppler-utils
   hunspell-en-us hunspell-en-gb hunspell-de-de hunspell-fr-classical hunspell-es

@@ -1,46 +1,25 @@
 #include "settings/theme.h"
 
-#include "core/json_text.h"
-#include "files/atomic_write.h"
-#include "files/regular_file.h"
-#include "platform/files.h"
-#include "platform/path.h"
-#include "settings/settings.h"
+#include "settings/view_file.h"
 
 namespace penwick {
 
 namespace {
 
-constexpr std::size_t kMostThemeFileBytes = 64 * 1024;
-
 bool is_theme(const std::string& theme) { return theme == kLightTheme || theme == kDarkTheme; }
 
 }  // namespace
 
-Result<std::string> theme_path() {
-  const Result<std::string> settings = settings_path();
-  if (!settings) return settings;
-  return platform::native_text(platform::native_path(*settings).parent_path() / "view.json");
-}
+Result<std::string> theme_path() { return view_file_path(); }
 
 std::string load_theme() {
-  const Result<std::string> path = theme_path();
-  if (!path) return kLightTheme;
-  const Result<std::string> bytes = read_regular_file(*path, kMostThemeFileBytes);
-  if (!bytes) return kLightTheme;
-  const Result<Json> value = parse_json_text(*bytes);
-  if (!value || !value->is_object()) return kLightTheme;
-  const auto theme = value->find("theme");
-  if (theme == value->end() || !theme->is_string() || !is_theme(theme->get<std::string>())) return kLightTheme;
-  return theme->get<std::string>();
+  const std::optional<std::string> theme = load_view_member("theme");
+  return theme && is_theme(*theme) ? *theme : kLightTheme;
 }
 
 Status save_theme(const std::string& theme) {
   if (!is_theme(theme)) return fail("unknown theme: " + theme);
-  const Result<std::string> path = theme_path();
-  if (!path) return fail(path.error());
-  if (Status folder = platform::create_folders(platform::native_path(*path).parent_path()); !folder) return folder;
-  return write_file_atomically(*path, Json{{"theme", theme}}.dump(2) + "\n");
+  return save_view_member("theme", theme);
 }
 
 std::vector<CommandDef> theme_commands() {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "skills/skill_checks.h"
+#include "skills/skill_check_commands.h"
 #include "skills/skill_install.h"
 #include "skills/skill_list.h"
 #include "skills/skill_repair.h"
@@ -18,31 +18,6 @@ Status open_in_editor(Host& host, const std::string& path) {
 }
 
 namespace {
-
-// The problems of one SKILL.md: of the text given (unsaved, from the editor) or of the file on disk.
-Answer check_skill_answer(const std::string& path, const std::optional<std::string>& contents) {
-  const std::filesystem::path file(path);
-  if (contents) return Answer(Json{{"problems", to_json(check_skill_text(*contents, file.parent_path()))}});
-  Result<std::vector<SkillProblem>> problems = check_skill_file(file);
-  if (!problems) return Answer(fail(problems.error()));
-  return Answer(Json{{"problems", to_json(*problems)}});
-}
-
-// Every listed skill checked off the UI thread: [{"dir","path","problems"}] in the list's order.
-Outcome check_listed_skills() {
-  auto checked = std::make_shared<Json>(Json::array());
-  return LongRunning{[checked] {
-                       for (const SkillRecord& record : build_skill_list()) {
-                         Result<std::vector<SkillProblem>> problems = check_skill_file(record.path);
-                         Json item = Json::object();
-                         item["dir"] = record.dir;
-                         item["path"] = record.path;
-                         item["problems"] = problems ? to_json(*problems) : Json::array();
-                         checked->push_back(std::move(item));
-                       }
-                     },
-                     [checked] { return Answer(std::move(*checked)); }};
-}
 
 // A scan that tells every page how far its walk has come ("skills-scan-progress") while it runs.
 Outcome scan_with_progress(const std::string& scope, const std::optional<std::string>& folder, AppContext& context) {
@@ -64,7 +39,7 @@ Outcome scan_with_progress(const std::string& scope, const std::optional<std::st
 }  // namespace
 
 std::vector<CommandDef> skills_commands() {
-  return {
+  std::vector<CommandDef> commands = {
       {"list_skills", {}, [](Args&, AppContext&) -> Outcome { return Answer(to_json(build_skill_list())); }},
       {"forget_skill",
        {{"dir", ArgKind::string}},
@@ -106,11 +81,9 @@ std::vector<CommandDef> skills_commands() {
       {"reveal_skills_folder",
        {},
        [](Args&, AppContext& context) -> Outcome { return null_or_error(reveal_skills_folder(context.host)); }},
-      {"check_skill",
-       {{"path", ArgKind::string}, {"contents", ArgKind::optional_string}},
-       [](Args& args, AppContext&) -> Outcome { return check_skill_answer(args.string(0), args.optional_string(1)); }},
-      {"check_skills", {}, [](Args&, AppContext&) -> Outcome { return check_listed_skills(); }},
   };
+  for (CommandDef& command : skill_check_commands()) commands.push_back(std::move(command));
+  return commands;
 }
 
 }  // namespace penwick

@@ -40,12 +40,33 @@ fs::path::string_type component_key(const fs::path& path) {
 }
 
 // One skill that cannot be read, whatever the reason, is left out; it never costs the others.
-std::optional<SkillRecord> read_listed_skill(const fs::path& skill_md) {
+std::optional<ReadSkill> read_listed_skill(const fs::path& skill_md) {
   try {
-    return read_skill_file(skill_md);
+    return read_skill_with_facts(skill_md);
   } catch (const std::exception&) {
     return std::nullopt;
   }
+}
+
+bool holds_skill(const fs::path& folder) {
+  std::error_code error;
+  return fs::is_regular_file(folder / "SKILL.md", error);
+}
+
+// The skill folders in ~/.claude/skills/synced, in listing order.
+void add_synced(std::vector<Candidate>& candidates) {
+  const fs::path synced = skills_dir() / "synced";
+  std::error_code error;
+  for (auto it = fs::directory_iterator(synced, error); !error && it != fs::directory_iterator(); it.increment(error)) {
+    if (!platform::is_text(it->path().filename())) continue;
+    const std::optional<fs::path> canonical = canonical_or_none(it->path());
+    const fs::path folder = canonical.value_or(it->path());
+    if (holds_skill(folder)) candidates.push_back({folder, canonical});
+  }
+}
+
+bool by_name(const std::pair<std::string, std::size_t>& a, const std::pair<std::string, std::size_t>& b) {
+  return a.first < b.first;
 }
 
 }  // namespace
@@ -59,7 +80,7 @@ void sort_skill_list(std::vector<SkillRecord>& records) {
   for (auto& [key, record] : keyed) records.push_back(std::move(record));
 }
 
-std::vector<SkillRecord> build_skill_list(const std::vector<std::string>& catalog) {
+std::vector<ListedSkill> build_listed_skills(const std::vector<std::string>& catalog) {
   const SkillsFolderListing installed = SkillsFolderListing::read(skills_dir());
 
   std::vector<Candidate> candidates;
@@ -70,22 +91,36 @@ std::vector<SkillRecord> build_skill_list(const std::vector<std::string>& catalo
   }
   for (const SkillsFolderEntry& entry : installed.entries()) {
     const fs::path folder = entry.canonical.value_or(entry.path);
-    std::error_code error;
-    if (fs::is_regular_file(folder / "SKILL.md", error)) candidates.push_back({folder, entry.canonical});
+    if (holds_skill(folder)) candidates.push_back({folder, entry.canonical});
   }
+  add_synced(candidates);
 
-  std::vector<SkillRecord> records;
+  std::vector<ListedSkill> listed;
   std::unordered_set<fs::path::string_type> taken;
   for (const Candidate& candidate : candidates) {
     fs::path::string_type key = candidate.canonical ? candidate.canonical->native() : component_key(candidate.folder);
     if (taken.count(key) != 0) continue;
-    std::optional<SkillRecord> record = read_listed_skill(candidate.folder / "SKILL.md");
-    if (!record) continue;
-    mark_installation(*record, candidate.canonical ? installed.find(*candidate.canonical) : nullptr);
+    std::optional<ReadSkill> read = read_listed_skill(candidate.folder / "SKILL.md");
+    if (!read) continue;
+    mark_installation(read->record, candidate.canonical ? installed.find(*candidate.canonical) : nullptr);
     taken.insert(std::move(key));
-    records.push_back(std::move(*record));
+    listed.push_back({std::move(read->record), std::move(read->facts), candidate.canonical});
   }
-  sort_skill_list(records);
+
+  // The same order as sort_skill_list gives the records alone.
+  std::vector<std::pair<std::string, std::size_t>> keyed;
+  keyed.reserve(listed.size());
+  for (std::size_t i = 0; i < listed.size(); ++i) keyed.emplace_back(lower_case(listed[i].record.name), i);
+  std::stable_sort(keyed.begin(), keyed.end(), by_name);
+  std::vector<ListedSkill> sorted;
+  sorted.reserve(listed.size());
+  for (const auto& [name, index] : keyed) sorted.push_back(std::move(listed[index]));
+  return sorted;
+}
+
+std::vector<SkillRecord> build_skill_list(const std::vector<std::string>& catalog) {
+  std::vector<SkillRecord> records;
+  for (ListedSkill& skill : build_listed_skills(catalog)) records.push_back(std::move(skill.record));
   return records;
 }
 

@@ -3,7 +3,7 @@
 #include "core/text.h"
 #include "files/regular_file.h"
 #include "platform/path.h"
-#include "skills/frontmatter.h"
+#include "skills/skill_document.h"
 
 namespace penwick {
 
@@ -31,7 +31,7 @@ std::optional<std::string> skill_folder_name(const fs::path& folder) {
   return path_text(name);
 }
 
-std::optional<SkillRecord> read_skill_file(const fs::path& skill_md) {
+std::optional<ReadSkill> read_skill_with_facts(const fs::path& skill_md) {
   // A path that is not text could only be shown and stored changed, and then no longer found; one
   // holding a NUL would name a shorter path to the system.
   if (!skill_md.has_parent_path() || !platform::is_text(skill_md) || !check_path_text(path_text(skill_md)))
@@ -42,20 +42,33 @@ std::optional<SkillRecord> read_skill_file(const fs::path& skill_md) {
   std::optional<SkillFileText> file = read_skill_text(skill_md);
   if (!file) return std::nullopt;
 
-  std::string_view text = file->text;
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  Frontmatter frontmatter = read_frontmatter(text);
-
-  SkillRecord record;
+  const SkillDocument document = read_skill_document(file->text);
+  ReadSkill read;
+  SkillRecord& record = read.record;
   record.name = *folder_name;
   record.folder_name = std::move(*folder_name);
-  record.name_mismatch = !frontmatter.name.empty() && frontmatter.name != record.folder_name;
-  record.fm_name = std::move(frontmatter.name);
-  record.description = std::move(frontmatter.description);
+  record.fm_name = document.text_of("name");
+  record.name_mismatch = !record.fm_name.empty() && record.fm_name != record.folder_name;
+  record.description = document.text_of("description");
   record.dir = path_text(folder);
   record.path = path_text(skill_md);
   record.modified = file->modified;
-  return record;
+
+  read.facts.frontmatter_error =
+      document.opened && (!document.closed || !document.valid_yaml() || !document.mapping);
+  read.facts.when_to_use = document.text_of("when_to_use");
+  if (const FrontmatterEntry* hidden = document.find("disable-model-invocation")) {
+    const std::string& value = hidden->value.text;
+    read.facts.model_invocable =
+        !(hidden->value.plain && (value == "true" || value == "True" || value == "TRUE"));
+  }
+  return read;
+}
+
+std::optional<SkillRecord> read_skill_file(const fs::path& skill_md) {
+  std::optional<ReadSkill> read = read_skill_with_facts(skill_md);
+  if (!read) return std::nullopt;
+  return std::move(read->record);
 }
 
 void mark_installation(SkillRecord& record, const SkillsFolderEntry* entry) {

@@ -29,8 +29,26 @@ std::optional<SkillFileText> read_skill_text(const std::filesystem::path& skill_
 // The last component of a skill folder's path as text; nothing for a root or a path ending in "..".
 std::optional<std::string> skill_folder_name(const std::filesystem::path& folder);
 
-// Reads one SKILL.md into a record that says nothing yet about installation. A path that is not
-// valid UTF-8 gives no record.
+// What the host reads from a skill's frontmatter beyond its record, for the list's scopes and the
+// listing budget.
+struct SkillFacts {
+  // The file opens a frontmatter block that is never closed, is not valid YAML or holds no keys;
+  // the record then has what a tolerant reading recovers.
+  bool frontmatter_error = false;
+  std::string when_to_use;
+  bool model_invocable = true;  // Claude may load it on its own: disable-model-invocation is not true
+};
+
+struct ReadSkill {
+  SkillRecord record;
+  SkillFacts facts;
+};
+
+// Reads one SKILL.md into a record that says nothing yet about installation, with its facts. A
+// path that is not valid UTF-8 gives no record.
+std::optional<ReadSkill> read_skill_with_facts(const std::filesystem::path& skill_md);
+
+// The record alone.
 std::optional<SkillRecord> read_skill_file(const std::filesystem::path& skill_md);
 
 // Fills the installation members from the skills-folder entry that resolves to the skill, if any.

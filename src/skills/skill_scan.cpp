@@ -34,8 +34,9 @@ constexpr std::string_view kNeverEntered[] = {
 
 // Names are compared as bytes: every name in the tables is ASCII, so a name whose bytes differ
 // could only differ in its text too.
+// Hidden folders are passed over, but for Claude Code's own and the one other agents keep skills in.
 bool is_never_entered(std::string_view name, bool hidden) {
-  if (name.front() == '.' || hidden) return name != ".claude";
+  if (name.front() == '.' || hidden) return name != ".claude" && name != ".agents";
   return std::find(std::begin(kNeverEntered), std::end(kNeverEntered), name) != std::end(kNeverEntered);
 }
 

@@ -98,7 +98,9 @@ describe('skill problems in the editor', () => {
     assert.deepEqual(await shown(page), { name: null, description: null, nameInvalid: false, line: null });
   });
 
-  it('marks a description with angle brackets as a problem of its field', async () => {
+  it('marks a description with angle brackets as a problem of its field where uploads are the profile', async () => {
+    // Claude Code reads markup in a description; an upload to Claude's apps and API refuses it.
+    await page.evaluate(() => HostBridge.core.invoke('set_check_profile', { profile: 'claude-apps' }));
     await page.click('#fm-desc', { clickCount: 3 });
     await page.keyboard.type('Use it for <html> pages.');
     await page.waitForSelector('#fm-desc-mark:not([hidden])', { timeout: 10000 });
@@ -106,6 +108,10 @@ describe('skill problems in the editor', () => {
     assert.equal(marked.description.kind, 'error');
     assert.match(marked.description.title, /may not contain/);
     assert.equal(marked.name, null);
+
+    await page.evaluate(() => HostBridge.core.invoke('set_check_profile', { profile: 'claude-code' }));
+    await page.keyboard.type(' ');
+    await page.waitForSelector('#fm-desc-mark[hidden]', { timeout: 10000 });
   });
 
   it('lists the other problems; an entry of the body goes to its line in either editor', async () => {
@@ -120,7 +126,7 @@ describe('skill problems in the editor', () => {
       { jump: false, kind: 'warning' },
       { jump: true, kind: 'warning' },
     ]);
-    assert.match(line.entries[0].text, /^Line 4: “version” is not a key that skills use/);
+    assert.match(line.entries[0].text, /^Line 4: “version” is not a key that Claude Code reads/);
     assert.equal(line.entries[1].text,
       `Line ${LINK_LINE}: “references/missing-guide.md” points to nothing in the skill's folder.`);
 

@@ -14,7 +14,11 @@ const MARKUP_KEY = '<img src=x onerror=window.__xss=1>';
 const CLEAN = ['brand-guidelines', 'internal-comms', 'canvas-design'];
 const NO_DESCRIPTION =
   `---\nname: no-description\nversion: 2\n"${MARKUP_KEY}": 1\n---\n\n` + 'Read [the guide](references/guide.md) first.\n';
-const KEYS = 'is not a key that skills use (name, description, license, allowed-tools, metadata, compatibility).';
+const KEYS =
+  'is not a key that Claude Code reads (name, description, license, compatibility, metadata, allowed-tools, ' +
+  'when_to_use, argument-hint, arguments, disable-model-invocation, user-invocable, disallowed-tools, model, effort, ' +
+  'context, agent, hooks, paths, shell). Keep it under metadata instead.';
+const NO_DESCRIPTION_TEXT = 'The frontmatter has no description; Claude decides when to use a skill from its description.';
 
 const SKILLS = {
   'bad-name': '---\nname: Bad_Name\ndescription: Shows what an invalid name looks like.\n---\n\nNothing else.\n',
@@ -95,24 +99,23 @@ test('cards show their problem counts and problems; a clean card shows nothing; 
   const { app, page, dirs } = await start();
   try {
     const seen = await checks(page);
-    const errorsOfBadName = {
-      text: '2 errors',
-      kind: 'errors',
-      title: `Line 2: ${NAME_FORMAT}\nLine 2: ${NAME_FOLDER}`,
-    };
+    // By Claude Code's rules (the default profile) a name unlike its folder's is a warning.
     assert.deepEqual(seen['bad-name'], {
-      counts: [errorsOfBadName],
+      counts: [
+        { text: '1 error', kind: 'errors', title: `Line 2: ${NAME_FORMAT}` },
+        { text: '1 warning', kind: 'warnings', title: `Line 2: ${NAME_FOLDER}` },
+      ],
       open: false,
-      problems: [`problem problem-error|Line 2${NAME_FORMAT}`, `problem problem-error|Line 2${NAME_FOLDER}`],
+      problems: [`problem problem-error|Line 2${NAME_FORMAT}`, `problem problem-warning|Line 2${NAME_FOLDER}`],
     });
     const warnings = [
       `Line 3: \u201Cversion\u201D ${KEYS}`,
       `Line 4: \u201C${MARKUP_KEY}\u201D ${KEYS}`,
+      `Line 1: ${NO_DESCRIPTION_TEXT}`,
       'Line 7: \u201Creferences/guide.md\u201D points to nothing in the skill\'s folder.',
     ];
     assert.deepEqual(seen['no-description'].counts, [
-      { text: '1 error', kind: 'errors', title: 'The frontmatter has no description.' },
-      { text: '3 warnings', kind: 'warnings', title: warnings.join('\n') },
+      { text: '4 warnings', kind: 'warnings', title: warnings.join('\n') },
     ]);
     assert.equal(seen['no-description'].problems.length, 4);
     for (const name of CLEAN) assert.deepEqual(seen[name], { counts: [], open: false, problems: null }, name);

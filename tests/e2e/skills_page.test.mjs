@@ -194,8 +194,7 @@ test('each kind of skill shows its badges, buttons, description and date; the fi
           { text: 'Symlink', kind: 'symlink' },
         ],
         buttons: [EDIT, { label: 'Uninstall', kind: 'outlined', title: LINK_TIP }, FORGET],
-        // A block scalar is not interpreted: its indicator is the whole value.
-        description: '|-',
+
       },
       'frontend-designer': {
         badges: [NOT_INSTALLED, mismatch('frontend-designer', 'frontend-design')],
@@ -246,6 +245,10 @@ test('each kind of skill shows its badges, buttons, description and date; the fi
       else assert.match(card.date, /^[A-Z][a-z]{2} \d{1,2}, \d{4} \d{2}:\d{2} [AP]M$/, `${card.name}: date`);
       assert.equal(card.meta, `${card.date}  \u00B7  ${dirs[card.name]}`, `${card.name}: details line`);
     }
+    // A literal block reads as its lines, shown on one line; the tooltip keeps the line breaks.
+    const api = shownCards.find((c) => c.name === 'claude-api');
+    assert.ok(api.description.startsWith('Reference for the Claude API / Anthropic SDK \u2014 model ids'), api.description);
+    assert.ok(api.tooltip.includes('.\nTRIGGER \u2014 read BEFORE'), api.tooltip);
     // Long descriptions: 139 characters and an ellipsis; the tooltip holds the whole text.
     const brand = shownCards.find((c) => c.name === 'brand-guidelines');
     assert.equal(brand.description.length, 140);

@@ -7,7 +7,7 @@
 #include "core/os_error.h"
 #include "platform/files.h"
 #include "platform/path.h"
-#include "skills/frontmatter.h"
+#include "skills/skill_document.h"
 #include "skills/skill_commands.h"
 #include "skills/skill_install.h"
 #include "skills/skill_list.h"
@@ -260,6 +260,7 @@ TEST_P(skills_repair_text, rewrites_only_the_name_line_the_reader_reads) {
 
 const std::string kNoBlock = "This file has no frontmatter block to fix.";
 const std::string kNotClosed = "Frontmatter block is not closed.";
+const std::string kUnsafe = "The name cannot be rewritten safely in this frontmatter; edit it in the editor.";
 
 INSTANTIATE_TEST_SUITE_P(
     cases, skills_repair_text,
@@ -268,19 +269,23 @@ INSTANTIATE_TEST_SUITE_P(
                    "---\nname: fixed\ndescription: d\n---\nbody\n", ""},
         RepairCase{"nested_name_untouched", "---\nmeta:\n  name: inner\nname: top\n---\n",
                    "---\nmeta:\n  name: inner\nname: fixed\n---\n", ""},
-        RepairCase{"only_indented_names_get_a_top_level_one", "---\n\t\u3000name: x\nmeta:\n  name: y\n---\n",
-                   "---\nname: fixed\n\t\u3000name: x\nmeta:\n  name: y\n---\n", ""},
+        RepairCase{"a_broken_line_below_a_new_name_is_refused", "---\n\t\u3000name: x\nmeta:\n  name: y\n---\n", "",
+                   kUnsafe},
         RepairCase{"name_in_a_block_value_untouched", "---\ndescription: |\n  name: in text\n---\n",
                    "---\nname: fixed\ndescription: |\n  name: in text\n---\n", ""},
         RepairCase{"last_of_two_is_the_one_read", "---\nname: a\nname: b\n---\n", "---\nname: a\nname: fixed\n---\n",
                    ""},
         RepairCase{"bare_value_for_quoted", "---\nname: \"old\"\n---\n", "---\nname: fixed\n---\n", ""},
-        RepairCase{"no_space_after_colon", "---\nname:old\n---\n", "---\nname: fixed\n---\n", ""},
+        RepairCase{"comment_kept", "---\nname: 'old' # was renamed\n---\n", "---\nname: fixed # was renamed\n---\n",
+                   ""},
+        RepairCase{"a_value_over_lines_becomes_one", "---\nname: >\n  old\n  name\nlicense: MIT\n---\n",
+                   "---\nname: fixed\nlicense: MIT\n---\n", ""},
+        RepairCase{"no_space_after_colon_is_no_key", "---\nname:old\n---\n", "", kUnsafe},
         RepairCase{"inserts_when_missing", "---\ndescription: d\nnames: x\nName: y\n---\n",
                    "---\nname: fixed\ndescription: d\nnames: x\nName: y\n---\n", ""},
         RepairCase{"body_name_untouched", "---\ndescription: d\n---\nname: body\n",
                    "---\nname: fixed\ndescription: d\n---\nname: body\n", ""},
-        RepairCase{"empty_block", "---\n\n---\nbody", "---\nname: fixed\n---\nbody", ""},
+        RepairCase{"empty_block", "---\n\n---\nbody", "---\nname: fixed\n\n---\nbody", ""},
         RepairCase{"blank_lines_kept", "---\n\nname: a\n\n\n---\n", "---\n\nname: fixed\n\n\n---\n", ""},
         RepairCase{"crlf", "---\r\nname: old\r\ndescription: d\r\n---\r\nbody\r\n",
                    "---\r\nname: fixed\r\ndescription: d\r\n---\r\nbody\r\n", ""},
@@ -295,15 +300,15 @@ INSTANTIATE_TEST_SUITE_P(
         RepairCase{"lone_cr_inside_a_line_kept", "---\nname: old\ndescription: a\rb\n---\n",
                    "---\nname: fixed\ndescription: a\rb\n---\n", ""},
         RepairCase{"bom_kept", "\xEF\xBB\xBF---\nname: old\n---\n", "\xEF\xBB\xBF---\nname: fixed\n---\n", ""},
-        RepairCase{"later_hyphen_line_closes", "---\n---\nbody\n---\nrest", "---\nname: fixed\n---\nbody\n---\nrest",
+        RepairCase{"first_fence_closes", "---\n---\nbody\n---\nrest", "---\nname: fixed\n---\nbody\n---\nrest",
                    ""},
-        RepairCase{"closing_line_with_text", "---\nname: a\n---- more\nx", "---\nname: fixed\n---- more\nx", ""},
+        RepairCase{"four_hyphens_do_not_close", "---\nname: a\n---- more\nx", "", kNotClosed},
         RepairCase{"closed_at_once_gets_a_name", "---\n---\nbody\n", "---\nname: fixed\n---\nbody\n", ""},
         RepairCase{"closed_at_once_crlf", "---\r\n---\r\nname: body\r\n",
                    "---\r\nname: fixed\r\n---\r\nname: body\r\n", ""},
         RepairCase{"never_closed", "---\nname: a\n", "", kNotClosed},
         RepairCase{"no_opening", "# Title\n---\n", "", kNoBlock},
-        RepairCase{"space_after_opening", "--- \nname: a\n---\n", "", kNoBlock},
+        RepairCase{"trailing_space_after_opening", "--- \nname: a\n---\n", "--- \nname: fixed\n---\n", ""},
         RepairCase{"shorter_than_opening", "---", "", kNoBlock}, RepairCase{"empty_file", "", "", kNoBlock},
         RepairCase{"bom_only", "\xEF\xBB\xBF", "", kNoBlock},
         RepairCase{"bom_without_block", "\xEF\xBB\xBF# Title\n", "", kNoBlock}),
@@ -407,9 +412,7 @@ TEST(skills_fix_name, every_repaired_corpus_file_reads_back_the_name_asked_for) 
   for (const fs::path& file : files) {
     const Result<std::string> repaired = with_skill_name(read_bytes(file), "asked-for");
     if (!repaired) continue;
-    std::string_view text = *repaired;
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    EXPECT_EQ(read_frontmatter(text).name, "asked-for") << file;
+    EXPECT_EQ(read_skill_document(*repaired).text_of("name"), "asked-for") << file;
   }
 }
 

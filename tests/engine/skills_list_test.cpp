@@ -104,10 +104,72 @@ TEST(skills_reader, reads_every_corpus_skill_as_declared) {
     EXPECT_EQ(record->install_path, "");
     EXPECT_GT(record->modified, 0);
   }
-  EXPECT_EQ(read_skill(home.home() / "projects/claude-api/SKILL.md")->description, "|-");
+  // A literal block: its lines joined by line breaks, the last one stripped.
+  const std::string literal = read_skill(home.home() / "projects/claude-api/SKILL.md")->description;
+  EXPECT_EQ(literal.substr(0, 45), "Reference for the Claude API / Anthropic SDK ");
+  EXPECT_NE(literal.find(".\nTRIGGER \u2014 read BEFORE"), std::string::npos);
+  EXPECT_NE(literal.back(), '\n');
   EXPECT_EQ(read_skill(home.home() / "projects/webapp-testing/SKILL.md")->description,
             "Toolkit for interacting with and testing local web applications using Playwright. Supports verifying "
             "frontend functionality, debugging UI behavior, capturing browser screenshots, and viewing browser logs.");
+}
+
+// The record's declared name and description are the values YAML reads.
+struct RecordCase {
+  const char* label;
+  std::string text;
+  std::string fm_name;
+  std::string description;
+  bool mismatch = false;
+};
+
+void PrintTo(const RecordCase& c, std::ostream* out) { *out << c.label; }
+
+class skills_reader_values : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(skills_reader_values, are_what_yaml_reads) {
+  const RecordCase& c = GetParam();
+  TempDir temp;
+  const std::optional<SkillRecord> record = read_skill(make_skill(temp.path(), "pdf", c.text) / "SKILL.md");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->fm_name, c.fm_name);
+  EXPECT_EQ(record->description, c.description);
+  EXPECT_EQ(record->name_mismatch, c.mismatch);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, skills_reader_values,
+    ::testing::Values(
+        RecordCase{"folded", "---\nname: pdf\ndescription: >\n  Fills in\n  PDF forms.\n---\n", "pdf",
+                   "Fills in PDF forms.\n"},
+        RecordCase{"literal_stripped", "---\nname: pdf\ndescription: |-\n  One.\n  Two.\n---\n", "pdf", "One.\nTwo."},
+        RecordCase{"single_quoted", "---\nname: 'pdf'\ndescription: 'It''s for forms.'\n---\n", "pdf",
+                   "It's for forms."},
+        RecordCase{"double_quoted_escapes", "---\nname: pdf\ndescription: \"Tab\\there \\u00e9\"\n---\n", "pdf",
+                   "Tab\there \u00e9"},
+        RecordCase{"commented", "---\nname: pdf # the folder's\ndescription: Forms. # short\n---\n", "pdf", "Forms."},
+        RecordCase{"continued", "---\nname: pdf\ndescription: Fills in\n  PDF forms.\n---\n", "pdf",
+                   "Fills in PDF forms."},
+        RecordCase{"trailing_space_fences", "--- \nname: pdf\ndescription: d\n---\t\n", "pdf", "d"},
+        RecordCase{"invalid_yaml_read_tolerantly", "---\nname: pdf\ndescription: Use when: asked\n---\n", "pdf",
+                   "Use when: asked"},
+        RecordCase{"another_name", "---\nname: Pdf\n---\n", "Pdf", "", true},
+        RecordCase{"never_closed", "---\nname: other\n", "", ""}),
+    [](const ::testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.label); });
+
+TEST(skills_reader, marks_a_frontmatter_that_yaml_refuses) {
+  TempDir temp;
+  struct Case {
+    std::string text;
+    bool error;
+  };
+  for (const Case& c : {Case{"---\nname: a\ndescription: b: c\n---\n", true}, Case{"---\nname: a\n", true},
+                        Case{"---\n- a\n---\n", true}, Case{"---\nname: a\n---\n", false},
+                        Case{"# no block\n", false}}) {
+    const std::optional<ReadSkill> read = read_skill_with_facts(make_skill(temp.path(), "a", c.text) / "SKILL.md");
+    ASSERT_TRUE(read) << c.text;
+    EXPECT_EQ(read->facts.frontmatter_error, c.error) << c.text;
+  }
 }
 
 TEST(skills_reader, reads_a_file_with_a_byte_order_mark_as_without) {
