@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/text.h"
+#include "platform/path.h"
 #include "skills/check_profile_setting.h"
 #include "skills/skill_checks.h"
 #include "skills/skill_document.h"
@@ -40,7 +41,7 @@ Answer check_skill_answer(const std::string& path, const std::optional<std::stri
     check = run_skill_checks(*contents, file.parent_path(), *profile);
   } else {
     const std::optional<SkillFileText> text = read_skill_text(file);
-    if (!text) return fail("Could not read " + path_text(file) + " as UTF-8 text.");
+    if (!text) return fail("Could not read " + platform::path_text(file) + " as UTF-8 text.");
     check = run_skill_checks(text->text, file.parent_path(), *profile);
   }
   Json answer = Json::object();

@@ -104,10 +104,10 @@ void plan_listing(const std::vector<ListedSkill>& listed, std::vector<SkillStand
 SkillsFolderState skills_folder_state() {
   const fs::path folder = skills_dir();
   SkillsFolderState state;
-  state.path = path_text(folder);
+  state.path = platform::path_text(folder);
   state.is_link = platform::own_type(folder) == platform::OwnType::link;
   if (state.is_link) {
-    if (const std::optional<fs::path> target = platform::read_link(folder)) state.target = path_text(*target);
+    if (const std::optional<fs::path> target = platform::read_link(folder)) state.target = platform::path_text(*target);
   }
   return state;
 }
