@@ -105,7 +105,12 @@ std::vector<CommandDef> skill_check_commands() {
        }},
       {"set_check_profile",
        {{"profile", ArgKind::string}},
-       [](Args& args, CallContext&) -> Outcome { return null_or_error(save_check_profile(args.string(0))); }},
+       [](Args& args, CallContext& context) -> Outcome {
+         if (Status saved = save_check_profile(args.string(0)); !saved) return null_or_error(saved);
+         // Every open page checks again by the new profile; the change is kept even if one cannot hear.
+         (void)context.host.emit("check-profile", profile_json(*profile_from_id(args.string(0))));
+         return Answer(Json());
+       }},
       std::move(read_frontmatter),
       {"apply_skill_fix",
        {{"path", ArgKind::string}, {"contents", ArgKind::string}, {"fix", ArgKind::string}},
