@@ -118,6 +118,8 @@ test('scopes, a same-name pair, the listing budget and the check profile', async
     await app.screenshot(path.join(shots, 'skills-standings.png'));
     await page.type('#filter', '/code/app/');
     await app.screenshot(path.join(shots, 'skills-standings-project.png'));
+    await page.click('#filter', { clickCount: 3 });
+    await page.keyboard.press('Backspace');
 
     // The profile chosen in the settings window: uploads refuse the word "claude" in a name, and
     // the open skills window checks again by it.
