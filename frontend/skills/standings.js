@@ -24,7 +24,7 @@ const budgetEl = document.getElementById("budget");
 const count = (n) => Number(n || 0).toLocaleString("en-US");
 
 function badge(kind, text, tooltip) {
-  const node = element("span", `badge ${kind}`, text);
+  const node = element("span", `standing ${kind}`, text);
   node.title = tooltip;
   return node;
 }
@@ -55,19 +55,18 @@ export function showStanding(cardNode, skill) {
   const standing = standingOf.get(skill);
   if (!standing) return;
   const [scopeName, scopeTip] = SCOPES[standing.scope] ?? SCOPES.elsewhere;
-  const shown = [badge(`standing scope scope-${standing.scope}`, scopeName, scopeTip)];
+  const shown = [badge(`scope scope-${standing.scope}`, scopeName, scopeTip)];
   const shadows = sameName.get(skill.dir) ?? [];
   let note = "";
   if (standing.shadowed_by) {
-    shown.push(badge("standing shadowed", "Shadowed", "Claude Code uses another skill of this name."));
+    shown.push(badge("shadowed", "Shadowed", "Claude Code uses another skill of this name."));
     note = `Claude Code uses the \u201C${standing.known_as}\u201D in ${standing.shadowed_by} instead of this one.`;
   } else if (shadows.length > 0) {
-    shown.push(badge("standing in-use", "Used by Claude Code", "Other skills have this name; Claude Code uses this one."));
+    shown.push(badge("in-use", "Used by Claude Code", "Other skills have this name; Claude Code uses this one."));
     note = `Also named \u201C${standing.known_as}\u201D, not used: ${shadows.map((other) => other.dir).join(", ")}`;
   }
   const fate = listingBadge(standing);
   if (fate) shown.push(fate);
-  for (const node of shown) node.classList.add("standing");
   cardNode.querySelector(".skill-name-row").append(...shown);
   if (note) cardNode.querySelector(".skill-desc").after(element("div", "skill-conflict", note));
 }
@@ -84,16 +83,15 @@ function showBudget() {
   const fill = element("div", "budget-fill");
   fill.style.width = `${Math.min(100, budget > 0 ? (total / budget) * 100 : 0)}%`;
   meter.append(fill);
-  const words = [`${plural(listed, "skill")} in Claude Code's list: ${count(total)} of about ${count(budget)} characters.`];
-  if (dropped > 0) words.push(`${plural(dropped, "description")} dropped`);
-  if (cut > 0) words.push(`${plural(cut, "description")} cut`);
-  const text = element("span", "budget-text", words.join(" "));
-  if (dropped > 0 || cut > 0) {
-    text.textContent = `${words[0]} ${words.slice(1).join(", ")}: Claude will not see them in full.`;
-  }
+  const lost = [];
+  if (dropped > 0) lost.push(`${plural(dropped, "description")} dropped`);
+  if (cut > 0) lost.push(`${plural(cut, "description")} cut`);
+  let words = `${plural(listed, "skill")} in Claude Code's list: ${count(total)} of about ${count(budget)} characters.`;
+  if (lost.length > 0) words += ` ${lost.join(", ")}: Claude will not see them in full.`;
+  const text = element("span", "budget-text", words);
   text.title =
     "Claude Code lists the personal and synced skills Claude may invoke, with their descriptions, " +
-    `within about 1% of the context window; past that it lists names only.`;
+    "within about 1% of the context window; past that it lists names only.";
   budgetEl.replaceChildren(element("span", "budget-title", "Listing budget"), meter, text);
   budgetEl.classList.toggle("over", over);
 }

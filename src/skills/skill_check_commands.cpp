@@ -68,6 +68,14 @@ Outcome check_listed_skills() {
                      [checked] { return Answer(std::move(*checked)); }};
 }
 
+// The list read again with scopes, same-name skills and the budget, off the UI thread: the skills
+// window asks for it after every list it shows.
+Outcome overview_off_the_ui_thread() {
+  auto overview = std::make_shared<Json>();
+  return LongRunning{[overview] { *overview = to_json(build_skill_overview()); },
+                     [overview] { return Answer(std::move(*overview)); }};
+}
+
 Answer apply_fix_answer(const std::string& path, const std::string& contents, const std::string& fix_id) {
   const SkillCheck check = run_skill_checks(contents, std::filesystem::path(path).parent_path(), load_check_profile());
   for (const SkillProblem& problem : check.problems) {
@@ -117,7 +125,7 @@ std::vector<CommandDef> skill_check_commands() {
        [](Args& args, CallContext&) -> Outcome {
          return apply_fix_answer(args.string(0), args.string(1), args.string(2));
        }},
-      {"skill_overview", {}, [](Args&, CallContext&) -> Outcome { return Answer(to_json(build_skill_overview())); }},
+      {"skill_overview", {}, [](Args&, CallContext&) -> Outcome { return overview_off_the_ui_thread(); }},
   };
 }
 

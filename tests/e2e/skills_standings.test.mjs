@@ -52,8 +52,8 @@ const standings = (page) =>
         return [
           dir,
           {
-            scope: card.querySelector('.badge.scope')?.textContent ?? null,
-            marks: [...card.querySelectorAll('.badge.standing:not(.scope)')].map((b) => b.textContent),
+            scope: card.querySelector('.standing.scope')?.textContent ?? null,
+            marks: [...card.querySelectorAll('.standing:not(.scope)')].map((b) => b.textContent),
             note: card.querySelector('.skill-conflict')?.textContent ?? null,
             errors: [...card.querySelectorAll('.skill-problems li')].map((li) => li.textContent),
           },
@@ -83,7 +83,7 @@ test('scopes, a same-name pair, the listing budget and the check profile', async
     await app.xdotool('key', 'ctrl+shift+k');
     const page = await app.page('skills.html');
     await page.waitForFunction(
-      (n) => document.querySelectorAll('#list .skill .badge.scope').length === n,
+      (n) => document.querySelectorAll('#list .skill .standing.scope').length === n,
       { timeout: 30000 },
       SKILLS.length,
     );
