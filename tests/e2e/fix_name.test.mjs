@@ -38,7 +38,7 @@ describe('fix name while the skill is open in the editor', () => {
       notices: [...document.querySelectorAll('#notices .notice')].map((notice) => notice.textContent) }));
 
   async function fixInSkillsWindow() {
-    await skills.evaluate(() => refresh());
+    await skills.evaluate(() => document.getElementById('refresh').click());
     const button = await skills.waitForFunction(() =>
       [...document.querySelectorAll('#list .skill button')].find((b) => b.textContent === 'Fix name' && !b.disabled));
     await button.asElement().click();
