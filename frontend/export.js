@@ -87,37 +87,56 @@ function refusedNotice(refused) {
   showNotice(text, { kind: "warn", key: "print-refused" });
 }
 
-// Lays the document out and prints it ("print") or writes it as a PDF to `path` ("pdf"). Never
-// rejects: a failure is shown on the page and logged.
-async function runPrintJob(target, path = null) {
+// Starts a job: the document is laid out and printed ("print") or written as a PDF ("pdf") to
+// `path`, which may instead follow through setPrintPath. Answers the job, whose `done` settles
+// when it has ended and never rejects (a failure is shown on the page and logged), or null when
+// no job could start, which is shown too.
+export function startPrintJob(target, path) {
   const bridge = hostBridge();
-  if (!bridge || !bridge.page || typeof bridge.page.printDocument !== "function") return;
+  if (!bridge || !bridge.page || typeof bridge.page.printDocument !== "function") return null;
   const texts = PRINT_TEXTS[target];
   if (printJob) {
     showNotice("A PDF or a print is already being made.", { kind: "warn", key: "print-busy", timeout: 4000 });
-    return;
+    return null;
   }
-  const job = { target, step: null, notice: null, cancelled: false };
+  const record = printJobRecord();
+  if (record.markdown.length > MAX_PRINT_LENGTH) {
+    const mib = (length) => (length / 1048576).toFixed(1);
+    const refusal = `the document is too large: ${mib(record.markdown.length)} MiB of text (at most ${mib(MAX_PRINT_LENGTH)} MiB).`;
+    console.error(texts.log, refusal);
+    showNotice(texts.failed + refusal, { kind: "err", key: "pdf-export" });
+    return null;
+  }
+  const job = { target, step: null, notice: null, cancelled: false, timer: 0, done: null };
   printJob = job;
-  const timer = setTimeout(() => showPrintProgress(job), PRINT_PROGRESS_AFTER_MS);
-  try {
-    const record = printJobRecord();
-    if (record.markdown.length > MAX_PRINT_LENGTH) {
-      const mib = (length) => (length / 1048576).toFixed(1);
-      throw `the document is too large: ${mib(record.markdown.length)} MiB of text (at most ${mib(MAX_PRINT_LENGTH)} MiB).`;
+  job.done = (async () => {
+    try {
+      const report = await bridge.page.printDocument({ document: record, target, path });
+      refusedNotice(report && report.refused);
+    } catch (error) {
+      if (!job.cancelled) {
+        console.error(texts.log, error);
+        showNotice(texts.failed + errorText(error), { kind: "err", key: "pdf-export" });
+      }
+    } finally {
+      clearTimeout(job.timer);
+      if (job.notice) job.notice.dismiss();
+      printJob = null;
     }
-    const report = await bridge.page.printDocument({ document: record, target, path });
-    refusedNotice(report && report.refused);
-  } catch (error) {
-    if (!job.cancelled) {
-      console.error(texts.log, error);
-      showNotice(texts.failed + errorText(error), { kind: "err", key: "pdf-export" });
-    }
-  } finally {
-    clearTimeout(timer);
-    if (job.notice) job.notice.dismiss();
-    printJob = null;
-  }
+  })();
+  return job;
+}
+
+// The progress shows once the job has taken a second from now.
+export function showProgressSoon(job) {
+  job.timer = setTimeout(() => showPrintProgress(job), PRINT_PROGRESS_AFTER_MS);
+}
+
+async function runPrintJob(target, path = null) {
+  const job = startPrintJob(target, path);
+  if (!job) return;
+  showProgressSoon(job);
+  await job.done;
 }
 
 /* ---------- Menu actions ---------- */
@@ -131,20 +150,30 @@ export function exportPdfTo(path) {
   return runPrintJob("pdf", path);
 }
 
+// The document is laid out while the person chooses the file; a cancelled dialog ends the job.
 export async function doExportPdf() {
   const bridge = hostBridge();
   if (!bridge) return;
-  let answer;
+  const job = startPrintJob("pdf", null);
+  if (!job) return;
+  let answer = null;
   try {
     answer = await bridge.dialog.save({
       defaultPath: pdfFileName(fmName.value, currentPath),
       filters: [{ name: "PDF", extensions: ["pdf"] }],
     });
   } catch {
-    return;
+    answer = null;
   }
   const path = dialogPath(answer);
-  if (path) await exportPdfTo(path);
+  if (!path) {
+    cancelPrintJob(job);
+  } else {
+    showProgressSoon(job);
+    // A job that has failed meanwhile has said so already.
+    Promise.resolve(bridge.page.setPrintPath(path)).catch(() => {});
+  }
+  await job.done;
 }
 
 export function startPrinting() {

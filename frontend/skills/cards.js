@@ -3,6 +3,7 @@
 import { fileManagerName } from "../shared/system.js";
 import { showChecks } from "./checks.js";
 import { SKILLS_FOLDER, element } from "./dom.js";
+import { showStanding } from "./standings.js";
 
 const DESCRIPTION_LIMIT = 140;
 
@@ -111,6 +112,7 @@ export function card(skill) {
   actions.append(...buttons(skill));
   root.append(main, actions);
   skillOfCard.set(root, skill);
+  showStanding(root, skill);
   showChecks(root, skill);
   return root;
 }

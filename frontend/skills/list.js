@@ -4,6 +4,7 @@ import { errorText, hostInvoke } from "../shared/host.js";
 import { card } from "./cards.js";
 import { carryChecks, checkListedSkills, hasProblems, showChecks } from "./checks.js";
 import { element, emptyState, plural } from "./dom.js";
+import { showStanding, loadStandings } from "./standings.js";
 import { setStatus } from "./status.js";
 
 let skills = []; // as last received from the host, in the host's order
@@ -96,12 +97,27 @@ function checksChanged(changed) {
   if (problemsOnly) render();
 }
 
-// Takes a list the host answered; a missing one counts as empty. The checks fill in afterwards.
+// The overview came: every built card shows its scope, same-name skills and listing again.
+function standingsChanged() {
+  for (const skill of skills) {
+    const built = cardCache.get(skill);
+    if (built) showStanding(built, skill);
+  }
+}
+
+// Takes a list the host answered; a missing one counts as empty. The overview and the checks fill
+// in afterwards.
 export function showSkills(list) {
   const previous = skills;
   skills = Array.isArray(list) ? list : [];
   carryChecks(previous, skills);
   render();
+  loadStandings(listedSkills, standingsChanged);
+  checkListedSkills(listedSkills, checksChanged);
+}
+
+// The check profile changed: every listed skill is checked again by it.
+export function checkAgain() {
   checkListedSkills(listedSkills, checksChanged);
 }
 

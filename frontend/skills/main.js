@@ -6,7 +6,7 @@ import { skillOf } from "./cards.js";
 import { toggleProblems } from "./checks.js";
 import { hideEditModal, openChosenFile, startEdit } from "./edit.js";
 import { doInstall, hideInstallModal, openInstallModal, updateInstallPreview } from "./install.js";
-import { refresh, setFilter, setProblemsOnly } from "./list.js";
+import { checkAgain, refresh, setFilter, setProblemsOnly } from "./list.js";
 import { hideScanModal, openScanModal, runScan, showScanProgress } from "./scan.js";
 
 const $ = (id) => document.getElementById(id);
@@ -64,5 +64,6 @@ document.addEventListener("keydown", (event) => {
 
 hostListen("skills-scan", () => openScanModal());
 hostListen("skills-scan-progress", showScanProgress);
+hostListen("check-profile", checkAgain);
 
 refresh();

@@ -192,7 +192,8 @@
     // The webview's find-in-page; answers { matches, active } (the active match counts from 1).
     // Print and Save as PDF of a document: { document: { markdown, name, description }, target:
     // "pdf" | "print", path }; answers { pages, refused } once done, with "print-progress" events
-    // meanwhile. The document goes beside the channel, as a blob.
+    // meanwhile. The document goes beside the channel, as a blob. A PDF's path may be null and
+    // follow through setPrintPath.
     page: Object.freeze({
       findText: (text) => call('findText', String(text)),
       printDocument(options) {
@@ -203,6 +204,7 @@
         done.then(revoke, revoke);
         return done;
       },
+      setPrintPath: (path) => call('setPrintPath', String(path)),
       cancelPrint: () => call('cancelPrint'),
     }),
     window: Object.freeze({

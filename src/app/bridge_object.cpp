@@ -75,20 +75,27 @@ void BridgeObject::takeTransfer(int id, const QString& token) {
 
 void BridgeObject::openDialog(int id, const QString& options_json) {
   if (!from_own_page(id)) return;
-  QPointer<BridgeObject> self(this);
-  const Json result = show_open_dialog(&m_window, options_json.toStdString());
-  if (!self) return;
-  m_window.activateWindow();  // without a window manager nobody hands the focus back
-  Q_EMIT answered(id, QString::fromStdString(answer_envelope(result)));
+  answer_after_dialog(id, [this, options = options_json.toStdString()] { return show_open_dialog(&m_window, options); });
 }
 
 void BridgeObject::saveDialog(int id, const QString& options_json) {
   if (!from_own_page(id)) return;
-  QPointer<BridgeObject> self(this);
-  const Json result = show_save_dialog(&m_window, options_json.toStdString());
-  if (!self) return;
-  m_window.activateWindow();
-  Q_EMIT answered(id, QString::fromStdString(answer_envelope(result)));
+  answer_after_dialog(id, [this, options = options_json.toStdString()] { return show_save_dialog(&m_window, options); });
+}
+
+// The dialog runs after the channel call that asked for it has returned: inside it, the web engine
+// held back its own work (every page's requests, the print page's layout) until the dialog closed.
+void BridgeObject::answer_after_dialog(int id, std::function<Json()> show) {
+  QMetaObject::invokeMethod(
+      this,
+      [this, id, show = std::move(show)] {
+        QPointer<BridgeObject> self(this);
+        const Json result = show();
+        if (!self) return;
+        m_window.activateWindow();  // without a window manager nobody hands the focus back
+        Q_EMIT answered(id, QString::fromStdString(answer_envelope(result)));
+      },
+      Qt::QueuedConnection);
 }
 
 void BridgeObject::setTitle(int id, const QString& title) {
@@ -146,6 +153,11 @@ void BridgeObject::printDocument(int id, const QString& options_json, const QStr
       [self](const Json& step) {
         if (self) Q_EMIT self->eventRaised("print-progress", QString::fromStdString(step.dump()));
       });
+}
+
+void BridgeObject::setPrintPath(int id, const QString& path) {
+  if (!from_own_page(id)) return;
+  Q_EMIT answered(id, QString::fromStdString(answer_envelope(null_or_error(m_printer->set_path(path.toStdString())))));
 }
 
 void BridgeObject::cancelPrint(int id) {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
+
 #include "app/command_runner.h"
 #include "app/find_in_page.h"
 #include "app/page_printer.h"
@@ -57,6 +59,7 @@ class BridgeObject : public QObject {
   // Save as PDF or Print of the page's document (PagePrinter), whose record comes as the page's
   // blob; answers when the job has ended.
   void printDocument(int id, const QString& options_json, const QString& blob_url);
+  void setPrintPath(int id, const QString& path);
   void cancelPrint(int id);
 
  Q_SIGNALS:
@@ -69,6 +72,8 @@ class BridgeObject : public QObject {
   bool from_own_page(int id);
   CommandRunner::Reply reply_to(int id);
   void answer_null(int id);
+  // Shows a modal dialog once the call has returned, and answers with its result.
+  void answer_after_dialog(int id, std::function<Json()> show);
 
   Shell& m_shell;
   AppWindow& m_window;

@@ -53,8 +53,7 @@ void PagePrinter::start(const Json& options, const FetchDocument& fetch, Reply r
   }
   const Json& target = options.contains("target") ? options["target"] : Json();
   const Json& path = options.contains("path") ? options["path"] : Json();
-  if (!target.is_string() || (target != "pdf" && target != "print") ||
-      (target == "pdf" && (!path.is_string() || path.get<std::string>().empty()))) {
+  if (!target.is_string() || (target != "pdf" && target != "print") || !(path.is_null() || path.is_string())) {
     reply(fail("The print job is not complete."));
     return;
   }
@@ -64,7 +63,8 @@ void PagePrinter::start(const Json& options, const FetchDocument& fetch, Reply r
   m_reply = std::move(reply);
   m_progress = std::move(progress);
   m_target = QString::fromStdString(target.get<std::string>());
-  m_path = target == "pdf" ? path.get<std::string>() : std::string();
+  m_path = target == "pdf" && path.is_string() ? path.get<std::string>() : std::string();
+  m_laid_out = false;
   m_report = Json::object();
   // The page loads while the document comes over.
   m_page = new PrintPage(m_profile, m_transfers);
@@ -108,14 +108,23 @@ void PagePrinter::cancel() {
   if (m_reply) finish(fail(kCancelled));
 }
 
+Status PagePrinter::set_path(const std::string& path) {
+  if (!m_reply || m_target != "pdf" || !m_path.empty()) return fail("No PDF is waiting for its file.");
+  if (path.empty()) return fail("The PDF needs a file.");
+  m_path = path;
+  if (m_laid_out) print_to_pdf();
+  return ok();
+}
+
 void PagePrinter::on_laid_out(const QString& report) {
   if (!m_page) return;
   m_report = Json::parse(report.toStdString(), nullptr, false);
   if (!m_report.is_object()) m_report = Json::object();
-  if (m_target == "pdf")
-    print_to_pdf();
-  else
+  m_laid_out = true;
+  if (m_target == "print")
     show_preview();
+  else if (!m_path.empty())
+    print_to_pdf();
 }
 
 void PagePrinter::print_to_pdf() {

@@ -36,8 +36,11 @@ class PagePrinter : public QObject {
   PagePrinter(QWebEngineProfile* profile, PageTransfers& transfers, QWidget* dialog_parent);
   ~PagePrinter() override;
 
-  // `options`: {"target": "pdf" or "print", "path": the PDF file, for "pdf"}.
+  // `options`: {"target": "pdf" or "print", "path": the PDF file, for "pdf"}. A PDF's path may
+  // be null and come later, through set_path: the document is laid out meanwhile (while the
+  // person chooses the file, say), and made into a PDF once both are there.
   void start(const Json& options, const FetchDocument& fetch, Reply reply, Progress progress);
+  Status set_path(const std::string& path);
   // Ends the job under way, if any; it answers that it was cancelled.
   void cancel();
 
@@ -63,6 +66,7 @@ class PagePrinter : public QObject {
   QString m_target;
   std::string m_path;
   Json m_report;
+  bool m_laid_out = false;
   // Answers that arrive for a job that has ended (cancelled, or failed meanwhile) are dropped.
   int m_job = 0;
 };

@@ -68,6 +68,14 @@ Outcome check_listed_skills() {
                      [checked] { return Answer(std::move(*checked)); }};
 }
 
+// The list read again with scopes, same-name skills and the budget, off the UI thread: the skills
+// window asks for it after every list it shows.
+Outcome overview_off_the_ui_thread() {
+  auto overview = std::make_shared<Json>();
+  return LongRunning{[overview] { *overview = to_json(build_skill_overview()); },
+                     [overview] { return Answer(std::move(*overview)); }};
+}
+
 Answer apply_fix_answer(const std::string& path, const std::string& contents, const std::string& fix_id) {
   const SkillCheck check = run_skill_checks(contents, std::filesystem::path(path).parent_path(), load_check_profile());
   for (const SkillProblem& problem : check.problems) {
@@ -105,14 +113,19 @@ std::vector<CommandDef> skill_check_commands() {
        }},
       {"set_check_profile",
        {{"profile", ArgKind::string}},
-       [](Args& args, CallContext&) -> Outcome { return null_or_error(save_check_profile(args.string(0))); }},
+       [](Args& args, CallContext& context) -> Outcome {
+         if (Status saved = save_check_profile(args.string(0)); !saved) return null_or_error(saved);
+         // Every open page checks again by the new profile; the change is kept even if one cannot hear.
+         (void)context.host.emit("check-profile", profile_json(*profile_from_id(args.string(0))));
+         return Answer(Json());
+       }},
       std::move(read_frontmatter),
       {"apply_skill_fix",
        {{"path", ArgKind::string}, {"contents", ArgKind::string}, {"fix", ArgKind::string}},
        [](Args& args, CallContext&) -> Outcome {
          return apply_fix_answer(args.string(0), args.string(1), args.string(2));
        }},
-      {"skill_overview", {}, [](Args&, CallContext&) -> Outcome { return Answer(to_json(build_skill_overview())); }},
+      {"skill_overview", {}, [](Args&, CallContext&) -> Outcome { return overview_off_the_ui_thread(); }},
   };
 }
 

@@ -163,6 +163,7 @@ Json to_json(const SkillOverview& overview) {
   }
   Json listing = Json::object();
   listing["budget"] = overview.budget.budget;
+  listing["entry_limit"] = kSkillListingMaxChars;
   listing["total"] = overview.budget.total;
   listing["listed"] = overview.budget.listed;
   listing["cut"] = overview.budget.cut;

@@ -9,7 +9,7 @@ import path from 'node:path';
 import { promisify } from 'node:util';
 import { waitFor, repoRoot } from './harness.mjs';
 import { startFocused, waitForDialog, waitForGone, answerFileDialog, pixels, boxOf, DASH } from './desktop.mjs';
-import { geometry } from './native.mjs';
+import { geometry, visibleWindows } from './native.mjs';
 
 const execFileAsync = promisify(execFile);
 const shots = path.join(repoRoot, 'tests/e2e/artifacts');
@@ -262,6 +262,24 @@ describe('Save as PDF', () => {
     await finishedFile(file);
     assert.equal((await pdfInfo(file)).a4, true);
     assert.equal((await pageTexts(file))[0].trim().split('\n')[0].trim(), 'The rich document');
+    // Laid out while the dialog was open, it is the PDF of a job given its file from the start.
+    await waitFor(() => page.evaluate(() => penwick.modules.export.printJob === null), { ...SLOW, message: 'the job ended' });
+    const direct = path.join(folder, 'direct.pdf');
+    await exportTo(page, direct);
+    assert.deepEqual(await pdfInfo(file), await pdfInfo(direct));
+    assert.deepEqual(await pageTexts(file), await pageTexts(direct));
+  });
+
+  it('lays nothing out for good when the save dialog is cancelled', async () => {
+    const files = await fs.readdir(app.home);
+    await app.xdotool('key', 'ctrl+shift+p');
+    const dialog = await waitForDialog(app, /^Save\b/);
+    await app.xdotool('key', 'Escape');
+    await waitForGone(app, dialog.id);
+    await waitFor(() => page.evaluate(() => penwick.modules.export.printJob === null), { ...SLOW, message: 'the job ended' });
+    await waitFor(async () => (await app.pages()).length === 1, { ...SLOW, message: 'the print page gone' });
+    assert.deepEqual(await noticeTexts(page), []);
+    assert.deepEqual(await fs.readdir(app.home), files);
   });
 
   it('shows a notice when the file cannot be written, and logs it', async () => {
@@ -366,17 +384,56 @@ describe('Save as PDF', () => {
   });
 
   it('refuses a document beyond what it can lay out, with a notice', async () => {
-    // Opened from a file, such a body goes to the source editor.
-    const file = path.join(app.home, 'huge.md');
-    await fs.writeFile(file, `# Huge\n\n${`${'word '.repeat(29)}word\n`.repeat(60_000)}`);
-    assert.equal(await page.evaluate((file) => penwick.openPath(file), file), true);
+    const CASES = [
+      // Opened from a file, such a body goes to the source editor; it is refused before any layout.
+      {
+        name: 'too much text',
+        markdown: `# Huge\n\n${`${'word '.repeat(29)}word\n`.repeat(60_000)}`,
+        notice: /^The PDF was not saved: the document is too large: 8\.6 MiB of text \(at most 3\.0 MiB\)\.$/,
+      },
+      // Short lines make many pages of little text; the print page counts them.
+      {
+        name: 'too many pages',
+        markdown: Array.from({ length: 25_000 }, (_, i) => `Line ${i}.`).join('\n\n'),
+        notice: /^The PDF was not saved: the document is too long: about [\d,]+ pages \(at most 600\)\.$/,
+      },
+    ];
+    for (const { name, markdown, notice } of CASES) {
+      const file = path.join(app.home, `${name}.md`);
+      await fs.writeFile(file, markdown);
+      assert.equal(await page.evaluate((file) => penwick.openPath(file), file), true);
+      await clearNotices(page);
+      const pdf = path.join(app.home, `${name}.pdf`);
+      await exportTo(page, pdf);
+      const notices = await noticeTexts(page);
+      assert.equal(notices.length, 1, JSON.stringify(notices));
+      assert.equal(notices[0].kind, 'err');
+      assert.match(notices[0].text, notice);
+      await assert.rejects(fs.stat(pdf));
+      await waitFor(async () => (await app.pages()).length === 1, { message: 'no print page left' });
+      await clearNotices(page);
+    }
+  });
+
+  it('shows a failure of the layout while the save dialog is still open, and no file follows', async () => {
+    const long = path.join(app.home, 'long.md');
+    await fs.writeFile(long, Array.from({ length: 25_000 }, (_, i) => `Line ${i}.`).join('\n\n'));
+    assert.equal(await page.evaluate((file) => penwick.openPath(file), long), true);
     await clearNotices(page);
-    await exportTo(page, path.join(app.home, 'huge.pdf'));
-    assert.deepEqual(await noticeTexts(page), [
-      { kind: 'err', text: 'The PDF was not saved: the document is too large: 8.6 MiB of text (at most 3.0 MiB).' },
-    ]);
-    await assert.rejects(fs.stat(path.join(app.home, 'huge.pdf')));
-    assert.equal((await app.pages()).length, 1);
+    await app.xdotool('key', 'ctrl+shift+p');
+    const dialog = await waitForDialog(app, /^Save\b/);
+    const notice = await waitFor(
+      () => page.evaluate(() => document.querySelector('#notices .notice.err .notice-text')?.textContent),
+      { ...SLOW, message: 'the failure notice' },
+    );
+    assert.match(notice, /^The PDF was not saved: the document is too long: about [\d,]+ pages \(at most 600\)\.$/);
+    assert.ok((await visibleWindows(app)).includes(dialog.id), 'the dialog still open');
+    await app.screenshot(path.join(shots, 'pdf-failed-behind-dialog.png'));
+    const file = path.join(app.home, 'after-failure.pdf');
+    await answerFileDialog(app, dialog, file);
+    await waitFor(async () => (await app.pages()).length === 1, { ...SLOW, message: 'no print page left' });
+    assert.deepEqual(await noticeTexts(page), [{ kind: 'err', text: notice }]);
+    await assert.rejects(fs.stat(file));
     await clearNotices(page);
   });
 });

@@ -432,6 +432,10 @@ TEST(skill_checks_commands, keep_the_profile_beside_the_theme_and_refuse_unknown
   EXPECT_EQ(refused.error(),
             "Unknown check profile \u201C../x\u201D; the profiles are claude-code, agent-skills and claude-apps.");
   EXPECT_EQ(load_check_profile(), CheckProfile::claude_apps);
+  // Open pages hear the profile chosen, once; a refused one tells them nothing.
+  ASSERT_EQ(rig.host.events.size(), 1u);
+  EXPECT_EQ(rig.host.events[0].name, "check-profile");
+  EXPECT_EQ(rig.host.events[0].payload, Json::parse(R"({"id":"claude-apps","name":"Claude apps and API"})"));
   EXPECT_EQ(load_theme(), "dark");
   ASSERT_TRUE(rig.call("set_theme", {{"theme", "light"}}));
   EXPECT_EQ(load_check_profile(), CheckProfile::claude_apps);

@@ -200,7 +200,7 @@ TEST(skills_overview, answers_the_records_as_list_skills_does_with_their_standin
                         R"(","scope":"elsewhere","known_as":"fine","shadowed_by":"","frontmatter_error":false,)"
                         R"("listing":"not-listed","listing_chars":0}])"));
   EXPECT_EQ(overview.value()["listing"],
-            Json::parse(R"({"budget":8000,"total":0,"listed":0,"cut":0,"dropped":0})"));
+            Json::parse(R"({"budget":8000,"entry_limit":1536,"total":0,"listed":0,"cut":0,"dropped":0})"));
   EXPECT_EQ(overview.value()["skills_folder"]["is_link"], false);
 }
 
