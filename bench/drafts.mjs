@@ -1,9 +1,7 @@
 // What keeping drafts costs while typing, and how long a large draft takes to come back.
 //
 //   node bench/drafts.mjs     (SIZES=64K,1M; KEYS=60 keys per run, typed PACE_MS=100 apart; RUNS=3;
-//                              RESTORES=5; ONLY=typing or restore for one part; PREPARE=off
-//                              leaves the first draft's writing of the whole document to the
-//                              typing instead of the idle time after the open, for comparison)
+//                              RESTORES=5; ONLY=typing or restore for one part)
 //
 // Typing: the document (common.mjs markdownDoc; from 512 KiB on in the source editor or the Markdown editor, since the
 // WYSIWYG editor takes minutes to load such a document) is opened through the page's openPath, the caret put
@@ -11,7 +9,7 @@
 // the one before was painted (about what a fast typist does), so that the page keeps several
 // drafts during a run. A key's
 // latency is taken inside the page from its keydown to the task after the next frame's paint. The
-// same runs with drafts off (the page's keepDraftSoon replaced by nothing) give the comparison.
+// same runs with drafts off (the page told that its window closes, after which it keeps no drafts) give the comparison.
 // Because a draft is made while the typing goes on, the figure that would show its cost is the
 // slowest keys, so the 95th percentile and the maximum are shown beside the median. The time the
 // page spends making one draft record (the whole body as it would be saved) is shown apart.
@@ -44,7 +42,7 @@ function percentile(samples, p) {
 // The editor page once its editor is built and its title set; a loaded machine may take a while.
 async function editorPage(app) {
   const page = await app.page('index.html', { timeout: 90000 });
-  await page.waitForFunction(() => typeof editor !== 'undefined' && editor && document.title.endsWith(' \u2014 Penwick'),
+  await page.waitForFunction(() => typeof penwick !== 'undefined' && penwick.editor && document.title.endsWith(' \u2014 Penwick'),
     { timeout: 90000 });
   return page;
 }
@@ -55,33 +53,33 @@ const MARKDOWN_FROM = 512 * 1024;
 
 async function placeCaret(page) {
   // A document this large opens in the source editor: the caret goes to the end of its fourth line.
-  if (await page.evaluate(() => sourceActive())) {
+  if (await page.evaluate(() => penwick.modules.state.sourceShown)) {
     await page.evaluate(() => {
-      const line = sourceView.state.doc.line(Math.min(4, sourceView.state.doc.lines));
-      sourceView.focus();
-      sourceView.dispatch({ selection: { anchor: line.to } });
+      const line = penwick.modules.sourceEditor.sourceView.state.doc.line(Math.min(4, penwick.modules.sourceEditor.sourceView.state.doc.lines));
+      penwick.modules.sourceEditor.sourceView.focus();
+      penwick.modules.sourceEditor.sourceView.dispatch({ selection: { anchor: line.to } });
     });
-    await page.waitForFunction(() => sourceView.hasFocus);
+    await page.waitForFunction(() => penwick.modules.sourceEditor.sourceView.hasFocus);
     return;
   }
-  if (await page.evaluate(() => editor.isMarkdownMode())) {
+  if (await page.evaluate(() => penwick.editor.isMarkdownMode())) {
     await page.evaluate(() => {
-      editor.focus();
-      editor.setSelection([3, 1], [3, 1]);
+      penwick.editor.focus();
+      penwick.editor.setSelection([3, 1], [3, 1]);
     });
-    await page.waitForFunction(() => editor.mdEditor.view.hasFocus());
+    await page.waitForFunction(() => penwick.editor.mdEditor.view.hasFocus());
     return;
   }
   await page.evaluate(() => {
-    const { doc } = editor.wwEditor.view.state;
+    const { doc } = penwick.editor.wwEditor.view.state;
     let at = null;
     doc.descendants((node, pos) => {
       if (at === null && node.type.name === 'paragraph') at = pos + node.nodeSize - 1;
     });
-    editor.focus();
-    editor.wwEditor.setSelection(at, at);
+    penwick.editor.focus();
+    penwick.editor.wwEditor.setSelection(at, at);
   });
-  await page.waitForFunction(() => editor.wwEditor.view.hasFocus());
+  await page.waitForFunction(() => penwick.editor.wwEditor.view.hasFocus());
 }
 
 async function typeRun(page) {
@@ -120,10 +118,10 @@ async function typingFigures({ label, bytes }) {
         clients.push(browser);
         const file = path.join(app.home, 'bench.md');
         fs.writeFileSync(file, markdownDoc(bytes));
-        if (bytes >= MARKDOWN_FROM) await page.evaluate(() => editor.changeMode('markdown', true));
-        if (process.env.PREPARE === 'off') await page.evaluate(() => { prepareComposeWhenIdle = () => {}; });
-        if (!(await page.evaluate((p) => openPath(p), file))) throw new Error(`${label}: the document did not open`);
-        if (!drafts) await page.evaluate(() => { keepDraftSoon = () => {}; });
+        if (bytes >= MARKDOWN_FROM) await page.evaluate(() => penwick.editor.changeMode('markdown', true));
+        if (!(await page.evaluate((p) => penwick.openPath(p), file))) throw new Error(`${label}: the document did not open`);
+        // A page that is closing keeps no more drafts.
+        if (!drafts) await page.evaluate(() => { penwick.draftBeforeClose(); });
         await placeCaret(page);
         samples.push(...(await typeRun(page)));
         if (drafts) {
@@ -131,7 +129,7 @@ async function typingFigures({ label, bytes }) {
             { message: 'a draft on disk' });
           recordMs.push(await page.evaluate(() => {
             const t = performance.now();
-            JSON.stringify(draftRecord());
+            JSON.stringify(penwick.modules.drafts.draftRecord());
             return performance.now() - t;
           }));
         }
@@ -164,8 +162,8 @@ async function restoreFigures({ label, bytes }) {
     const { browser, page } = await longClient(app);
     const file = path.join(app.home, 'bench.md');
     fs.writeFileSync(file, markdownDoc(bytes));
-    if (bytes >= MARKDOWN_FROM) await page.evaluate(() => editor.changeMode('markdown', true));
-    await page.evaluate((p) => openPath(p), file);
+    if (bytes >= MARKDOWN_FROM) await page.evaluate(() => penwick.editor.changeMode('markdown', true));
+    await page.evaluate((p) => penwick.openPath(p), file);
     await placeCaret(page);
     await page.keyboard.type('restored');
     await waitFor(() => fs.existsSync(app.stateDir) && fs.readdirSync(app.stateDir)
@@ -175,11 +173,11 @@ async function restoreFigures({ label, bytes }) {
     await browser.disconnect().catch(() => {});
     await app.close({ keepHome: true });
     let timed = await readyTime({ home: app.home },
-      () => typeof editor !== 'undefined' && editor && document.title.startsWith('\u25CF') &&
-        (sourceActive() ? sourceText() : editor.getMarkdown()).includes('End of the bench document.'));
+      () => typeof penwick !== 'undefined' && penwick.editor && document.title.startsWith('\u25CF') &&
+        (penwick.modules.state.sourceShown ? penwick.modules.sourceEditor.sourceText() : penwick.editor.getMarkdown()).includes('End of the bench document.'));
     restored.push(timed.ms);
     await timed.app.close();
-    timed = await readyTime({}, () => typeof editor !== 'undefined' && editor && document.title.endsWith(' \u2014 Penwick'));
+    timed = await readyTime({}, () => typeof penwick !== 'undefined' && penwick.editor && document.title.endsWith(' \u2014 Penwick'));
     plain.push(timed.ms);
     await timed.app.close();
   }

@@ -75,12 +75,12 @@ async function measureSize({ label, bytes }) {
     row.open = await figure('open', timeInPage(
       page,
       async ({ file, last }) => {
-        await openPath(file);
-        if (currentPath !== file || benchLastBlock() !== last) throw new Error('the editor does not hold the file');
+        await penwick.openPath(file);
+        if (penwick.currentPath !== file || benchLastBlock() !== last) throw new Error('the editor does not hold the file');
         await benchFrame();
       },
       { file, last: LAST_LINE },
-      { ...options, setup: async () => { doNew(); await benchFrame(); } },
+      { ...options, setup: async () => { penwick.doNew(); await benchFrame(); } },
     ));
     console.log(`${label}: open ${summary(row.open)}`);
 
@@ -89,24 +89,24 @@ async function measureSize({ label, bytes }) {
     row.setMarkdown = await figure('setMarkdown', timeInPage(
       page,
       async ({ last }) => {
-        editor.setMarkdown(globalThis.benchBody, false);
+        penwick.editor.setMarkdown(globalThis.benchBody, false);
         if (benchLastBlock() !== last) throw new Error('setMarkdown did not take');
         await benchFrame();
       },
       { last: LAST_LINE },
-      { ...options, setup: async () => { editor.setMarkdown('', false); await benchFrame(); } },
+      { ...options, setup: async () => { penwick.editor.setMarkdown('', false); await benchFrame(); } },
     ));
     console.log(`${label}: setMarkdown ${summary(row.setMarkdown)}`);
 
     // Open once more, then save without an edit: the body goes back as it was read.
-    await figure('reopen', page.evaluate(async (file) => { doNew(); await openPath(file); }, file));
-    row.getMarkdown = await figure('getMarkdown', timeInPage(page, () => { editor.getMarkdown(); }, null, options));
+    await figure('reopen', page.evaluate(async (file) => { penwick.doNew(); await penwick.openPath(file); }, file));
+    row.getMarkdown = await figure('getMarkdown', timeInPage(page, () => { penwick.editor.getMarkdown(); }, null, options));
     console.log(`${label}: getMarkdown ${summary(row.getMarkdown)}`);
     row.saveUnedited = await figure('save unedited', timeInPage(
       page,
       async () => {
-        if (bodyEdited) throw new Error('the body counts as edited');
-        await doSave();
+        if (penwick.modules.state.bodyEdited) throw new Error('the body counts as edited');
+        await penwick.doSave();
       },
       null,
       options,
@@ -119,13 +119,13 @@ async function measureSize({ label, bytes }) {
     const editAndSave = await figure('type and save', timePhases(
       page,
       async ({ word }) => {
-        editor.moveCursorToStart();
+        penwick.editor.moveCursorToStart();
         let t = performance.now();
-        editor.insertText(word);
+        penwick.editor.insertText(word);
         await benchFrame();
         const type = performance.now() - t;
         t = performance.now();
-        await doSave();
+        await penwick.doSave();
         return { type, save: performance.now() - t };
       },
       { word: 'Edited ' },

@@ -54,9 +54,9 @@ function benchHolder(id = '') {
 // A CodeMirror view holding the source editor's text, focused near its start: bare, or made up
 // with the editor's own extensions.
 function benchBareView(madeUp) {
-  const extensions = madeUp ? sourceEditorExtensions() : [];
+  const extensions = madeUp ? penwick.modules.sourceEditor.sourceEditorExtensions() : [];
   const view = new CodeMirror.view.EditorView({
-    state: CodeMirror.state.EditorState.create({ doc: sourceText(), extensions }), parent: benchHolder('bench-bare') });
+    state: CodeMirror.state.EditorState.create({ doc: penwick.modules.sourceEditor.sourceText(), extensions }), parent: benchHolder('bench-bare') });
   view.focus();
   view.dispatch({ selection: { anchor: 200 } });
 }
@@ -107,42 +107,42 @@ async function measure(size, editorKind, hasSource) {
     const text = markdownDoc(size.bytes);
     const file = path.join(app.home, 'large.md');
     await fs.writeFile(file, text);
-    const body = await page.evaluate((text) => parseFrontmatter(text).body, text);
+    const body = await page.evaluate((text) => penwick.modules.frontmatter.parseFrontmatter(text).body, text);
     const inSource = editorKind === 'source';
-    if (hasSource) await page.evaluate((inSource) => { sourceEditorLength = inSource ? 200000 : Infinity; }, inSource);
+    if (hasSource) await page.evaluate((inSource) => { penwick.sourceEditorLength = inSource ? 200000 : Infinity; }, inSource);
     const options = { reps: REPS };
     const add = (figure, pageMs, aloneMs) => rows.push([size.label, editorKind, figure, pageMs, aloneMs, load()]);
 
-    const read = await timeInPage(page, (file) => hostInvoke('read_file', { path: file }), file, options);
+    const read = await timeInPage(page, (file) => penwick.modules.host.hostInvoke('read_file', { path: file }), file, options);
     const open = await timeInPage(page, async ({ file, inSource }) => {
-      await openPath(file);
-      if (currentPath !== file) throw new Error('the file did not open');
-      if (inSource !== (typeof sourceActive === 'function' && sourceActive())) throw new Error('opened in the other editor');
+      await penwick.openPath(file);
+      if (penwick.currentPath !== file) throw new Error('the file did not open');
+      if (inSource !== penwick.modules.state.sourceShown) throw new Error('opened in the other editor');
       await benchFrame();
-    }, { file, inSource }, { ...options, setup: () => doNew() });
+    }, { file, inSource }, { ...options, setup: () => penwick.doNew() });
     const alone = inSource
       ? await timeInPage(page, async (body) => {
         const holder = benchHolder();
-        const view = new CodeMirror.view.EditorView({ state: CodeMirror.state.EditorState.create({ doc: body, extensions: sourceExtensions() }), parent: holder });
+        const view = new CodeMirror.view.EditorView({ state: CodeMirror.state.EditorState.create({ doc: body, extensions: penwick.modules.sourceEditor.sourceExtensions() }), parent: holder });
         await benchFrame();
         view.destroy();
         holder.remove();
       }, body, options)
       : await timeInPage(page, async (body) => {
-        editor.setMarkdown(body, false);
+        penwick.editor.setMarkdown(body, false);
         await benchFrame();
-      }, body, { ...options, setup: () => editor.setMarkdown('', false) });
+      }, body, { ...options, setup: () => penwick.editor.setMarkdown('', false) });
     add('open', summary(open), summary(alone));
     add('read_file (part of open)', summary(read), '');
 
-    await page.evaluate((file) => openPath(file), file);
+    await page.evaluate((file) => penwick.openPath(file), file);
     const focus = inSource
-      ? () => { sourceView.focus(); sourceView.dispatch({ selection: { anchor: 200 } }); }
-      : () => { editor.focus(); editor.wwEditor.setSelection(5, 5); };
+      ? () => { penwick.modules.sourceEditor.sourceView.focus(); penwick.modules.sourceEditor.sourceView.dispatch({ selection: { anchor: 200 } }); }
+      : () => { penwick.editor.focus(); penwick.editor.wwEditor.setSelection(5, 5); };
     const typed = await typeKeys(page, focus);
     const savedMs = await page.evaluate(async () => {
       const t = performance.now();
-      await doSave();
+      await penwick.doSave();
       return performance.now() - t;
     });
     const saved = await fs.readFile(file, 'utf8');
@@ -151,9 +151,9 @@ async function measure(size, editorKind, hasSource) {
     const aloneTyped = inSource
       ? await typeKeys(page, () => benchBareView(false))
       : await typeKeys(page, () => {
-        editor.off('change');
-        editor.focus();
-        editor.wwEditor.setSelection(5, 5);
+        penwick.editor.off('change');
+        penwick.editor.focus();
+        penwick.editor.wwEditor.setSelection(5, 5);
       });
     add('per key', keyFigure(typed), keyFigure(aloneTyped));
     if (inSource) {
@@ -176,7 +176,7 @@ const hasSourceEditor = async () => {
   const app = await launchPenwick();
   try {
     const page = await editorPage(app);
-    return await page.evaluate(() => typeof sourceActive === 'function');
+    return await page.evaluate(() => typeof penwick.modules.sourceEditor.sourceText === 'function');
   } finally {
     await app.close();
   }

@@ -31,13 +31,14 @@ const PAGES = [
 // script elements, and every module that a module imports (static imports only; libraries that
 // the page loads when first used are not counted). `rounds` counts the fetches that must follow
 // one another: the program's scheme gets no look-ahead fetching, so each classic script that is
-// not preloaded waits for the one before it, the preloaded ones come in one round, and a module's
-// imports are fetched together once it has come (a module imported on several paths is fetched
-// at the first).
+// not preloaded waits for the one before it, the preloaded ones (scripts and modules named in a
+// modulepreload link) come in one round, and a module's imports that are not preloaded are fetched
+// together once it has come (a module imported on several paths is fetched at the first).
 function pageScripts(binary, page) {
   const assets = path.join(path.dirname(binary), 'assets');
   const html = fs.readFileSync(path.join(assets, page), 'utf8');
   const preloaded = new Set([...html.matchAll(/<link rel="preload" as="script" href="([^"]+)"/g)].map((match) => match[1]));
+  const modulesPreloaded = new Set([...html.matchAll(/<link rel="modulepreload" href="([^"]+)"/g)].map((match) => match[1]));
   const files = [];
   const known = new Set();
   let level = [];
@@ -50,10 +51,10 @@ function pageScripts(binary, page) {
     else classicRounds += preloaded.has(file) ? 0 : 1;
     files.push({ file, kind: /type="module"/.test(match[1]) ? 'module' : 'classic' });
   }
-  if (files.some((file) => preloaded.has(file.file))) classicRounds += 1;
+  if (files.some((file) => preloaded.has(file.file)) || modulesPreloaded.size > 0) classicRounds += 1;
   let moduleRounds = 0;
   while (level.length > 0) {
-    moduleRounds += 1;
+    if (level.some((module) => !modulesPreloaded.has(module))) moduleRounds += 1;
     const next = [];
     for (const module of level) {
       const text = fs.readFileSync(path.join(assets, module), 'utf8');

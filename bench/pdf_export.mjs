@@ -120,7 +120,7 @@ async function saveAsPdf(page, file) {
   const result = await page.evaluate(async (file) => {
     const start = performance.now();
     const steps = {};
-    const stop = await hostListen('print-progress', (event) => {
+    const stop = await penwick.modules.host.hostListen('print-progress', (event) => {
       const step = event && event.payload && event.payload.step;
       if (step && !(step in steps)) steps[step] = performance.now() - start;
     });
@@ -129,7 +129,7 @@ async function saveAsPdf(page, file) {
       if (progressAt === null && document.querySelector('#notices .notice[data-key="print-job"]')) progressAt = performance.now() - start;
     });
     observer.observe(document.getElementById('notices'), { childList: true, subtree: true });
-    await exportPdfTo(file);
+    await penwick.exportPdfTo(file);
     const ms = performance.now() - start;
     observer.disconnect();
     if (typeof stop === 'function') stop();
@@ -147,7 +147,7 @@ async function cancelledSave(app, page, file) {
   const result = await page.evaluate(async (file) => {
     const start = performance.now();
     let clicked = null;
-    const job = exportPdfTo(file);
+    const job = penwick.exportPdfTo(file);
     await new Promise((resolve) => {
       const look = () => {
         const button = document.querySelector('#notices .notice[data-key="print-job"] .notice-action');
@@ -155,7 +155,7 @@ async function cancelledSave(app, page, file) {
           clicked = performance.now();
           button.click();
           resolve();
-        } else if (printJob === null) {
+        } else if (penwick.modules.export.printJob === null) {
           resolve();
         } else {
           setTimeout(look, 20);
@@ -199,7 +199,7 @@ function printPagePhases(printPage) {
 async function saveAfterChoosing(app, page, file) {
   const before = new Set(app.browser.targets().filter((t) => t.url().includes('/print.html')));
   await page.evaluate(() => {
-    globalThis.benchJob = startPrintJob('pdf', null);
+    globalThis.benchJob = penwick.modules.export.startPrintJob('pdf', null);
   });
   const target = await waitFor(() => app.browser.targets().find((t) => t.url().includes('/print.html') && !before.has(t)), {
     timeout: LIMIT_MS, message: 'the print page',
@@ -228,7 +228,7 @@ async function keptPrintPage(app) {
 // Opens the file and waits for the work an open starts in the page (drafts, checks, the word
 // count) to be done: two seconds without a long task.
 async function openDocument(page, file) {
-  const opened = await page.evaluate((file) => openPath(file), file);
+  const opened = await page.evaluate((file) => penwick.openPath(file), file);
   if (opened !== true) throw new Error(`${file} did not open`);
   await page.evaluate(
     () =>
@@ -260,7 +260,7 @@ async function bytesPerPage(page, folder) {
   await fs.writeFile(file, sample);
   await openDocument(page, file);
   const pdf = path.join(folder, 'sample.pdf');
-  await page.evaluate((pdf) => exportPdfTo(pdf), pdf);
+  await page.evaluate((pdf) => penwick.exportPdfTo(pdf), pdf);
   return Buffer.byteLength(sample) / (await pdfInfo(pdf)).pages;
 }
 

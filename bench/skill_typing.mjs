@@ -47,23 +47,23 @@ function listenForKeys() {
 async function placeCaret(page, where) {
   await page.evaluate((where) => {
     if (where === 'name') {
-      fmName.focus();
-      fmName.setSelectionRange(fmName.value.length, fmName.value.length);
+      penwick.modules.detailsBar.fmName.focus();
+      penwick.modules.detailsBar.fmName.setSelectionRange(penwick.modules.detailsBar.fmName.value.length, penwick.modules.detailsBar.fmName.value.length);
       return;
     }
-    const { doc } = editor.wwEditor.view.state;
+    const { doc } = penwick.editor.wwEditor.view.state;
     let at = null;
     doc.descendants((node, pos) => {
       if (at === null && node.isTextblock && node.textContent.startsWith('Read the notes')) at = pos + 1 + node.content.size;
     });
-    editor.focus();
-    editor.wwEditor.setSelection(at, at);
+    penwick.editor.focus();
+    penwick.editor.wwEditor.setSelection(at, at);
   }, where);
   await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 }
 
 async function typeRun(page, file, where, gap) {
-  await page.evaluate((file) => openPath(file), file);
+  await page.evaluate((file) => penwick.openPath(file), file);
   await sleep(800);
   await placeCaret(page, where);
   await page.evaluate(listenForKeys);

@@ -95,7 +95,7 @@ void run_list_command(benchmark::State& state, std::string_view command, const c
   CallContext context{host, "skills"};
   std::size_t records = 0;
   for (auto _ : state) {
-    const Answer answer = run_command(commands, std::string(command), Json::object(), context);
+    const Answer answer = run_command(commands, command, Json::object(), context);
     records = !answer.ok() ? 0 : member ? (*answer)[member].size() : answer->size();
     benchmark::DoNotOptimize(records);
   }

@@ -38,7 +38,7 @@ async function readyPage(app) {
   }
   await page.waitForFunction(
     () => {
-      const ready = typeof editor !== 'undefined' && editor && document.title.endsWith(' — Penwick');
+      const ready = typeof penwick !== 'undefined' && penwick.editor && document.title.endsWith(' — Penwick');
       if (!ready) globalThis.__benchSeenBusy = true;
       else if (globalThis.__benchReadyAt === undefined) globalThis.__benchReadyAt = performance.now();
       return ready;

@@ -28,28 +28,23 @@ try {
   const page = await editorPage(app);
   await waitFor(async () => (await app.windowsNamed('Penwick$')).length > 0, { message: 'the main window' });
   await page.evaluate(() => {
-    // The view keeping, switched on and off between runs.
-    window.benchKeeping = true;
-    for (const name of ['keepViewBeforeSwitch', 'keepViewAfterSwitch']) {
-      const inner = window[name];
-      window[name] = (mode) => (window.benchKeeping ? inner(mode) : undefined);
-    }
     // The whole document stays in the rich editor.
-    sourceEditorLength = 1 << 30;
+    penwick.sourceEditorLength = 1 << 30;
   });
   for (const { label, bytes } of SIZES) {
-    await page.evaluate((path) => openPath(path), `${app.home}/docs/${bytes}.md`);
+    await page.evaluate((path) => penwick.openPath(path), `${app.home}/docs/${bytes}.md`);
     const times = { true: { markdown: [], wysiwyg: [] }, false: { markdown: [], wysiwyg: [] } };
     for (let rep = 0; rep < REPS; rep++) {
       for (const keeping of [true, false]) {
         for (const mode of ['markdown', 'wysiwyg']) {
           times[keeping][mode].push(await page.evaluate(async (mode, keeping) => {
-            window.benchKeeping = keeping;
-            const view = editor.isWysiwygMode() ? editor.wwEditor.view : editor.mdEditor.view;
+            // The view keeping, switched on and off between runs.
+            penwick.modules.viewPlace.keepViewOnSwitch(keeping);
+            const view = penwick.editor.isWysiwygMode() ? penwick.editor.wwEditor.view : penwick.editor.mdEditor.view;
             view.dom.scrollTop = (view.dom.scrollHeight - view.dom.clientHeight) / 2;
             await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
             const start = performance.now();
-            editor.changeMode(mode);
+            penwick.editor.changeMode(mode);
             await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
             return performance.now() - start;
           }, mode, keeping));
@@ -57,7 +52,7 @@ try {
       }
     }
     await page.evaluate(() => {
-      window.benchKeeping = true;
+      penwick.modules.viewPlace.keepViewOnSwitch(true);
     });
     for (const mode of ['markdown', 'wysiwyg']) {
       const kept = stats(times.true[mode]);
@@ -69,13 +64,13 @@ try {
     const find = [];
     const plain = [];
     await page.evaluate(() => {
-      openFindReplace(false);
+      penwick.modules.findReplace.openFindReplace(false);
       document.getElementById('fr-find').value = 'the';
     });
     for (let rep = 0; rep < REPS; rep++) {
       find.push(await page.evaluate(async () => {
         const start = performance.now();
-        await frFindNext();
+        await penwick.modules.findReplace.frFindNext();
         return performance.now() - start;
       }));
       plain.push(await page.evaluate(async () => {
@@ -84,7 +79,7 @@ try {
         return performance.now() - start;
       }));
     }
-    await page.evaluate(() => closeFindReplace());
+    await page.evaluate(() => penwick.closeFindReplace());
     const findStats = stats(find);
     const plainStats = stats(plain);
     rows.push([label, 'Find Next (selects) / one search', summary(findStats), summary(plainStats),

@@ -56,21 +56,8 @@ endforeach()
 # The build-information module that the About page reads.
 configure_file(${CMAKE_SOURCE_DIR}/frontend/build-info.js.in ${PENWICK_ASSET_DIR}/build-info.js @ONLY)
 
-# The shared page modules joined into the classic common.js of the editor page, whose scripts are
-# not modules yet.
-set(PENWICK_CLASSIC_COMMON shared/host.js shared/status.js shared/notices.js shared/system.js)
-list(TRANSFORM PENWICK_CLASSIC_COMMON PREPEND ${CMAKE_SOURCE_DIR}/frontend/ OUTPUT_VARIABLE PENWICK_CLASSIC_COMMON_SOURCES)
-add_custom_command(
-  OUTPUT ${PENWICK_ASSET_DIR}/common.js
-  COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/frontend/tools/classic-script.mjs
-          ${PENWICK_ASSET_DIR}/common.js ${PENWICK_CLASSIC_COMMON_SOURCES}
-  DEPENDS ${CMAKE_SOURCE_DIR}/frontend/tools/classic-script.mjs ${PENWICK_CLASSIC_COMMON_SOURCES}
-  COMMENT "Joining the shared page modules for the editor page"
-  VERBATIM)
-
-set(PENWICK_ASSET_FILES ${PENWICK_VENDOR_FILES} ${PENWICK_PAGE_FILES} build-info.js common.js)
-add_custom_target(penwick_assets DEPENDS ${PENWICK_VENDOR_OUTPUTS} ${PENWICK_PAGE_OUTPUTS}
-  ${PENWICK_ASSET_DIR}/common.js)
+set(PENWICK_ASSET_FILES ${PENWICK_VENDOR_FILES} ${PENWICK_PAGE_FILES} build-info.js)
+add_custom_target(penwick_assets DEPENDS ${PENWICK_VENDOR_OUTPUTS} ${PENWICK_PAGE_OUTPUTS})
 
 function(penwick_add_assets target)
   set(files)

@@ -1,7 +1,26 @@
 // The editor page's one document: opening, saving, New, the file named at start-up, and failures
-// shown in the notice area. Uses the page state of editor.js, the frontmatter rules of
-// frontmatter.js and the drafts of drafts.js.
-"use strict";
+// shown in the notice area. Its state is document-state.js's, changed through its functions.
+import { dialogPath, errorText, hostBridge, hostInvoke } from "./shared/host.js";
+import { showNotice } from "./shared/notices.js";
+import { fmDesc, fmName, updateFmNote } from "./details-bar.js";
+import {
+  adoptDocument, announceChange, bodyChanged, bodyEdited, bodyKeeper, bodyNotEdited, bodyOpenedAs, bodyStateNow, currentPath,
+  documentSavedAs, editor, fmBlock, fmOriginal, fmOtherLines, forgetUndoHistory, hadFrontmatter, lineBreak, putBack,
+  sourceShown, switchingModeNow, withoutChange,
+} from "./document-state.js";
+import {
+  documentNotWritten, documentReplaced, documentWritten, draftBeforeReplacing, keepDiskVersionBeforeSaving,
+  keepDraftSoon, restoreDrafts, textHash,
+} from "./drafts.js";
+import { composeFrontmatter, editorBody, parseFrontmatter } from "./frontmatter.js";
+import { grantOwnFiles, grantOwnFilesSoon, showOwnFilesOf } from "./own-files.js";
+import { placeHeldImages } from "./pasted-images.js";
+import { useOwnFiles } from "./rendering.js";
+import { leaveSourceEditor, loadSourceBody, sourceEditorReady, sourceText } from "./source-editor.js";
+import { forgetSkillBody } from "./skill-problems.js";
+import { updateWordCount, updateWordCountSoon } from "./toolbar.js";
+import { keepViewAfterSwitch, keepViewBeforeSwitch, showDocumentTop } from "./view-place.js";
+import { fileLabel } from "./window-title.js";
 
 // Bodies beyond these sizes come near what the editor library can load at all.
 const RISKY_BODY_LENGTH = 500000;
@@ -9,43 +28,18 @@ const RISKY_BODY_LINES = 50000;
 
 /* ---------- Body: what the editor holds and what is written ---------- */
 
-// Set while the page puts content into an editor: that is no edit, and none of the page's own
-// work (the word count reads the whole document back) runs for it.
-let loadingBody = false;
-
-function withoutChange(fill) {
-  const was = loadingBody;
-  loadingBody = true;
-  try {
-    return fill();
-  } finally {
-    loadingBody = was;
-  }
-}
-
 // The body that saving writes: the Markdown editor's text as it stands; in WYSIWYG the text as
 // opened for every block that was not edited.
-function bodyToSave() {
-  if (sourceActive()) return sourceText();
+export function bodyToSave() {
+  if (sourceShown) return sourceText();
   if (editor.isMarkdownMode()) return bodyEdited ? editor.getMarkdown() : bodyKeeper.source;
   return bodyEdited ? bodyKeeper.compose(editor.wwEditor.getModel()) : bodyKeeper.source;
 }
 
 // The Markdown the word count reads: the text as opened until the body is edited.
-function currentMarkdown() {
-  if (sourceActive()) return sourceText();
+export function currentMarkdown() {
+  if (sourceShown) return sourceText();
   return bodyEdited ? editor.getMarkdown() : bodyKeeper.source;
-}
-
-// Each editor starts its undo history over: a Ctrl+Z must never bring back another document. The
-// history plugin is taken out and put back, which starts its state afresh and leaves the others be.
-function forgetUndoHistory() {
-  for (const part of [editor.wwEditor, editor.mdEditor]) {
-    const { view } = part;
-    const plugins = view.state.plugins;
-    const others = plugins.filter((plugin) => !/^history\$/.test(plugin.key));
-    view.updateState(view.state.reconfigure({ plugins: others }).reconfigure({ plugins }));
-  }
 }
 
 // Replaces the editor's content from code: not an edit, and no undo leads back past it. A large
@@ -54,22 +48,23 @@ function loadBody(markdown) {
   if (!loadSourceBody(markdown)) {
     withoutChange(() => editor.setMarkdown(markdown, false));
     leaveSourceEditor();
-    bodyKeeper.setBaseline(markdown);
+    bodyOpenedAs(markdown);
     prepareComposeWhenIdle();
+  } else {
+    bodyNotEdited();
   }
-  bodyEdited = false;
   forgetUndoHistory();
 }
 
 // The first save or draft after an open writes the whole document block by block, long enough to
 // hold up a key if it came with the typing; that work is done ahead, in the page's idle time.
 let composePreparation = 0;
-function prepareComposeWhenIdle() {
+export function prepareComposeWhenIdle() {
   cancelIdleCallback(composePreparation);
   // Short slices, so that a key pressed meanwhile waits less than a frame.
   const SLICE_MS = 8;
   const step = (idle) => {
-    if (sourceActive() || editor.isMarkdownMode()) return;
+    if (sourceShown || editor.isMarkdownMode()) return;
     const end = performance.now() + SLICE_MS;
     const deadline = { timeRemaining: () => Math.min(idle.timeRemaining(), end - performance.now()) };
     if (!bodyKeeper.prepare(editor.wwEditor.getModel(), deadline)) composePreparation = requestIdleCallback(step);
@@ -78,15 +73,14 @@ function prepareComposeWhenIdle() {
 }
 
 // The mode switch shows the file's own text in the Markdown editor and is not an edit itself.
-const modeSwitchHooks = {
+export const modeSwitchHooks = {
   before(mode) {
-    switchingMode = true;
+    switchingModeNow(true);
     keepViewBeforeSwitch(mode);
   },
   markdown(model) {
     const text = bodyEdited ? bodyKeeper.compose(model) : bodyKeeper.source;
-    bodyKeeper.setBaseline(text);
-    bodyEdited = false;
+    bodyOpenedAs(text);
     // The caret is mapped into the editor's own text; it must at least lie inside this one.
     editor.convertor.toMarkdownText(model);
     const mapped = editor.convertor.getMappedPos();
@@ -100,19 +94,27 @@ const modeSwitchHooks = {
   after(mode) {
     if (mode === "wysiwyg" && bodyEdited) {
       // What was typed in the Markdown editor is the document's own text from now on.
-      bodyKeeper.setBaseline(editor.mdEditor.getMarkdown());
-      bodyEdited = false;
+      bodyOpenedAs(editor.mdEditor.getMarkdown());
     }
     if (mode === "wysiwyg") prepareComposeWhenIdle();
-    switchingMode = false;
+    switchingModeNow(false);
     forgetUndoHistory();
     keepViewAfterSwitch(mode);
   },
 };
 
+// The person changed the text, in either editor.
+export function onBodyChange() {
+  forgetSkillBody();
+  bodyChanged();
+  updateWordCountSoon();
+  announceChange();
+  keepDraftSoon();
+}
+
 /* ---------- Composing ---------- */
 
-function composeContent(body = bodyToSave()) {
+export function composeContent(body = bodyToSave()) {
   return composeFrontmatter({
     name: fmName.value,
     description: fmDesc.value,
@@ -125,23 +127,18 @@ function composeContent(body = bodyToSave()) {
   });
 }
 
-// The name a person knows the file by, for notices: the title's label.
-function fileLabel(path) {
-  return "\u201C" + documentLabel(path) + "\u201D";
-}
-
 // Host errors as a person reads them.
-function failureReason(error) {
+export function failureReason(error) {
   const text = errorText(error);
   if (/valid UTF-8/i.test(text)) return "it is not UTF-8 text";
   return text;
 }
 
-function showFailure(key, text) {
+export function showFailure(key, text) {
   showNotice(text, { kind: "err", key });
 }
 
-function dismissFailure(key) {
+export function dismissFailure(key) {
   for (const old of document.querySelectorAll(`#notices .notice[data-key="${key}"]`)) old.remove();
 }
 
@@ -151,7 +148,7 @@ function dismissFailure(key) {
 // the details bar's text (as read, or as typed before a page was lost); `draftId` the draft it
 // continues (none for a fresh one); `diskHash` the file's text as read; `atTop` false keeps the
 // place (the same file read again). Unsaved changes of the document it replaces are set aside.
-function setDocument({ path, fm, fields, body, isDirty, draftId: continuing = null, diskHash: readHash = null,
+export function setDocument({ path, fm, fields, body, isDirty, draftId: continuing = null, diskHash: readHash = null,
   atTop = true }) {
   const previous = draftBeforeReplacing();
   const ownFilesBefore = showOwnFilesOf(path);
@@ -159,48 +156,35 @@ function setDocument({ path, fm, fields, body, isDirty, draftId: continuing = nu
   // Writing an edited document's Markdown is slow, so that copy is made only for a body large
   // enough that the editor may refuse it.
   const risky = body.length > RISKY_BODY_LENGTH || body.split("\n", RISKY_BODY_LINES + 1).length > RISKY_BODY_LINES;
-  const before = { markdown: !bodyEdited ? bodyKeeper.source : risky ? bodyToSave() : null,
-    baseline: bodyKeeper.source, bodyEdited, dirty };
+  const markdown = !bodyEdited ? bodyKeeper.source : risky ? bodyToSave() : null;
+  const before = bodyStateNow();
   try {
     loadBody(body);
   } catch (error) {
-    ownFilesPath = ownFilesBefore;
-    try {
-      if (before.markdown !== null && !sourceActive()) editor.setMarkdown(before.markdown, false);
-      bodyKeeper.setBaseline(before.baseline);
-      forgetUndoHistory();
-    } catch {
-      // The editor keeps whatever it could take.
-    }
-    ({ bodyEdited, dirty } = before);
-    updateTitle();
+    useOwnFiles(ownFilesBefore);
+    putBack(before, () => {
+      if (markdown !== null && !sourceShown) editor.setMarkdown(markdown, false);
+    });
+    announceChange();
     updateWordCount();
     throw error;
   }
   if (atTop) showDocumentTop();
-  fmName.value = fields.name;
-  fmDesc.value = fields.description;
-  fmOriginal = fm.original;
-  fmOtherLines = fm.otherLines;
-  hadFrontmatter = fm.hasBlock;
-  fmBlock = fm.block;
-  lineBreak = fm.lineBreak;
+  adoptDocument({ path, fm, fields, isDirty });
   updateFmNote();
-  currentPath = path;
-  dirty = isDirty;
-  updateTitle();
+  announceChange();
   updateWordCount();
   documentReplaced(previous, { id: continuing, hash: readHash });
   keepDraftSoon();
 }
 
-function doNew() {
+export function doNew() {
   setDocument({ path: null, fm: parseFrontmatter(""), fields: { name: "", description: "" }, body: "", isDirty: false });
 }
 
 // Opens the file; answers whether it is now the open document. A failure is shown and changes nothing.
-async function openPath(path) {
-  if (!bridge || !path) return false;
+export async function openPath(path) {
+  if (!hostBridge() || !path) return false;
   let text;
   try {
     text = await hostInvoke("read_file", { path });
@@ -230,7 +214,8 @@ async function openPath(path) {
   return true;
 }
 
-async function doOpen() {
+export async function doOpen() {
+  const bridge = hostBridge();
   if (!bridge) return;
   let answer;
   try {
@@ -243,11 +228,11 @@ async function doOpen() {
   } catch {
     return;
   }
-  const path = pathOf(answer);
+  const path = dialogPath(answer);
   if (path) await openPath(path);
 }
 
-async function writeTo(path) {
+export async function writeTo(path) {
   let contents;
   try {
     // Images pasted into an untitled document go beside the file first, so that its links hold.
@@ -266,15 +251,15 @@ async function writeTo(path) {
   }
   dismissFailure("save");
   if (path !== currentPath) grantOwnFilesSoon(path);
-  currentPath = path;
-  dirty = false;
-  updateTitle();
+  documentSavedAs(path);
+  announceChange();
   documentWritten(path, contents, asideId);
   keepDraftSoon();
   return true;
 }
 
-async function doSaveAs() {
+export async function doSaveAs() {
+  const bridge = hostBridge();
   if (!bridge) return;
   let answer;
   try {
@@ -285,23 +270,23 @@ async function doSaveAs() {
   } catch {
     return;
   }
-  const path = pathOf(answer);
+  const path = dialogPath(answer);
   if (path) await writeTo(path);
 }
 
-async function doSave() {
-  if (!bridge) return;
+export async function doSave() {
+  if (!hostBridge()) return;
   if (currentPath) await writeTo(currentPath);
   else await doSaveAs();
 }
 
 // At start-up: the file named on the command line, unless a draft comes back in its place (the
 // page was lost and reloaded, or the last run ended with unsaved changes and no file was named).
-async function loadPendingFile() {
-  if (!bridge) return;
+export async function loadPendingFile() {
+  if (!hostBridge()) return;
   let path = null;
   try {
-    path = pathOf(await hostInvoke("take_pending_file"));
+    path = dialogPath(await hostInvoke("take_pending_file"));
   } catch {
     // no pending file then
   }

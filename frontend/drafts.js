@@ -1,9 +1,19 @@
 // Nothing typed is lost: the open document's draft is kept on disk while it is unsaved and comes
 // back at the next start; a document that another takes the place of is set aside and offered
 // back; the open file is watched, read again when it changes on disk and nothing here is unsaved,
-// and a version on disk that a save would overwrite unseen is set aside first. Uses the page state
-// of editor.js and the document operations of document.js.
-"use strict";
+// and a version on disk that a save would overwrite unseen is set aside first.
+import { hostBridge, hostInvoke, hostListen } from "./shared/host.js";
+import { showNotice } from "./shared/notices.js";
+import { fmDesc, fmName, updateFmNote } from "./details-bar.js";
+import {
+  announceChange, bodyKeeper, currentPath, dirty, editor, fmBlock, fmOtherLines, frontmatterWrittenElsewhere,
+  hadFrontmatter, lineBreak, sourceShown,
+} from "./document-state.js";
+import { bodyToSave, dismissFailure, failureReason, openPath, setDocument, showFailure } from "./document.js";
+import { editorBody, parseFrontmatter } from "./frontmatter.js";
+import { grantOwnFiles } from "./own-files.js";
+import { sourceBytesWhenIdle, sourceEditorReady, sourceView } from "./source-editor.js";
+import { fileLabel } from "./window-title.js";
 
 // A draft is on disk within this long after the last change, also while the typing goes on.
 const DRAFT_DELAY_MS = 400;
@@ -33,7 +43,7 @@ function newDraftId() {
 }
 
 // A quick fingerprint of a text (53 bits and the length), to tell whether a file changed.
-function textHash(text) {
+export function textHash(text) {
   let h1 = 0xdeadbeef;
   let h2 = 0x41c6ce57;
   for (let i = 0; i < text.length; i++) {
@@ -50,7 +60,7 @@ function textHash(text) {
 
 // The open document as a draft record; null for a new document without changes. Without
 // `withBody` the body is left empty, for a caller that sends it apart.
-function draftRecord({ withBody = true } = {}) {
+export function draftRecord({ withBody = true } = {}) {
   if (!currentPath && !dirty) return null;
   return {
     id: draftId,
@@ -106,13 +116,13 @@ function sendDraft(draft, bytes = null) {
 // Each keeping of the open document's draft; one still encoding gives way to a later one.
 let draftJob = 0;
 
-function keepDraftNow() {
+export function keepDraftNow() {
   clearTimeout(draftTimer);
   draftTimer = null;
   draftDueBy = 0;
-  if (!bridge || pageClosing || draftKeptChanges === draftChanges) return;
+  if (!hostBridge() || pageClosing || draftKeptChanges === draftChanges) return;
   const job = ++draftJob;
-  if (dirty && sourceActive() && sourceView.state.doc.length > LARGE_DRAFT_LENGTH) {
+  if (dirty && sourceShown && sourceView.state.doc.length > LARGE_DRAFT_LENGTH) {
     keepLargeSourceDraft(job);
     return;
   }
@@ -130,7 +140,7 @@ function keepDraftNow() {
 // leaves it to the keeping that change asked for.
 async function keepLargeSourceDraft(job) {
   const changes = draftChanges;
-  const wanted = () => job === draftJob && !pageClosing && draftChanges === changes && sourceActive();
+  const wanted = () => job === draftJob && !pageClosing && draftChanges === changes && sourceShown;
   const bytes = await sourceBytesWhenIdle(wanted);
   if (!wanted()) return;
   let draft;
@@ -146,8 +156,8 @@ async function keepLargeSourceDraft(job) {
 // Keeps the draft shortly after a change: after a pause in the typing, and at the latest a short
 // while after the first change that is not yet kept. A large document's draft is made only in a
 // pause, when the page is idle: making it takes long enough to be felt between two keys.
-function keepDraftSoon() {
-  if (!bridge || pageClosing) return;
+export function keepDraftSoon() {
+  if (!hostBridge() || pageClosing) return;
   draftChanges++;
   clearTimeout(draftTimer);
   if (bodyKeeper.source.length > LARGE_DRAFT_LENGTH) {
@@ -160,7 +170,7 @@ function keepDraftSoon() {
 }
 
 // Called by the host as the window closes: the draft as it stands, kept at once by the host.
-function draftBeforeClose() {
+export function draftBeforeClose() {
   clearTimeout(draftTimer);
   pageClosing = true;
   try {
@@ -226,7 +236,7 @@ function throwAway(id) {
 
 // Called with the document that was open before, when it had unsaved changes, once another has
 // taken its place.
-function documentReplaced(previous, { id, hash }) {
+export function documentReplaced(previous, { id, hash }) {
   draftId = id || newDraftId();
   diskHash = hash ?? null;
   draftKeptChanges = -1;
@@ -236,7 +246,7 @@ function documentReplaced(previous, { id, hash }) {
 }
 
 // The open document's draft as it stands before another takes its place.
-function draftBeforeReplacing() {
+export function draftBeforeReplacing() {
   if (!dirty) return null;
   try {
     return draftRecord();
@@ -246,14 +256,14 @@ function draftBeforeReplacing() {
 }
 
 function watchOpenFile() {
-  if (!bridge || watchedPath === currentPath) return;
+  if (!hostBridge() || watchedPath === currentPath) return;
   watchedPath = currentPath;
   hostInvoke("watch_file", { path: currentPath }).catch(() => {});
 }
 
 // Before a save over the open file: when the file changed on disk since it was opened or last
 // saved, its version there is set aside first. Answers the notice text to show after the save.
-async function keepDiskVersionBeforeSaving(path, contents) {
+export async function keepDiskVersionBeforeSaving(path, contents) {
   ownWrites.add(textHash(contents));
   if (path !== currentPath || diskHash === null) return "";
   let text;
@@ -269,7 +279,7 @@ async function keepDiskVersionBeforeSaving(path, contents) {
   return record.id;
 }
 
-function documentWritten(path, contents, asideId) {
+export function documentWritten(path, contents, asideId) {
   const hash = textHash(contents);
   ownWrites.delete(hash);
   diskHash = hash;
@@ -281,7 +291,7 @@ function documentWritten(path, contents, asideId) {
 }
 
 // A failed save leaves the file as it was: what was set aside for it is not needed.
-function documentNotWritten(contents, asideId) {
+export function documentNotWritten(contents, asideId) {
   ownWrites.delete(textHash(contents));
   if (asideId) throwAway(asideId);
 }
@@ -322,7 +332,7 @@ function putCaretBack(caret) {
 // again (nothing unsaved here), or offered (unsaved changes here).
 async function checkDiskVersion() {
   const path = currentPath;
-  if (!bridge || !path || diskHash === null) return;
+  if (!hostBridge() || !path || diskHash === null) return;
   let text;
   try {
     text = await hostInvoke("read_file", { path });
@@ -395,15 +405,11 @@ function onSkillNameFixed(event) {
   }
   const fm = parseFrontmatter(fixed.contents);
   if (!fm.hasBlock) return;
-  fmName.value = fm.name;
-  fmOriginal = fm.original;
-  fmOtherLines = fm.otherLines;
-  hadFrontmatter = true;
-  fmBlock = fm.block;
+  frontmatterWrittenElsewhere(fm);
   diskHash = hash;
   dismissFailure("disk");
   updateFmNote();
-  updateTitle();
+  announceChange();
   keepDraftSoon();
 }
 
@@ -431,7 +437,7 @@ function reportDraftProblems(problems, folder) {
 
 // Gives back what the last run left unsaved; answers whether the open document came from a draft.
 // With a file named on the command line, that file opens and the drafts are offered instead.
-async function restoreDrafts(pendingPath) {
+export async function restoreDrafts(pendingPath) {
   let answer;
   try {
     answer = await hostInvoke("take_drafts");
@@ -480,8 +486,7 @@ async function restoreDrafts(pendingPath) {
   return restored;
 }
 
-function startDrafts() {
-  if (!canListen) return;
-  bridge.event.listen("file-changed", onFileChanged);
-  bridge.event.listen("skill-name-fixed", onSkillNameFixed);
+export function startDrafts() {
+  hostListen("file-changed", onFileChanged);
+  hostListen("skill-name-fixed", onSkillNameFixed);
 }

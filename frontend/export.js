@@ -1,7 +1,13 @@
 // Print and Save as PDF on the editor page. The host lays the document out in a print page of its
 // own (print.js) and prints it there, or makes the PDF from that layout and writes it; this page
 // hands over the text, shows the progress and any failure, and can cancel.
-"use strict";
+import { dialogPath, errorText, hostBridge, hostListen } from "./shared/host.js";
+import { showNotice } from "./shared/notices.js";
+import { fmDesc, fmName } from "./details-bar.js";
+import { currentPath } from "./document-state.js";
+import { bodyToSave } from "./document.js";
+import { ownFilesPath } from "./rendering.js";
+import { baseName } from "./window-title.js";
 
 // A job that takes longer than this shows its progress, with a way to cancel it.
 const PRINT_PROGRESS_AFTER_MS = 1000;
@@ -10,8 +16,8 @@ const PRINT_PROGRESS_AFTER_MS = 1000;
 const MAX_PRINT_LENGTH = 3 * 1024 * 1024;
 
 /** The proposed name of the PDF: the skill's name, else the document's file name, else "document". */
-function pdfFileName(name, path) {
-  const base = String(name || "").trim() || (typeof baseName === "function" ? baseName(path) : "") || "document";
+export function pdfFileName(name, path) {
+  const base = String(name || "").trim() || baseName(path) || "document";
   // A proposal is a bare name: a separator inside a skill's name must not choose a folder, and
   // the characters that Windows refuses in a name (quotes also part a name in Qt's dialog) go too.
   return base.replace(/\.(md|markdown|txt)$/i, "").replace(/[\\/:*?"<>|]/g, "-") + ".pdf";
@@ -23,8 +29,8 @@ function printJobRecord() {
   return {
     markdown: bodyToSave(),
     files: ownFilesPath,
-    name: document.getElementById("fm-name").value.trim(),
-    description: document.getElementById("fm-desc").value.trim(),
+    name: fmName.value.trim(),
+    description: fmDesc.value.trim(),
   };
 }
 
@@ -44,7 +50,7 @@ function progressText(target, step) {
   return `${doing}…`;
 }
 
-let printJob = null; // the job under way: { target, step, notice, cancelled }
+export let printJob = null; // the job under way: { target, step, notice, cancelled }
 
 function showPrintProgress(job) {
   if (printJob !== job || job.cancelled || (job.step && job.step.step === "preview")) return;
@@ -70,7 +76,7 @@ function onPrintProgress(event) {
 function cancelPrintJob(job) {
   if (printJob !== job || job.cancelled) return;
   job.cancelled = true;
-  Promise.resolve(window.HostBridge.page.cancelPrint()).catch(() => {});
+  Promise.resolve(hostBridge().page.cancelPrint()).catch(() => {});
 }
 
 function refusedNotice(refused) {
@@ -85,8 +91,8 @@ function refusedNotice(refused) {
 // `path`, which may instead follow through setPrintPath. Answers the job, whose `done` settles
 // when it has ended and never rejects (a failure is shown on the page and logged), or null when
 // no job could start, which is shown too.
-function startPrintJob(target, path) {
-  const bridge = window.HostBridge;
+export function startPrintJob(target, path) {
+  const bridge = hostBridge();
   if (!bridge || !bridge.page || typeof bridge.page.printDocument !== "function") return null;
   const texts = PRINT_TEXTS[target];
   if (printJob) {
@@ -135,31 +141,31 @@ async function runPrintJob(target, path = null) {
 
 /* ---------- Menu actions ---------- */
 
-function doPrint() {
+export function doPrint() {
   return runPrintJob("print");
 }
 
 // Everything after the save dialog.
-function exportPdfTo(path) {
+export function exportPdfTo(path) {
   return runPrintJob("pdf", path);
 }
 
 // The document is laid out while the person chooses the file; a cancelled dialog ends the job.
-async function doExportPdf() {
-  const bridge = window.HostBridge;
+export async function doExportPdf() {
+  const bridge = hostBridge();
   if (!bridge) return;
   const job = startPrintJob("pdf", null);
   if (!job) return;
   let answer = null;
   try {
     answer = await bridge.dialog.save({
-      defaultPath: pdfFileName(document.getElementById("fm-name").value, currentPath),
+      defaultPath: pdfFileName(fmName.value, currentPath),
       filters: [{ name: "PDF", extensions: ["pdf"] }],
     });
   } catch {
     answer = null;
   }
-  const path = typeof answer === "string" ? answer : answer && typeof answer.path === "string" ? answer.path : null;
+  const path = dialogPath(answer);
   if (!path) {
     cancelPrintJob(job);
   } else {
@@ -170,4 +176,6 @@ async function doExportPdf() {
   await job.done;
 }
 
-hostListen("print-progress", onPrintProgress);
+export function startPrinting() {
+  hostListen("print-progress", onPrintProgress);
+}

@@ -1,6 +1,9 @@
 // The editor page's find and replace panel: finding moves through the page's visible text with the
 // webview's find-in-page; replacing works on the Markdown source and puts it back into the editor.
-"use strict";
+import { setStatusLine } from "./shared/status.js";
+import { announceChange, editor, markDirty, sourceShown } from "./document-state.js";
+import { focusBody, sourceFindNext, sourceReplaceAll, sourceReplaceOne } from "./source-editor.js";
+import { updateWordCount } from "./toolbar.js";
 
 /* ---------- The tolerant pattern (also called directly by the end-to-end tests) ---------- */
 
@@ -8,7 +11,7 @@ const FR_SPECIAL = new Set([".", "*", "+", "?", "^", "$", "{", "}", "(", ")", "|
 
 // The editor writes an underscore as "\_" while the person types what the screen shows, so every
 // character may come with a backslash in front of it.
-function frTolerantRegex(text) {
+export function frTolerantRegex(text) {
   let source = "";
   for (const character of text) {
     source += "\\\\?" + (FR_SPECIAL.has(character) ? "\\" + character : character);
@@ -16,13 +19,13 @@ function frTolerantRegex(text) {
   return new RegExp(source, "gi");
 }
 
-function frReplacedText(count) {
+export function frReplacedText(count) {
   return "Replaced " + count + (count === 1 ? " match" : " matches");
 }
 
 /* ---------- State ---------- */
 
-let frIndex = 0;
+export let frIndex = 0;
 
 const frDialog = document.getElementById("fr-dialog");
 const frTabFind = document.getElementById("fr-tab-find");
@@ -33,7 +36,7 @@ const frStatus = document.getElementById("fr-status");
 
 // Searches empty the fields for a moment, so the panel's actions run one at a time, each reading
 // the fields only after the previous one has put them back.
-let frQueue = Promise.resolve();
+export let frQueue = Promise.resolve();
 
 function frSerial(task) {
   const run = frQueue.then(task);
@@ -156,7 +159,7 @@ function frEndPageFind() {
 
 /* ---------- Operations ---------- */
 
-function openFindReplace(replaceMode) {
+export function openFindReplace(replaceMode) {
   const replacing = !!replaceMode;
   frDialog.hidden = false;
   frDialog.classList.toggle("replace-mode", replacing);
@@ -174,7 +177,7 @@ function openFindReplace(replaceMode) {
 
 // The panel hides at once; the search ends and the editor gets the focus once a search still
 // under way is done, so that it cannot take the focus or leave its highlights after the close.
-function closeFindReplace() {
+export function closeFindReplace() {
   frDialog.hidden = true;
   return frSerial(() => {
     if (!frDialog.hidden) return;
@@ -183,28 +186,28 @@ function closeFindReplace() {
   });
 }
 
-function frFindNext() {
+export function frFindNext() {
   return frSerial(async () => {
     const query = frFind.value;
     if (query === "") return;
-    const found = sourceActive() ? sourceFindNext(query) : await windowFindDoc(query);
+    const found = sourceShown ? sourceFindNext(query) : await windowFindDoc(query);
     setStatusLine(frStatus, found ? "" : "No matches");
   });
 }
 
 function frMarkChanged() {
-  dirty = true;
-  updateTitle();
+  markDirty();
+  announceChange();
   updateWordCount();
 }
 
-function frReplaceOne() {
+export function frReplaceOne() {
   return frSerial(async () => {
     const query = frFind.value;
     if (query === "") return;
     const replacement = frReplace.value;
     const focused = frFocusInPanel();
-    if (sourceActive()) {
+    if (sourceShown) {
       const end = sourceReplaceOne(query, replacement, frIndex);
       if (end >= 0) {
         frIndex = end;
@@ -236,7 +239,7 @@ function frReplaceOne() {
 
 // The first match of a global pattern at or after `from`, else the first of all: replacing wraps
 // round to the top.
-function frMatchFrom(pattern, text, from) {
+export function frMatchFrom(pattern, text, from) {
   pattern.lastIndex = Math.min(from, text.length);
   const match = pattern.exec(text);
   if (match) return match;
@@ -244,13 +247,13 @@ function frMatchFrom(pattern, text, from) {
   return pattern.exec(text);
 }
 
-function frReplaceAll() {
+export function frReplaceAll() {
   return frSerial(() => {
     const query = frFind.value;
     if (query === "") return;
     const replacement = frReplace.value;
     let count = 0;
-    if (sourceActive()) {
+    if (sourceShown) {
       count = sourceReplaceAll(query, replacement);
     } else {
       const next = editor.getMarkdown().replace(frTolerantRegex(query), () => {
@@ -285,7 +288,7 @@ function frKeys(onEnter) {
   };
 }
 
-function wireFindReplace() {
+export function wireFindReplace() {
   frTabFind.addEventListener("click", () => openFindReplace(false));
   frTabReplace.addEventListener("click", () => openFindReplace(true));
   document.getElementById("fr-close").addEventListener("click", closeFindReplace);

@@ -1,7 +1,6 @@
 // Frontmatter rules of the editor page: splitting a file into its block and body, reading values with
 // the YAML library (vendor/yaml.js), and writing the block back. Pure functions, also called by the
 // end-to-end tests.
-"use strict";
 
 /* ---------- Frontmatter: reading ---------- */
 
@@ -11,7 +10,7 @@ const isIndentedLine = (line) => line.startsWith(" ") || line.startsWith("\t");
 
 // Splits a file's text into the frontmatter block's lines and the body; a text that does not open
 // with a fence (after at most a byte order mark) or never closes it is all body.
-function splitFrontmatter(text) {
+export function splitFrontmatter(text) {
   const start = text.startsWith("\uFEFF") ? 1 : 0;
   if (!text.startsWith("---", start)) return null;
   let pos = start + 3;
@@ -84,16 +83,16 @@ function shownValue(value) {
 }
 
 // How a text breaks its lines: "\r\n" when every line break is CR LF, else "\n".
-function lineBreakOf(text) {
+export function lineBreakOf(text) {
   return text.includes("\r\n") && !/(^|[^\r])\n/.test(text) ? "\r\n" : "\n";
 }
 
 // The body as the editors hold it, with "\n" line breaks; the file's own come back on saving.
-function editorBody(fm) {
+export function editorBody(fm) {
   return fm.lineBreak === "\r\n" ? fm.body.replace(/\r\n/g, "\n") : fm.body;
 }
 
-function parseFrontmatter(text) {
+export function parseFrontmatter(text) {
   const split = splitFrontmatter(text);
   const lineBreak = lineBreakOf(text);
   if (!split) {
@@ -140,7 +139,7 @@ function readScalar(first, continuation) {
 // The value as a YAML reader reads it: quotes removed and escapes decoded, block scalars joined and
 // chomped, comments dropped. A value that no reader would accept falls back to the trimmed text
 // without one pair of enclosing quotes.
-function fmUnquote(rawValue, continuation = []) {
+export function fmUnquote(rawValue, continuation = []) {
   const read = readScalar(rawValue, continuation);
   if (read !== null) return read;
   const value = rawValue.trim();
@@ -152,7 +151,7 @@ function fmUnquote(rawValue, continuation = []) {
 // The text to write after "key: " so that a YAML reader reads back exactly `value`: bare where that
 // holds for YAML 1.2 and 1.1 readers alike ("yes" and "12:30" are not text to the older ones),
 // else quoted.
-function fmQuote(value) {
+export function fmQuote(value) {
   const written = (options) => YAML.stringify({ v: value }, { ...YAML_WRITE, ...options }).slice(3).replace(/\n$/, "");
   const text = written({});
   const readsBack = (version) => {
@@ -167,7 +166,7 @@ function fmQuote(value) {
 // exactly as it was in the file (`block`: the text before the body). Otherwise a value the user left
 // as it was goes back as its own lines, and a changed one is written trimmed and quoted where a YAML
 // reader needs it. Every line break is `lineBreak`, so that a file with CR LF keeps CR LF throughout.
-function composeFrontmatter({ name, description, original, otherLines, hadFrontmatter, body, block = "",
+export function composeFrontmatter({ name, description, original, otherLines, hadFrontmatter, body, block = "",
   lineBreak = "\n" }) {
   const breaks = (text) => (lineBreak === "\r\n" ? text.replace(/\r?\n/g, "\r\n") : text);
   const fields = { name, description };
@@ -191,7 +190,7 @@ function composeFrontmatter({ name, description, original, otherLines, hadFrontm
   return breaks(out + "---\n\n" + body.replace(/^(?:\r?\n)+/, ""));
 }
 
-function fmNoteText(otherLines) {
+export function fmNoteText(otherLines) {
   const n = otherLines.filter((line) => !isBlankLine(line)).length;
   return n === 0 ? "" : `+ ${n} more key${n === 1 ? "" : "s"} preserved`;
 }

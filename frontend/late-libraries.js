@@ -1,14 +1,14 @@
 // Page libraries that the first paint does not need, loaded when first used and in the order the
 // page's scripts would have had: charts (the chart library, then its editor plugin) and the source
 // editor for large documents.
-"use strict";
+import { errorText } from "./shared/host.js";
 
-const CHART_SCRIPTS = ["vendor/toastui-chart.js", "vendor/toastui-editor-plugin-chart.js"];
+export const CHART_SCRIPTS = ["vendor/toastui-chart.js", "vendor/toastui-editor-plugin-chart.js"];
 const SOURCE_EDITOR_SCRIPTS = ["vendor/codemirror.js"];
 
 const lateScripts = new Map(); // source -> promise of its load
 
-function loadScript(source) {
+export function loadScript(source) {
   if (!lateScripts.has(source)) {
     const loaded = new Promise((resolve, reject) => {
       const script = document.createElement("script");
@@ -49,7 +49,7 @@ let lateChartCount = 0;
 // Stands in for the chart plugin. Before its libraries are in, a chart block renders as the same
 // empty container with an id of its own; once loaded, the real plugin renders the block and draws
 // into that container under the id it chose.
-function lateChartPlugin(context, options) {
+export function lateChartPlugin(context, options) {
   chartPluginArgs = [context, options];
   return {
     toHTMLRenderers: {
@@ -80,6 +80,6 @@ function lateChartPlugin(context, options) {
 /* ---------- Source editor ---------- */
 
 // The source editor's library (the global CodeMirror), loaded the first time a document needs it.
-function loadSourceEditorLibrary() {
+export function loadSourceEditorLibrary() {
   return loadScriptsInOrder(SOURCE_EDITOR_SCRIPTS);
 }

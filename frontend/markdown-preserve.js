@@ -6,7 +6,6 @@
 // separators it had. Edited blocks are written line by line against their own source
 // (mergeLines): the lines the person did not change keep their bytes, and only changed and new
 // lines are the editor's.
-"use strict";
 
 /* ---------- Alignment and joining (pure) ---------- */
 
@@ -302,7 +301,7 @@ function lineChanges(old, next) {
 // spellings share. Null when some change touches text spelt differently (a list marker, a link's
 // address that the file gives by reference). With `labels`, a reference link whose label is its
 // text ([text][] or [text]) keeps its label when its text is edited.
-function mergeLine(source, old, next, { labels = false } = {}) {
+export function mergeLine(source, old, next, { labels = false } = {}) {
   const edits = gapsBetween(old, next).filter((gap) => gap.toA > gap.fromA || gap.toB > gap.fromB)
     .map((gap) => ({ from: gap.fromA, to: gap.toA, text: next.slice(gap.fromB, gap.toB) }));
   // Where each character of the old line stands in the file's line (-1: spelt differently there).
@@ -415,7 +414,7 @@ function lineStarts(source, written, pairOf) {
  * and as it is now. With inLines false, changed and new lines are the editor's as they stand;
  * with labels, reference links that are their own label keep it through an edit of their text.
  */
-function mergeLines(source, fixed, old, next, { inLines = true, labels = false } = {}) {
+export function mergeLines(source, fixed, old, next, { inLines = true, labels = false } = {}) {
   const pairOf = pairLines(source, old, fixed);
   const { kept, changed, insertedAt } = lineChanges(old, next);
   const out = [];
@@ -460,7 +459,7 @@ function mergeLines(source, fixed, old, next, { inLines = true, labels = false }
 
 // Blocks in a file as the given editor reads and writes them. `editor` is a Toast UI Editor; its
 // Markdown reader, converter and schema are used without touching what it shows.
-function createBodyKeeper(editor) {
+export function createBodyKeeper(editor) {
   const convertor = editor.convertor;
   const schema = editor.wwEditor.getSchema();
   const keys = new WeakMap(); // editor block -> its Markdown written alone

@@ -1,8 +1,13 @@
 // A document's own files on the editor page: the grant under which the host serves its pictures
 // (rendering.js draws them from it), and its links followed with Ctrl+click in the rich editor,
-// the Markdown editor and the source editor. Uses the page state of editor.js and the document
-// operations of document.js.
-"use strict";
+// the Markdown editor and the source editor.
+import { errorText, hostBridge, hostInvoke } from "./shared/host.js";
+import { showNotice } from "./shared/notices.js";
+import { currentPath, editor, sourceShown } from "./document-state.js";
+import { currentMarkdown, openPath } from "./document.js";
+import { linkOfOwnAddress, ownFilesPath, ownImageAddress, showMissingImages, useOwnFiles } from "./rendering.js";
+import { sourceText, sourceView } from "./source-editor.js";
+import { fileLabel } from "./window-title.js";
 
 /* ---------- Links in Markdown source (pure; also called directly by the end-to-end tests) ---------- */
 
@@ -51,7 +56,7 @@ function linkDefinitions(text) {
 // links, reference links of the full, collapsed and shortcut forms, definitions, autolinks and
 // bare web addresses. Where links nest, the innermost one counts. Reference labels are looked up in
 // `definitionsText` (the whole document when the text is a part of it).
-function linkAt(text, offset, definitionsText = text) {
+export function linkAt(text, offset, definitionsText = text) {
   const lineStart = text.lastIndexOf("\n", offset - 1) + 1;
   const lineEnd = text.indexOf("\n", offset) < 0 ? text.length : text.indexOf("\n", offset);
   const line = text.slice(lineStart, lineEnd);
@@ -85,8 +90,8 @@ function linkAt(text, offset, definitionsText = text) {
 const ownFilesPaths = new Map();
 
 // Asks the host to let this page show the document's own files; settles when it has answered.
-async function grantOwnFiles(path) {
-  if (!bridge || !path) return;
+export async function grantOwnFiles(path) {
+  if (!hostBridge() || !path) return;
   try {
     const granted = await hostInvoke("own_files_address", { path });
     if (typeof granted === "string") ownFilesPaths.set(path, granted);
@@ -97,16 +102,16 @@ async function grantOwnFiles(path) {
 
 // Pictures and links from now on belong to this document. A document whose grant has not come
 // yet gets its pictures when it comes.
-function showOwnFilesOf(path) {
+export function showOwnFilesOf(path) {
   const before = ownFilesPath;
-  ownFilesPath = (path && ownFilesPaths.get(path)) || null;
+  useOwnFiles((path && ownFilesPaths.get(path)) || null);
   if (path && !ownFilesPath) grantOwnFilesSoon(path);
   return before;
 }
 
 // Asks for the document's grant; its pictures are drawn anew with it when it comes (a document
 // saved into another folder shows the pictures of that one).
-function grantOwnFilesSoon(path) {
+export function grantOwnFilesSoon(path) {
   grantOwnFiles(path).then(() => {
     if (path === currentPath && ownFilesPaths.has(path)) readdressOwnImages(ownFilesPaths.get(path));
   });
@@ -114,7 +119,7 @@ function grantOwnFilesSoon(path) {
 
 // The pictures already drawn for the open document take its grant once it comes.
 function readdressOwnImages(granted) {
-  ownFilesPath = granted;
+  useOwnFiles(granted);
   for (const image of document.querySelectorAll("#editor img")) {
     const link = linkOfOwnAddress(image.getAttribute("src") || "");
     if (link !== null) image.src = ownImageAddress(link);
@@ -126,8 +131,8 @@ function readdressOwnImages(granted) {
 // Follows a link of the open document: a web or mail address in the browser, one of its own
 // Markdown files here (the document open now is set aside with its unsaved changes, as for any
 // open), other own files with the system's program.
-async function followLink(link) {
-  if (!bridge || !link || link.startsWith("#")) return;
+export async function followLink(link) {
+  if (!hostBridge() || !link || link.startsWith("#")) return;
   let answer;
   try {
     answer = await hostInvoke("open_link", { url: link, document: currentPath });
@@ -149,7 +154,7 @@ function linkAtClick(event) {
   const at = { left: event.clientX, top: event.clientY };
   const target = event.target instanceof Element ? event.target : null;
   if (!target) return null;
-  if (sourceActive() && target.closest("#source-view")) {
+  if (sourceShown && target.closest("#source-view")) {
     const offset = sourceView.posAtCoords({ x: at.left, y: at.top });
     return offset === null ? null : linkAt(sourceText(), offset);
   }
@@ -179,7 +184,7 @@ function linkAtClick(event) {
 
 // A Ctrl+click (Cmd on macOS) on link syntax in the text follows the link; a plain click places
 // the caret as always.
-function onSourceLinkClick(event) {
+export function onSourceLinkClick(event) {
   if (!(event.ctrlKey || event.metaKey) || event.button !== 0) return;
   const link = linkAtClick(event);
   if (!link) return;
@@ -187,6 +192,6 @@ function onSourceLinkClick(event) {
   followLink(link);
 }
 
-function startOwnFiles() {
+export function startOwnFiles() {
   showMissingImages();
 }

@@ -1,6 +1,12 @@
 // Pasted and dropped images become files beside the document, linked by a relative path, never
 // base64 text inside it. An untitled document shows them from memory and writes them beside the file
 // when it is first saved; the saved text links the files.
+import { hostInvoke } from "./shared/host.js";
+import { showNotice } from "./shared/notices.js";
+import { currentPath } from "./document-state.js";
+import { failureReason } from "./document.js";
+import { ownImageAddress } from "./rendering.js";
+import { fileLabel } from "./window-title.js";
 
 const IMAGE_EXTENSIONS = {
   "image/png": "png",
@@ -18,7 +24,9 @@ const heldImages = new Map();
 // folder ("folder/link" -> object URL).
 const shownImages = new Map();
 
-function penwickShownImage(link) {
+// Where the rich editor draws a picture it was given by link (a library patch asks, through
+// window.penwick.shownImage).
+export function shownImage(link) {
   return (currentPath && shownImages.get(folderOf(currentPath) + "/" + link)) || ownImageAddress(link);
 }
 
@@ -58,7 +66,7 @@ async function writeImageInto(folder, blob) {
 }
 
 // The editor's image hook: a saved document gets the file now, an untitled one when it is saved.
-async function addImageBlobHook(blob, insert) {
+export async function addImageBlobHook(blob, insert) {
   const alt = "image";
   if (!currentPath) {
     const url = URL.createObjectURL(blob);
@@ -77,7 +85,7 @@ async function addImageBlobHook(blob, insert) {
 
 // The text to save at `path`: every held image it shows is written beside it (once per folder)
 // and linked there instead of from memory.
-async function placeHeldImages(contents, path) {
+export async function placeHeldImages(contents, path) {
   if (heldImages.size === 0) return contents;
   const folder = folderOf(path);
   let placed = contents;

@@ -2,7 +2,9 @@
 // never shown, so that its renderer, not the editor's, does the rendering and the printing. The
 // host hands it the job through the web channel (`printJob`) and prints the page once it is told
 // that the layout is done.
-"use strict";
+import { errorText } from "./shared/host.js";
+import { CHART_SCRIPTS, loadScript } from "./late-libraries.js";
+import { contentOptions, showMissingImages, useOwnFiles } from "./rendering.js";
 
 // A page's content height in CSS pixels: A4 less the top and bottom margins the host prints with.
 const PAGE_CONTENT_HEIGHT = ((297 - 12 - 14) / 25.4) * 96;
@@ -245,7 +247,7 @@ async function layOut(job) {
   document.body.appendChild(body);
   const markdown = String(job.markdown || "");
   // The editor's grant for the document's own pictures.
-  ownFilesPath = typeof job.files === "string" ? job.files : null;
+  useOwnFiles(typeof job.files === "string" ? job.files : null);
   const hasCharts = /^\s*\$\$chart\s*$/m.test(markdown);
   if (hasCharts) await loadCharts();
   renderBody(markdown, body);

@@ -1,7 +1,6 @@
 // How a document's Markdown becomes HTML, the same in the editor and on the print page: the
 // sanitizer, the document's own pictures, the content plugins, and the bounds beyond which a chart
 // or a diagram is not drawn.
-"use strict";
 
 const SANITIZE_OPTIONS = {
   ADD_ATTR: ["rel", "target", "hreflang", "type"],
@@ -9,7 +8,7 @@ const SANITIZE_OPTIONS = {
     "title", "object", "base", "iframe", "embed"],
 };
 
-function sanitizeHTML(html) {
+export function sanitizeHTML(html) {
   return DOMPurify.sanitize(html, SANITIZE_OPTIONS);
 }
 
@@ -17,20 +16,24 @@ function sanitizeHTML(html) {
 
 // The grant under which the host serves the open document's own files ("/own/<token>"); none for
 // a document that has no folder yet.
-let ownFilesPath = null;
+export let ownFilesPath = null;
+
+export function useOwnFiles(granted) {
+  ownFilesPath = granted;
+}
 
 // A scheme of two letters or more: a drive letter ("C:") is no scheme.
 const HAS_SCHEME = /^[a-z][a-z0-9+.-]+:/i;
 
 // Where the page loads a picture that the document links: a web, data or memory address as it
 // is, anything else as one of the document's own files, which the host serves when it is one.
-function ownImageAddress(link) {
+export function ownImageAddress(link) {
   if (typeof link !== "string" || link === "" || HAS_SCHEME.test(link)) return link;
   return new URL((ownFilesPath || "/own/none") + "?link=" + encodeURIComponent(link), location.href).href;
 }
 
 // The link as the document writes it, for an address made by ownImageAddress.
-function linkOfOwnAddress(address) {
+export function linkOfOwnAddress(address) {
   try {
     const url = new URL(address, location.href);
     if (url.origin !== location.origin || !url.pathname.startsWith("/own/")) return null;
@@ -68,7 +71,7 @@ function onImageLoadOrError(event) {
 }
 
 // Load and error events do not bubble; the page hears them on their way down.
-function showMissingImages() {
+export function showMissingImages() {
   document.addEventListener("error", onImageLoadOrError, true);
   document.addEventListener("load", onImageLoadOrError, true);
 }
@@ -108,7 +111,7 @@ function chartValueCount(text) {
 }
 
 // Why a chart or diagram is not drawn, or null when it is.
-function refusalOf(kind, text) {
+export function refusalOf(kind, text) {
   const number = (n) => n.toLocaleString("en-US");
   if (kind === "chart") {
     if (text.length > CHART_MAX_LENGTH) {
@@ -133,7 +136,7 @@ function refusedBlock(message) {
 }
 
 // Wraps a plugin so that its blocks of these kinds beyond the bounds render as a note instead.
-function bounded(plugin, kinds) {
+export function bounded(plugin, kinds) {
   return (context, options) => {
     const made = plugin(context, options);
     const renderers = { ...made.toHTMLRenderers };
@@ -151,7 +154,7 @@ function bounded(plugin, kinds) {
 
 // The options that decide the document's HTML, for the editor and for a viewer of the same text.
 // `chartPlugin` is the plugin that draws charts (the editor's loads the chart library when first used).
-function contentOptions(chartPlugin) {
+export function contentOptions(chartPlugin) {
   const { codeSyntaxHighlight, colorSyntax, tableMergedCell, uml } = toastui.Editor.plugin;
   return {
     customHTMLSanitizer: sanitizeHTML,

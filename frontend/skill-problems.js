@@ -1,8 +1,12 @@
 // A skill's problems while it is written: for a file named SKILL.md the host checks the text as it
 // would be saved, a moment after the typing pauses; the details bar marks the name and description
-// fields, and a compact line under it lists the other problems, each leading to its line. Uses the
-// page state of editor.js and composeContent of document.js.
-"use strict";
+// fields, and a compact line under it lists the other problems, each leading to its line.
+import { errorText, hostBridge, hostInvoke } from "./shared/host.js";
+import { showNotice } from "./shared/notices.js";
+import { fmBar } from "./details-bar.js";
+import { bodyEdited, currentPath, editor } from "./document-state.js";
+import { bodyToSave, composeContent } from "./document.js";
+import { baseName } from "./window-title.js";
 
 const SKILL_CHECK_DELAY_MS = 350;
 // Composing an edited body holds the page, and a key pressed meanwhile waits: after an edit of the
@@ -25,20 +29,20 @@ let skillBodyComposed = null;
 let skillComposeMs = 0; // how long the last composing of the body took
 // What is shown: the problems of `path`, with the body they were found in and the number of file
 // lines before that body (a problem's line minus those is the line in the editor).
-let skillShown = null;
+export let skillShown = null;
 
 const isSkillFile = (path) => !!path && baseName(path) === "SKILL.md";
 const isFieldProblem = (problem) => skillFieldMarks.some((field) => field.key === problem.field);
 
-function forgetSkillBody() {
+export function forgetSkillBody() {
   skillBodyComposed = null;
 }
 
 // Called whenever the document, its path or its text may have changed.
-function checkSkillSoon() {
+export function checkSkillSoon() {
   clearTimeout(skillCheckTimer);
   skillCheckTimer = null;
-  if (!bridge || !isSkillFile(currentPath)) {
+  if (!hostBridge() || !isSkillFile(currentPath)) {
     skillCheckSerial++;
     showSkillProblems(null);
     return;
@@ -132,7 +136,7 @@ let skillShownKey = ""; // what the marks and the line show now, to leave them b
 
 // Shows `shown` (null: nothing). The fields carry their own problems; the line lists the rest, and
 // also the fields' problems while the details bar is hidden.
-function showSkillProblems(shown) {
+export function showSkillProblems(shown) {
   skillShown = shown;
   const problems = shown ? shown.problems : [];
   const barShown = !fmBar.hidden;

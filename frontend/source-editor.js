@@ -1,35 +1,42 @@
 // The Markdown source editor for large documents: the rich editor needs seconds per megabyte to
 // open a document and to follow typing, a plain source editor milliseconds. A document longer than
-// sourceEditorLength characters opens here; the person can move it into the rich editor on request. Uses the
-// page state and helpers of editor.js and document.js.
-"use strict";
+// sourceEditorLength characters opens here; the person can move it into the rich editor on request.
+import { showNotice } from "./shared/notices.js";
+import {
+  announceChange, bodyNotEdited, bodyOpenedAs, editor, forgetUndoHistory, showingSource, sourceShown, withoutChange,
+} from "./document-state.js";
+import { dismissFailure, onBodyChange } from "./document.js";
+import { frMatchFrom } from "./find-replace.js";
+import { loadSourceEditorLibrary } from "./late-libraries.js";
+import { darkModeButton, updateWordCount, wordCountEl } from "./toolbar.js";
+import { countWords } from "./words.js";
 
 // Measured in this webview: the rich editor opens 256 KiB in about 4 s and types with visible lag
 // from about 200 KB on; the source editor opens 10 MiB in well under a second.
-let sourceEditorLength = 200000;
+export let sourceEditorLength = 200000;
+
+// Benchmarks and tests move the bound to open a document in the editor they measure.
+export function setSourceEditorLength(length) {
+  sourceEditorLength = length;
+}
 // Past this the rich editor needs minutes and may run out of memory, which would lose the page.
 const RICH_EDITOR_LIMIT = 2000000;
 
-let sourceView = null;
-let sourceShown = false;
+export let sourceView = null;
 let sourceLoading = false;
 // The text's word count, kept up to date edit by edit.
-let sourceWords = 0;
+export let sourceWords = 0;
 
 const sourceRoot = document.getElementById("source-editor");
 const sourceBar = document.getElementById("source-bar");
 const sourceMount = document.getElementById("source-view");
 
-function sourceActive() {
-  return sourceShown;
-}
-
-function sourceText() {
+export function sourceText() {
   return sourceView.state.doc.toString();
 }
 
 // The editor's own make-up: what it shows and how it edits, without the page's listening.
-function sourceEditorExtensions() {
+export function sourceEditorExtensions() {
   const { EditorState } = CodeMirror.state;
   const { EditorView, keymap, drawSelection, highlightActiveLine } = CodeMirror.view;
   const { defaultKeymap, history, historyKeymap } = CodeMirror.commands;
@@ -48,7 +55,7 @@ function sourceEditorExtensions() {
   ];
 }
 
-function sourceExtensions() {
+export function sourceExtensions() {
   return [
     ...sourceEditorExtensions(),
     CodeMirror.view.EditorView.updateListener.of((update) => {
@@ -109,7 +116,13 @@ function mirrorToolbarItems() {
 // with a Blob; with null when `stillWanted` says no or the text changed meanwhile, or when the
 // text holds half a surrogate pair alone (then the text itself goes, and gets its exact error).
 let sourceSliceLength = 1 << 19;
-async function sourceBytesWhenIdle(stillWanted) {
+
+// Tests make the slices small, to see a change come between two of them.
+export function setSourceSliceLength(length) {
+  sourceSliceLength = length;
+}
+
+export async function sourceBytesWhenIdle(stillWanted) {
   const doc = sourceView.state.doc;
   const encoder = new TextEncoder();
   const parts = [];
@@ -133,14 +146,14 @@ async function sourceBytesWhenIdle(stillWanted) {
 
 // Settles once the editor for this body is in the page: a body that the source editor takes needs
 // its library, which is loaded the first time. Call it before putting the body in place.
-function sourceEditorReady(markdown) {
+export function sourceEditorReady(markdown) {
   if (markdown.length <= sourceEditorLength || typeof CodeMirror !== "undefined") return Promise.resolve();
   return loadSourceEditorLibrary();
 }
 
 // Puts the text into the source editor, with a fresh undo history; answers false for a text that
 // the rich editor takes.
-function loadSourceBody(markdown) {
+export function loadSourceBody(markdown) {
   if (markdown.length <= sourceEditorLength) return false;
   if (typeof CodeMirror === "undefined") throw new Error("the source editor is not loaded");
   const wasShown = sourceShown;
@@ -164,7 +177,7 @@ function loadSourceBody(markdown) {
   sourceWords = countWords(markdown);
   // The rich editor lets go of the document it held.
   if (!wasShown) withoutChange(() => editor.setMarkdown("", false));
-  bodyEdited = false;
+  bodyNotEdited();
   if (markdown.length > RICH_EDITOR_LIMIT) {
     showNotice("This document is large, so it opened in the Markdown source editor.",
       { kind: "info", key: "source-editor", timeout: 12000 });
@@ -177,13 +190,13 @@ function loadSourceBody(markdown) {
 }
 
 function showSourceEditor(show) {
-  sourceShown = show;
+  showingSource(show);
   sourceRoot.hidden = !show;
   document.getElementById("editor").hidden = show;
 }
 
 // Leaves the source editor for the rich one without carrying text over (a new document is loaded).
-function leaveSourceEditor() {
+export function leaveSourceEditor() {
   if (!sourceShown) return;
   showSourceEditor(false);
   sourceView.setState(CodeMirror.state.EditorState.create({ doc: "", extensions: sourceExtensions() }));
@@ -192,7 +205,7 @@ function leaveSourceEditor() {
 
 // The person asked for the rich editor: the text as it stands goes there, and what was not
 // changed there is written back as it is.
-function openInRichEditor() {
+export function openInRichEditor() {
   if (!sourceShown) return;
   const length = sourceView.state.doc.length;
   if (length > RICH_EDITOR_LIMIT) {
@@ -214,15 +227,14 @@ function moveToRichEditor() {
   const text = sourceText();
   withoutChange(() => editor.setMarkdown(text, false));
   leaveSourceEditor();
-  bodyKeeper.setBaseline(text);
-  bodyEdited = false;
+  bodyOpenedAs(text);
   forgetUndoHistory();
-  updateTitle();
+  announceChange();
   updateWordCount();
   editor.focus();
 }
 
-function focusBody() {
+export function focusBody() {
   if (sourceShown) {
     sourceView.focus();
   } else {
@@ -247,14 +259,14 @@ function sourceSelect(from, to) {
 }
 
 // Selects the next match after the selection; answers whether there was one.
-function sourceFindNext(query) {
+export function sourceFindNext(query) {
   const match = sourceMatch(sourceText(), query, sourceView.state.selection.main.to);
   if (match) sourceSelect(match.from, match.to);
   return !!match;
 }
 
 // Replaces the first match at or after `from`; answers where the replacement ends, or -1.
-function sourceReplaceOne(query, replacement, from) {
+export function sourceReplaceOne(query, replacement, from) {
   const match = sourceMatch(sourceText(), query, from);
   if (!match) return -1;
   sourceView.dispatch({ changes: { from: match.from, to: match.to, insert: replacement } });
@@ -263,7 +275,7 @@ function sourceReplaceOne(query, replacement, from) {
 }
 
 // Replaces every match in one change; answers how many there were.
-function sourceReplaceAll(query, replacement) {
+export function sourceReplaceAll(query, replacement) {
   const changes = [];
   const text = sourceText();
   const pattern = sourcePattern(query);
@@ -272,20 +284,6 @@ function sourceReplaceAll(query, replacement) {
   }
   if (changes.length > 0) sourceView.dispatch({ changes });
   return changes.length;
-}
-
-/* ---------- Export ---------- */
-
-// The document as HTML for printing and PDF, rendered from the source text without the rich editor.
-function sourceHtml() {
-  const holder = document.createElement("div");
-  const viewer = toastui.Editor.factory({ el: holder, viewer: true, usageStatistics: false,
-    customHTMLSanitizer: sanitizeHTML, referenceDefinition: true, initialValue: sourceText() });
-  try {
-    return holder.querySelector(".toastui-editor-contents").innerHTML;
-  } finally {
-    viewer.destroy();
-  }
 }
 
 document.getElementById("source-to-rich").addEventListener("click", openInRichEditor);

@@ -1,7 +1,7 @@
 // Where the document is shown: each document opens at its top with the caret at its start, and a
 // switch between the rich and the Markdown editor keeps the same text at the same height in view.
-// Uses the page state of editor.js and source-editor.js.
-"use strict";
+import { editor, sourceShown, withoutChange } from "./document-state.js";
+import { sourceView } from "./source-editor.js";
 
 /* ---------- Opening at the top ---------- */
 
@@ -12,8 +12,8 @@ function scrollToTop(view) {
   view.dom.scrollTop = 0;
 }
 
-function showDocumentTop() {
-  if (sourceActive()) {
+export function showDocumentTop() {
+  if (sourceShown) {
     sourceView.dispatch({ selection: { anchor: 0 } });
     sourceView.scrollDOM.scrollTop = 0;
     return;
@@ -29,7 +29,7 @@ function showDocumentTop() {
 /* ---------- Keeping the view across a mode switch ---------- */
 
 // The start of each top-level block of a view's document.
-function blockStarts(doc) {
+export function blockStarts(doc) {
   const starts = [];
   doc.forEach((node, offset) => starts.push(offset));
   return starts;
@@ -40,7 +40,7 @@ const VISIBLE_PIXELS = 2;
 
 // The first top-level block whose box reaches below the top of the view, and how far its top lies
 // below the view's top (negative when it begins above).
-function topVisibleBlock(view) {
+export function topVisibleBlock(view) {
   const starts = blockStarts(view.state.doc);
   const top = view.dom.getBoundingClientRect().top;
   const box = (index) => {
@@ -60,7 +60,7 @@ function topVisibleBlock(view) {
 }
 
 // Scrolls the view so that its block `index` begins `offset` pixels below the view's top.
-function scrollBlockTo(view, index, offset) {
+export function scrollBlockTo(view, index, offset) {
   const starts = blockStarts(view.state.doc);
   const dom = view.nodeDOM(starts[Math.max(0, Math.min(index, starts.length - 1))]);
   if (!(dom instanceof Element)) return;
@@ -113,7 +113,7 @@ function recordBlockPlaces(root, enough = () => false) {
 // How many top-level nodes of the rich editor each top-level block of the reader's tree becomes, as
 // its converter makes them: none for a block it does not show, two for a paragraph right after a
 // paragraph (an empty one goes between), one for any other.
-function richNodeCounts(root) {
+export function richNodeCounts(root) {
   const convertors = editor.convertor.toWwConvertors;
   const counts = [];
   for (let node = root.firstChild; node; node = node.next) {
@@ -190,11 +190,17 @@ function markdownBlockAt(root, line) {
 }
 
 let pendingView = null;
+// Benchmarks switch the keeping off, to measure a switch without it.
+let keepingView = true;
+
+export function keepViewOnSwitch(keep) {
+  keepingView = keep;
+}
 
 // Before a switch: what is at the top of the editor that is shown now.
-function keepViewBeforeSwitch(mode) {
+export function keepViewBeforeSwitch(mode) {
   pendingView = null;
-  if (sourceActive()) return;
+  if (sourceShown || !keepingView) return;
   try {
     if (mode === "wysiwyg") {
       const { view } = editor.mdEditor;
@@ -218,7 +224,7 @@ function keepViewBeforeSwitch(mode) {
 }
 
 // After a switch: the same text at the same height, in the editor shown now.
-function keepViewAfterSwitch(mode) {
+export function keepViewAfterSwitch(mode) {
   delete editor.convertor.getInfoForPosSync;
   const kept = pendingView;
   pendingView = null;

@@ -10,6 +10,11 @@ export function errorText(error) {
   return String(error);
 }
 
+// The host's bridge, or null where the page runs without a host.
+export function hostBridge() {
+  return window.HostBridge || null;
+}
+
 // Invokes a host command; rejects with the error as text, also when there is no bridge.
 export function hostInvoke(command, args) {
   const bridge = window.HostBridge;

@@ -145,7 +145,7 @@ const PATCHES = [
   // the editor draws it from memory instead. The document keeps the link.
   ["@toast-ui/editor/dist/toastui-editor.js", "pasted images drawn from memory",
     String.raw`        image.src = imageUrl;`,
-    String.raw`        image.src = typeof penwickShownImage === 'function' ? penwickShownImage(imageUrl) : imageUrl;`],
+    String.raw`        image.src = window.penwick ? window.penwick.shownImage(imageUrl) : imageUrl;`],
   // Options read from a document must never reach Object.prototype ("__proto__.e: 3" once turned
   // every later lookup of "e" into 3); such keys are dropped, also inside JSON values.
   ["@toast-ui/editor-plugin-chart/dist/toastui-editor-plugin-chart.js", "chart option values keep off prototypes",

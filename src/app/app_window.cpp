@@ -158,7 +158,7 @@ void AppWindow::closeEvent(QCloseEvent* event) {
     QTimer::singleShot(kCloseWaitMilliseconds, this, [self] {
       if (self) self->close();
     });
-    m_page->runJavaScript("typeof draftBeforeClose === 'function' ? draftBeforeClose() : ''", 0,
+    m_page->runJavaScript("window.penwick ? window.penwick.draftBeforeClose() : ''", 0,
                           [self](const QVariant& record) {
                             if (!self) return;
                             Q_EMIT self->closing_draft(self, record.toString());

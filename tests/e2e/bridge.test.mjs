@@ -118,7 +118,7 @@ test('a page never leaves the program: navigation, links and new windows are ref
     await page.evaluate(attempt).catch(() => {});
     await sleep(400);
     assert.equal(page.url(), home);
-    assert.equal(await page.evaluate(() => typeof editor), 'object');
+    assert.equal(await page.evaluate(() => typeof penwick.editor), 'object');
   }
 
   // A clicked web link goes to the system browser instead.

@@ -234,11 +234,11 @@ test('chart libraries load when first used, and then draw and export as before',
   );
   const doc = path.join(app.home, 'chart.md');
   await fs.writeFile(doc, '# Chart\n\n$$chart\n,a,b\nx,1,2\ny,3,4\n$$\n\nAfter.\n');
-  assert.equal(await page.evaluate((p) => openPath(p), doc), true);
+  assert.equal(await page.evaluate((p) => penwick.openPath(p), doc), true);
   await page.waitForFunction(() => !!document.querySelector('.toastui-editor-ww-container [data-chart-id] canvas'), { timeout: 20000 });
 
   const pdf = path.join(app.home, 'chart.pdf');
-  await page.evaluate((p) => exportPdfTo(p), pdf);
+  await page.evaluate((p) => penwick.exportPdfTo(p), pdf);
   const bytes = await fs.readFile(pdf);
   assert.equal(bytes.subarray(0, 5).toString(), '%PDF-');
   assert.equal(await page.evaluate(() => document.querySelectorAll('#notices .notice.err').length), 0);

@@ -35,13 +35,13 @@ const knownCause = new Map(KNOWN.flatMap(([reason, numbers]) => numbers.map((num
 
 // Each example's steps, run in the page: what was saved and shown at each.
 function runExample(dir, number, mark, appended) {
-  const read = (name) => hostInvoke('read_file', { path: dir + name });
+  const read = (name) => penwick.modules.host.hostInvoke('read_file', { path: dir + name });
   const frame = () => new Promise((done) => requestAnimationFrame(() => done()));
   // The end of the first text a person can type into (before its own line breaks): not kept
   // source (raw HTML and the like).
   const firstText = () => {
     let at = null;
-    editor.wwEditor.view.state.doc.descendants((node, pos) => {
+    penwick.editor.wwEditor.view.state.doc.descendants((node, pos) => {
       if (at !== null || node.type.name === 'widget' || node.type.name === 'htmlComment' || node.attrs.htmlBlock) return false;
       if (node.isText && node.text.length > 0) at = pos + node.text.replace(/\n+$/, '').length;
       return true;
@@ -49,35 +49,35 @@ function runExample(dir, number, mark, appended) {
     return at;
   };
   const typeAt = async (at, text) => {
-    const { view } = editor.wwEditor;
+    const { view } = penwick.editor.wwEditor;
     view.dispatch(view.state.tr.insertText(text, at));
     await frame();
   };
   return (async () => {
     const out = {};
-    out.opened = await openPath(`${dir}${number}.md`);
-    await doSave();
+    out.opened = await penwick.openPath(`${dir}${number}.md`);
+    await penwick.doSave();
     out.saved = await read(`${number}.md`);
-    out.body = parseFrontmatter(out.saved).body;
-    editor.changeMode('markdown', true);
-    out.markdown = editor.getMarkdown();
-    editor.changeMode('wysiwyg', true);
-    out.dirtyAfterSwitch = dirty;
-    await openPath(`${dir}${number}-appended.md`);
+    out.body = penwick.modules.frontmatter.parseFrontmatter(out.saved).body;
+    penwick.editor.changeMode('markdown', true);
+    out.markdown = penwick.editor.getMarkdown();
+    penwick.editor.changeMode('wysiwyg', true);
+    out.dirtyAfterSwitch = penwick.dirty;
+    await penwick.openPath(`${dir}${number}-appended.md`);
     let at = null;
-    editor.wwEditor.view.state.doc.descendants((node, pos) => {
+    penwick.editor.wwEditor.view.state.doc.descendants((node, pos) => {
       if (node.isText && node.text.includes(appended)) at = pos + node.text.indexOf(appended) + appended.length;
     });
     if (at !== null) {
       await typeAt(at, ' edited');
-      await doSave();
+      await penwick.doSave();
       out.appended = await read(`${number}-appended.md`);
     }
-    await openPath(`${dir}${number}-edited.md`);
+    await penwick.openPath(`${dir}${number}-edited.md`);
     at = firstText();
     if (at !== null) {
       await typeAt(at, mark);
-      await doSave();
+      await penwick.doSave();
       out.edited = await read(`${number}-edited.md`);
     }
     return out;

@@ -19,7 +19,7 @@ const PNG = Buffer.from(
   'base64',
 );
 
-const markdown = (page) => page.evaluate(() => editor.getMarkdown());
+const markdown = (page) => page.evaluate(() => penwick.editor.getMarkdown());
 
 describe('desktop habits', () => {
   let ctx;
@@ -39,7 +39,7 @@ describe('desktop habits', () => {
   it('F10 opens the menu bar; the arrow keys and Enter reach Save As, which adds .md to a bare name', async () => {
     const { app, page } = ctx;
     await openFile(page, path.join(home, 'notes/start.md'));
-    await page.evaluate(() => editor.focus());
+    await page.evaluate(() => penwick.editor.focus());
     await app.xdotool('key', 'F10');
     await waitFor(async () => (await popups(app)).length === 1, { message: 'the first menu open' });
     await shot(app, 'f10');
@@ -72,8 +72,8 @@ describe('desktop habits', () => {
 
   it('a misspelt word is offered its correction on right-click, and the correction replaces it', async () => {
     const { app, page } = ctx;
-    await page.evaluate(() => doNew());
-    await page.evaluate(() => editor.focus());
+    await page.evaluate(() => penwick.doNew());
+    await page.evaluate(() => penwick.editor.focus());
     await typeText(app, 'I wrote thsi line ');
     // The spelling service marks words a moment after they are typed.
     await sleep(1500);
@@ -129,7 +129,7 @@ describe('desktop habits', () => {
       () => page.evaluate((link) => {
         const image = [...document.querySelectorAll('.toastui-editor-ww-container img')].find((img) =>
           img.src.startsWith('blob:'));
-        return image && image.complete && image.naturalWidth === 2 && editor.getMarkdown().includes(link);
+        return image && image.complete && image.naturalWidth === 2 && penwick.editor.getMarkdown().includes(link);
       }, added[0]),
       { message: 'the pasted image drawn in the editor' },
     );
@@ -140,13 +140,13 @@ describe('desktop habits', () => {
 
   it('an untitled document keeps a pasted image until it is saved, then writes it beside the file', async () => {
     const { page } = ctx;
-    await page.evaluate(() => doNew());
+    await page.evaluate(() => penwick.doNew());
     await pasteImage(page, PNG);
     await waitFor(async () => /!\[image\]\(blob:/.test(await markdown(page)), { message: 'the image held in memory' });
     const folder = path.join(home, 'untitled-target');
     fs.mkdirSync(folder);
     const target = path.join(folder, 'with-image.md');
-    await page.evaluate((p) => writeTo(p), target);
+    await page.evaluate((p) => penwick.writeTo(p), target);
     const images = fs.readdirSync(folder).filter((name) => name.endsWith('.png'));
     assert.equal(images.length, 1);
     assert.deepEqual(fs.readFileSync(path.join(folder, images[0])), PNG);
@@ -154,7 +154,7 @@ describe('desktop habits', () => {
     assert.ok(saved.includes(`![image](${images[0]})`), saved);
     assert.doesNotMatch(saved, /blob:/);
     // Saved again, the image is not written a second time.
-    await page.evaluate((p) => writeTo(p), target);
+    await page.evaluate((p) => penwick.writeTo(p), target);
     assert.equal(fs.readdirSync(folder).filter((name) => name.endsWith('.png')).length, 1);
   });
 });
@@ -176,7 +176,7 @@ describe('dark mode', () => {
       const { page } = first;
       assert.ok((await brightness(page, '#fm-bar')) > 200, 'light to begin with');
       await page.click('button[aria-label="Toggle dark mode"]');
-      await page.evaluate(() => showNotice('Saved.', {}));
+      await page.evaluate(() => penwick.modules.notices.showNotice('Saved.', {}));
       await page.evaluate(() => { document.getElementById('fr-dialog').hidden = false; });
       for (const part of ['#fm-bar', '#fm-name', '.notice', '#fr-dialog', '.toastui-editor-defaultUI']) {
         assert.ok((await brightness(page, part)) < 60, `${part} dark`);

@@ -35,10 +35,10 @@ function sequence(length, seed) {
 
 // The rich editor's text as a person reads it, and its paragraphs as HTML: the lines of a
 // paragraph that the file broke softly are one paragraph, as they are on the page.
-const shownText = (page) => page.evaluate(() => editor.wwEditor.view.dom.innerText);
+const shownText = (page) => page.evaluate(() => penwick.editor.wwEditor.view.dom.innerText);
 const shownHtml = (page) => page.evaluate(() => {
   const blocks = [];
-  for (const el of editor.wwEditor.view.dom.children) {
+  for (const el of penwick.editor.wwEditor.view.dom.children) {
     const text = el.textContent;
     if (el.tagName === 'P' && text === '') continue;
     if (el.tagName === 'P' && el.hasAttribute('data-soft-break') && blocks.length) blocks[blocks.length - 1].text += '\n' + text;
@@ -91,7 +91,7 @@ describe('what the rich editor writes reads the same everywhere', () => {
       }
       if (action === 'switch') {
         await switchMode(page, 'markdown');
-        assert.equal(await page.evaluate(() => editor.getMarkdown()), bodyOf(original), where);
+        assert.equal(await page.evaluate(() => penwick.editor.getMarkdown()), bodyOf(original), where);
         await switchMode(page, 'wysiwyg');
         assert.equal(await shownText(page), shown, where);
       } else if (action === 'undo') {
@@ -186,12 +186,12 @@ describe('what the rich editor writes reads the same everywhere', () => {
   });
 
   it('paragraphs made with Enter in a new document, and inside a softly broken one, are paragraphs to every reader', async () => {
-    await page.evaluate(() => doNew());
+    await page.evaluate(() => penwick.doNew());
     await page.click('.toastui-editor-ww-container .ProseMirror');
     await page.keyboard.type('First.');
     await page.keyboard.press('Enter');
     await page.keyboard.type('Second.');
-    const typed = await page.evaluate(() => bodyToSave());
+    const typed = await page.evaluate(() => penwick.modules.document.bodyToSave());
     assert.equal(typed, 'First.\n\nSecond.');
     assert.equal(plainHtml(typed), await shownHtml(page));
 

@@ -17,7 +17,7 @@ const files = { 'skills/keeper/SKILL.md': SKILL, 'notes/other.md': OTHER };
 const notices = (page) => page.$$eval('#notices .notice', (els) => els.map((el) => el.querySelector('.notice-text').textContent));
 const draftFiles = (app) => (fs.existsSync(app.stateDir) ? fs.readdirSync(app.stateDir).filter((f) => f.startsWith('draft-')) : []);
 const draftTexts = (app) => draftFiles(app).map((f) => fs.readFileSync(path.join(app.stateDir, f), 'utf8'));
-const markdown = (page) => page.evaluate(() => editor.getMarkdown());
+const markdown = (page) => page.evaluate(() => penwick.editor.getMarkdown());
 const description = (page) => page.$eval('#fm-desc', (el) => el.value);
 
 // Clicks an action of the notice whose text matches.
@@ -87,12 +87,12 @@ describe('drafts come back at the next start', () => {
     try {
       let page = await editorPage(app);
       await openFile(page, file);
-      assert.equal(await page.evaluate(() => sourceActive()), true, 'a document this long opens in the source editor');
+      assert.equal(await page.evaluate(() => penwick.modules.state.sourceShown), true, 'a document this long opens in the source editor');
       // Its draft is encoded in slices: short ones here, so that many a slice ends inside a pair.
       await page.evaluate(() => {
-        sourceSliceLength = 1000;
-        sourceView.focus();
-        sourceView.dispatch({ selection: { anchor: sourceView.state.doc.line(1).to } });
+        penwick.modules.sourceEditor.setSourceSliceLength(1000);
+        penwick.modules.sourceEditor.sourceView.focus();
+        penwick.modules.sourceEditor.sourceView.dispatch({ selection: { anchor: penwick.modules.sourceEditor.sourceView.state.doc.line(1).to } });
       });
       await page.keyboard.type(' typed before the kill');
       const expected = body.replace('# Long', '# Long typed before the kill');
@@ -101,7 +101,7 @@ describe('drafts come back at the next start', () => {
       ({ app, page } = await restarted(app));
       await waitFor(async () => (await pageState(page)).dirty, { message: 'the draft restored' });
       assert.equal((await pageState(page)).path, file);
-      assert.equal(await page.evaluate(() => sourceText()), expected);
+      assert.equal(await page.evaluate(() => penwick.modules.sourceEditor.sourceText()), expected);
       await save(page);
       assert.equal(fs.readFileSync(file, 'utf8'), expected);
     } finally {
@@ -227,7 +227,7 @@ describe('a document replaced by another comes back', () => {
 
   it('Throw away removes the draft for good', async () => {
     await editSkill(page, app, 'thrown away');
-    await page.evaluate(() => doNew());
+    await page.evaluate(() => penwick.doNew());
     await waitFor(() => draftTexts(app).some((t) => t.includes('thrown away') && t.includes('"replaced":true')),
       { message: 'the set-aside draft on disk' });
     await noticeAction(page, /were set aside/, 'Throw away');

@@ -1,10 +1,10 @@
 // Helpers for end-to-end tests that open, edit and save documents in the real editor page.
 import { Parser, HtmlRenderer } from 'commonmark';
 
-export const openFile = (page, file) => page.evaluate((p) => openPath(p), file);
-export const save = (page) => page.evaluate(() => doSave());
+export const openFile = (page, file) => page.evaluate((p) => penwick.openPath(p), file);
+export const save = (page) => page.evaluate(() => penwick.doSave());
 export const pageState = (page) =>
-  page.evaluate(() => ({ dirty, title: document.title, path: currentPath, wysiwyg: editor.isWysiwygMode() }));
+  page.evaluate(() => ({ dirty: penwick.dirty, title: document.title, path: penwick.currentPath, wysiwyg: penwick.editor.isWysiwygMode() }));
 
 // Switches modes with the editor's own mode switch below the text, as a person does.
 export async function switchMode(page, mode) {
@@ -13,14 +13,14 @@ export async function switchMode(page, mode) {
   const text = await tab.evaluate((el) => el.textContent.trim());
   if (text !== label) throw new Error(`the inactive mode tab reads ${text}, not ${label}`);
   await tab.click();
-  await page.waitForFunction((mode) => editor.mode === mode, {}, mode);
+  await page.waitForFunction((mode) => penwick.editor.mode === mode, {}, mode);
 }
 
 // Puts the caret right after the first occurrence of `after` in the WYSIWYG text (or at the start
 // of the block numbered `block` when `after` is a number) and types `text` with the keyboard.
 export async function typeInWysiwyg(page, after, text) {
   const placed = await page.evaluate((after) => {
-    const { doc } = editor.wwEditor.view.state;
+    const { doc } = penwick.editor.wwEditor.view.state;
     let at = null;
     if (typeof after === 'number') {
       let offset = 0;
@@ -39,14 +39,14 @@ export async function typeInWysiwyg(page, after, text) {
       });
     }
     if (at === null) return false;
-    editor.focus();
-    editor.wwEditor.setSelection(at, at);
+    penwick.editor.focus();
+    penwick.editor.wwEditor.setSelection(at, at);
     return true;
   }, after);
   if (!placed) throw new Error(`no place to type after ${JSON.stringify(after)}`);
   // The editor reads the new selection back from the page on its selectionchange event; a key
   // that arrives before then can be dropped, as happens when the focus has just left a field.
-  await page.waitForFunction(() => editor.wwEditor.view.hasFocus());
+  await page.waitForFunction(() => penwick.editor.wwEditor.view.hasFocus());
   await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
   await page.keyboard.type(text);
 }
@@ -57,7 +57,7 @@ export function pasteImage(page, bytes) {
     const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
     const transfer = new DataTransfer();
     transfer.items.add(new File([bytes], 'image.png', { type: 'image/png' }));
-    editor.focus();
+    penwick.editor.focus();
     const target = document.querySelector('.toastui-editor-ww-container .ProseMirror');
     target.dispatchEvent(new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true }));
   }, bytes.toString('base64'));

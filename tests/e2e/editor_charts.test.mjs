@@ -58,7 +58,7 @@ describe('charts, diagrams and code blocks', () => {
   after(async () => app && app.close());
 
   const alive = async (label) => {
-    assert.equal(await page.evaluate(() => window.__samePage === true && typeof editor === 'object'), true,
+    assert.equal(await page.evaluate(() => window.__samePage === true && typeof penwick.editor === 'object'), true,
       `${label}: the page was not lost`);
   };
 
@@ -108,7 +108,7 @@ describe('charts, diagrams and code blocks', () => {
   });
 
   it('a chart typed character by character in Markdown mode, with its preview showing', async () => {
-    await page.evaluate(() => doNew());
+    await page.evaluate(() => penwick.doNew());
     await switchMode(page, 'markdown');
     await page.click('.toastui-editor-md-tab-container .tab-item:nth-child(1)');
     await page.click('.toastui-editor-md-container .ProseMirror');
@@ -120,7 +120,7 @@ describe('charts, diagrams and code blocks', () => {
     await switchMode(page, 'wysiwyg');
     await sleep(800);
     await alive('typed, then WYSIWYG');
-    const typed = await page.evaluate(() => editor.getMarkdown());
+    const typed = await page.evaluate(() => penwick.editor.getMarkdown());
     assert.equal(await chartState(), 'drawn', typed);
   });
 

@@ -16,7 +16,7 @@ describe('one document at a time', () => {
   let app;
   let page;
   const file = (name) => path.join(app.home, 'docs', name);
-  const body = () => page.evaluate(() => editor.getMarkdown());
+  const body = () => page.evaluate(() => penwick.editor.getMarkdown());
   const undo = async (times = 3) => {
     for (let i = 0; i < times; i++) {
       await page.keyboard.down('Control');
@@ -54,7 +54,7 @@ describe('one document at a time', () => {
 
   it('undo after New, and after opening from Open Recent, stays in that document', async () => {
     await openFile(page, file('first.md'));
-    await page.evaluate(() => onMenu({ payload: 'new' }));
+    await page.evaluate(() => penwick.onMenu({ payload: 'new' }));
     await page.click('.toastui-editor-ww-container .ProseMirror');
     await undo();
     assert.equal(await body(), '');

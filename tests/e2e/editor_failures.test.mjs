@@ -58,7 +58,7 @@ describe('failures are shown', () => {
     await openFile(page, file('note.md'));
     assert.deepEqual(await notices(page), [], 'a good open clears the old notice');
     await typeInWysiwyg(page, 'Some text', ' edited');
-    const before = await page.evaluate(() => ({ ...{ dirty, path: currentPath, title: document.title }, body: editor.getMarkdown() }));
+    const before = await page.evaluate(() => ({ ...{ dirty: penwick.dirty, path: penwick.currentPath, title: document.title }, body: penwick.editor.getMarkdown() }));
     const cases = [
       ['latin1.md', 'it is not UTF-8 text'],
       ['missing.md', 'No such file or directory (os error 2)'],
@@ -66,7 +66,7 @@ describe('failures are shown', () => {
     for (const [name, reason] of cases) {
       assert.equal(await openFile(page, file(name)), false);
       assert.deepEqual(await notices(page), [{ kind: 'err', text: `Could not open \u201C${name}\u201D: ${reason}` }]);
-      const after = await page.evaluate(() => ({ ...{ dirty, path: currentPath, title: document.title }, body: editor.getMarkdown() }));
+      const after = await page.evaluate(() => ({ ...{ dirty: penwick.dirty, path: penwick.currentPath, title: document.title }, body: penwick.editor.getMarkdown() }));
       assert.deepEqual(after, before, name);
     }
   });
@@ -99,7 +99,7 @@ describe('failures are shown', () => {
     await openFile(page, file('gone/inside.md'));
     await typeInWysiwyg(page, 'Some text', ' kept');
     fs.rmSync(file('gone'), { recursive: true });
-    await page.evaluate(() => onMenu({ payload: 'save' }));
+    await page.evaluate(() => penwick.onMenu({ payload: 'save' }));
     // Watching the file, the page may also have said that it went from the disk; the failed save
     // has its own error notice (beside those of the failures before it).
     const failure = await waitFor(async () => (await notices(page)).find((n) => n.kind === 'err' && n.text.includes('inside.md')),
@@ -108,7 +108,7 @@ describe('failures are shown', () => {
     assert.equal((await pageState(page)).title, '\u25CF inside.md \u2014 Penwick');
     // The notice took no focus: the next keys still go into the text.
     await page.keyboard.type(' and on');
-    assert.match(await page.evaluate(() => editor.getMarkdown()), /Some text kept and on/);
+    assert.match(await page.evaluate(() => penwick.editor.getMarkdown()), /Some text kept and on/);
     await app.screenshot(path.join(repoRoot, 'tests/e2e/artifacts/failure-notice-light.png'));
   });
 

@@ -31,7 +31,7 @@ describe('document files', () => {
       description: document.getElementById('fm-desc').value,
       note: document.getElementById('fm-note').textContent,
       barHidden: document.getElementById('fm-bar').hidden,
-      markdown: editor.getMarkdown(),
+      markdown: penwick.editor.getMarkdown(),
       words: document.querySelector('.wordcount-toolbar-item').textContent,
     }));
 
@@ -73,25 +73,25 @@ describe('document files', () => {
       field.dispatchEvent(new Event('input', { bubbles: true }));
     });
     assert.equal(await page.title(), '\u25CF report/SKILL.md \u2014 Penwick');
-    await page.evaluate(() => onMenu({ payload: 'save' }));
+    await page.evaluate(() => penwick.onMenu({ payload: 'save' }));
     await page.waitForFunction(() => document.title === 'report/SKILL.md \u2014 Penwick');
     assert.equal(await fs.readFile(skill, 'utf8'), SKILL.replace('name: report-writer', 'name: report-writer-2'));
   });
 
   it('leaves everything as it was when a read fails', async () => {
     const before = await state();
-    await page.evaluate((p) => openPath(p), file('skills/missing/SKILL.md'));
+    await page.evaluate((p) => penwick.openPath(p), file('skills/missing/SKILL.md'));
     assert.deepEqual(await state(), before);
   });
 
   it('opens a txt file, and New empties document and bar', async () => {
-    await page.evaluate((p) => openPath(p), file('notes/todo.txt'));
+    await page.evaluate((p) => penwick.openPath(p), file('notes/todo.txt'));
     const txt = await state();
     assert.equal(txt.title, 'todo.txt \u2014 Penwick');
     assert.deepEqual([txt.name, txt.description, txt.note], ['', '', '']);
     assert.equal(txt.words, '3 words');
 
-    await page.evaluate(() => onMenu({ payload: 'new' }));
+    await page.evaluate(() => penwick.onMenu({ payload: 'new' }));
     const fresh = await state();
     assert.deepEqual(fresh, { ...fresh, title: 'Untitled \u2014 Penwick', name: '', description: '', note: '',
       markdown: '', words: '0 words' });
@@ -102,9 +102,9 @@ describe('document files', () => {
     await page.click('.toastui-editor-ww-container .ProseMirror');
     await page.keyboard.type('Fresh words here');
     assert.equal(await page.title(), '\u25CF Untitled \u2014 Penwick');
-    await page.evaluate((p) => writeTo(p), target);
+    await page.evaluate((p) => penwick.writeTo(p), target);
     assert.equal(await page.title(), 'new.md \u2014 Penwick');
-    assert.equal(await fs.readFile(target, 'utf8'), await page.evaluate(() => editor.getMarkdown()));
+    assert.equal(await fs.readFile(target, 'utf8'), await page.evaluate(() => penwick.editor.getMarkdown()));
     assert.equal((await fs.readFile(target, 'utf8')).trim(), 'Fresh words here');
     assert.ok(!(await app.readSettings()).recent.includes(target), 'saving does not touch the recent list');
   });
@@ -112,7 +112,7 @@ describe('document files', () => {
   it('keeps the document and its dirty title when a write fails', async () => {
     await page.keyboard.type(' more');
     const before = await state();
-    await page.evaluate((p) => writeTo(p), file('notes'));
+    await page.evaluate((p) => penwick.writeTo(p), file('notes'));
     assert.deepEqual(await state(), before);
     assert.ok(before.title.startsWith('\u25CF '));
   });

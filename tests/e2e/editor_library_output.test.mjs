@@ -76,27 +76,27 @@ const digest = (value) => crypto.createHash('sha256').update(JSON.stringify(valu
 // Everything the library produces for one document, taken in the page.
 function outputsInPage(text) {
   const frame = () => new Promise((done) => setTimeout(done, 0));
-  const mdDoc = () => JSON.stringify(editor.mdEditor.view.state.doc.toJSON());
+  const mdDoc = () => JSON.stringify(penwick.editor.mdEditor.view.state.doc.toJSON());
   // Node numbers count every parse the page ever made, the mark on the caret's block follows the
   // caret, and the library leaves the line breaks between replaced blocks behind: none is output.
   // A picture's address is the page's own (the document's pictures are served beside it), and so
   // are the marks of a missing one: the library's output is the picture as written.
-  const preview = () => editor.preview.previewContent.innerHTML.replace(/ data-nodeid="\d+"/g, '')
+  const preview = () => penwick.editor.preview.previewContent.innerHTML.replace(/ data-nodeid="\d+"/g, '')
     .replace(/src="penwick:\/\/app\/own\/[^"?]*\?link=([^"]*)"/g, (_, link) => `src="${decodeURIComponent(link)}"`)
     .replace(/ data-own-title="[^"]*"| class="image-missing"| title="Missing picture: [^"]*"/g, '')
     .replace(/ ?toastui-editor-md-preview-highlight/g, '').replace(/ class=""/g, '').replace(/>\s+</g, '><').trim();
   return (async () => {
     const out = {};
-    editor.changeMode('wysiwyg', true);
-    editor.setMarkdown(text, false);
-    out.wysiwygMarkdown = editor.getMarkdown();
-    editor.changeMode('markdown', true);
-    editor.changePreviewStyle('vertical');
-    editor.setMarkdown(text, false);
+    penwick.editor.changeMode('wysiwyg', true);
+    penwick.editor.setMarkdown(text, false);
+    out.wysiwygMarkdown = penwick.editor.getMarkdown();
+    penwick.editor.changeMode('markdown', true);
+    penwick.editor.changePreviewStyle('vertical');
+    penwick.editor.setMarkdown(text, false);
     await frame();
     out.highlighted = mdDoc();
     out.preview = preview();
-    const { view } = editor.mdEditor;
+    const { view } = penwick.editor.mdEditor;
     const middle = view.state.doc.child(Math.floor(view.state.doc.childCount / 2));
     let at = 0;
     view.state.doc.forEach((node, pos) => {
@@ -107,13 +107,13 @@ function outputsInPage(text) {
     view.dispatch(view.state.tr.insertText('Typed *here* and `there`', at, at));
     await frame();
     out.edited = mdDoc();
-    out.editedMarkdown = editor.getMarkdown();
+    out.editedMarkdown = penwick.editor.getMarkdown();
     out.editedPreview = preview();
-    editor.exec('undo');
+    penwick.editor.exec('undo');
     await frame();
     out.undone = mdDoc();
-    editor.changePreviewStyle('tab');
-    editor.changeMode('wysiwyg', true);
+    penwick.editor.changePreviewStyle('tab');
+    penwick.editor.changeMode('wysiwyg', true);
     return out;
   })();
 }

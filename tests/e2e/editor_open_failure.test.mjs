@@ -16,14 +16,14 @@ test('a body the editor cannot load changes nothing', async () => {
     const state = () =>
       page.evaluate(() => ({
         title: document.title,
-        path: currentPath,
+        path: penwick.currentPath,
         name: document.getElementById('fm-name').value,
         description: document.getElementById('fm-desc').value,
-        body: composeContent(),
+        body: penwick.modules.document.composeContent(),
       }));
-    await page.evaluate((p) => openPath(p), path.join(app.home, 'kept.md'));
+    await page.evaluate((p) => penwick.openPath(p), path.join(app.home, 'kept.md'));
     await page.evaluate(async () => {
-      await loadSourceEditorLibrary();
+      await penwick.modules.lateLibraries.loadSourceEditorLibrary();
       CodeMirror.state.EditorState.create = () => {
         throw new RangeError('Maximum call stack size exceeded');
       };
@@ -32,14 +32,14 @@ test('a body the editor cannot load changes nothing', async () => {
     assert.equal(before.title, 'kept.md — Penwick');
 
     const openHuge = () =>
-      page.evaluate((p) => openPath(p).then(() => 'settled', (e) => `threw: ${e}`), path.join(app.home, 'huge.md'));
+      page.evaluate((p) => penwick.openPath(p).then(() => 'settled', (e) => `threw: ${e}`), path.join(app.home, 'huge.md'));
     assert.equal(await openHuge(), 'settled');
     assert.deepEqual(await state(), before);
     assert.match(await page.$eval('#notices .notice.err', (el) => el.textContent),
       /^Could not open \u201Chuge\.md\u201D: it is too large for the editor \(300,00\d lines/);
 
     // An edited document keeps its edits and its dirty marker too.
-    await page.evaluate(() => editor.setMarkdown('# Edited\n\nNot saved yet.\n'));
+    await page.evaluate(() => penwick.editor.setMarkdown('# Edited\n\nNot saved yet.\n'));
     const edited = await state();
     assert.equal(edited.title, '● kept.md — Penwick');
     assert.equal(await openHuge(), 'settled');

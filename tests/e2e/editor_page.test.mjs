@@ -11,9 +11,9 @@ describe('editor page', () => {
   let page;
   const wordCount = () => page.$eval('.wordcount-toolbar-item', (el) => el.textContent);
   // The caret stays at the start: the editor cannot carry a caret on a trailing empty line across modes.
-  const setMarkdown = (md) => page.evaluate((md) => editor.setMarkdown(md, false), md);
+  const setMarkdown = (md) => page.evaluate((md) => penwick.editor.setMarkdown(md, false), md);
   const toMode = async (mode) => {
-    await page.evaluate((mode) => editor.changeMode(mode), mode);
+    await page.evaluate((mode) => penwick.editor.changeMode(mode), mode);
     if (mode === 'markdown') await page.click('.toastui-editor-md-tab-container .tab-item:nth-child(2)');
   };
 
@@ -27,8 +27,8 @@ describe('editor page', () => {
   it('starts untitled and clean, in WYSIWYG mode, with the initial document', async () => {
     const state = await page.evaluate(() => ({
       title: document.title,
-      markdown: editor.getMarkdown(),
-      wysiwyg: editor.isWysiwygMode(),
+      markdown: penwick.editor.getMarkdown(),
+      wysiwyg: penwick.editor.isWysiwygMode(),
       barShown: !document.getElementById('fm-bar').hidden,
       findDialogHidden: document.getElementById('fr-dialog').hidden,
     }));
@@ -55,7 +55,7 @@ describe('editor page', () => {
   });
 
   it('marks the title dirty on an edit, and typing a field leaves the word count alone', async () => {
-    await page.evaluate(() => doNew());
+    await page.evaluate(() => penwick.doNew());
     assert.equal(await page.title(), `Untitled${TITLE_SUFFIX}`);
     await page.type('#fm-desc', 'Use it for tests');
     assert.equal(await page.title(), `\u25CF Untitled${TITLE_SUFFIX}`);
@@ -80,18 +80,18 @@ describe('editor page', () => {
     const snapshot = () =>
       page.evaluate(() => ({
         title: document.title,
-        markdown: editor.getMarkdown(),
+        markdown: penwick.editor.getMarkdown(),
         name: document.getElementById('fm-name').value,
         description: document.getElementById('fm-desc').value,
-        path: currentPath,
-        dirty,
+        path: penwick.currentPath,
+        dirty: penwick.dirty,
       }));
     const before = await snapshot();
     for (const payload of ['toggle_fm', 'constructor', 'NEW', '', null, 42]) {
-      await page.evaluate((payload) => onMenu({ payload }), payload);
+      await page.evaluate((payload) => penwick.onMenu({ payload }), payload);
       assert.deepEqual(await snapshot(), before, JSON.stringify(payload));
     }
-    await page.evaluate(() => onMenu({ payload: 'new' }));
+    await page.evaluate(() => penwick.onMenu({ payload: 'new' }));
     assert.equal((await snapshot()).markdown, '', 'a known payload does act');
   });
 
@@ -154,7 +154,7 @@ describe('editor page', () => {
 
     // In WYSIWYG a plain click places the caret in the link; Ctrl and a click opens it. (A click in the
     // preview moves the source caret to a spot that the editor cannot map across modes.)
-    await page.evaluate(() => editor.moveCursorToStart());
+    await page.evaluate(() => penwick.editor.moveCursorToStart());
     await toMode('wysiwyg');
     const link = await page.waitForSelector('.toastui-editor-ww-container a[href^="https:"]');
     await link.click();
@@ -167,6 +167,6 @@ describe('editor page', () => {
     }, { message: 'the system opener' });
     assert.deepEqual(all.slice(2), ['https://example.com/penwick-link']);
     assert.equal(page.url(), 'penwick://app/index.html');
-    assert.equal(await page.evaluate(() => typeof editor), 'object', 'the page was not replaced');
+    assert.equal(await page.evaluate(() => typeof penwick.editor), 'object', 'the page was not replaced');
   });
 });

@@ -13,7 +13,7 @@ import { openFile, save, pageState, switchMode, typeInWysiwyg, commonmarkHtml, c
 const CONSTRUCTS = fs.readFileSync(path.join(repoRoot, 'tests/fixtures/preserve/constructs.md'), 'utf8');
 
 // The body as the editor holds it: after the frontmatter block, with LF line breaks.
-const bodyOf = (page) => page.evaluate(() => bodyKeeper.source);
+const bodyOf = (page) => page.evaluate(() => penwick.modules.state.bodyKeeper.source);
 
 // A line of plain prose in the middle of the file: outside code, with no markup to respell.
 function plainLine(text) {
@@ -59,7 +59,7 @@ describe('untouched text stays as it was', () => {
       await page.mouse.move(700, 500);
       await page.mouse.wheel({ deltaY: 3000 });
       await switchMode(page, 'markdown');
-      assert.equal(await page.evaluate(() => editor.getMarkdown()), body, 'Markdown mode shows the file\'s own text');
+      assert.equal(await page.evaluate(() => penwick.editor.getMarkdown()), body, 'Markdown mode shows the file\'s own text');
       assert.equal((await pageState(page)).dirty, false, 'switching modes is no edit');
       await switchMode(page, 'wysiwyg');
       assert.equal((await pageState(page)).dirty, false);
@@ -121,7 +121,7 @@ describe('untouched text stays as it was', () => {
 
   it('an edit inside or next to every construct loses nothing', async () => {
     await openFile(page, home('constructs.md'));
-    const blocks = await page.evaluate(() => editor.wwEditor.getModel().childCount);
+    const blocks = await page.evaluate(() => penwick.editor.wwEditor.getModel().childCount);
     let edited = 0;
     for (let index = 0; index < blocks; index++) {
       restore('constructs.md', CONSTRUCTS);

@@ -50,7 +50,7 @@ describe('a lost page gives the document back', () => {
     assert.equal(state.dirty, true);
     assert.equal(state.title, '\u25CF keeper/SKILL.md \u2014 Penwick');
     assert.equal(await page.$eval('#fm-desc', (el) => el.value), 'Typed before the crash');
-    assert.match(await page.evaluate(() => editor.getMarkdown()), /A paragraph with unsaved words/);
+    assert.match(await page.evaluate(() => penwick.editor.getMarkdown()), /A paragraph with unsaved words/);
     assert.match(await page.$eval('#notices', (el) => el.textContent), /reloaded/);
     fs.writeFileSync(file(), SKILL); // unchanged on disk all along
     await save(page);
@@ -69,7 +69,7 @@ describe('a lost page gives the document back', () => {
     await reloaded();
     assert.equal(page.url(), 'penwick://app/index.html');
     assert.equal((await pageState(page)).dirty, true);
-    assert.match(await page.evaluate(() => editor.getMarkdown()), /A paragraph again with unsaved words/);
+    assert.match(await page.evaluate(() => penwick.editor.getMarkdown()), /A paragraph again with unsaved words/);
   });
 
   it('other navigations of the main frame are refused outright', async () => {
@@ -92,9 +92,9 @@ describe('a lost page gives the document back', () => {
     const session = await page.createCDPSession();
     await session.send('Page.crash').catch(() => {});
     await reloaded();
-    assert.equal(await page.evaluate(() => editor.isMarkdownMode()), true);
+    assert.equal(await page.evaluate(() => penwick.editor.isMarkdownMode()), true);
     assert.equal((await pageState(page)).dirty, true);
-    assert.match(await page.evaluate(() => editor.getMarkdown()), /A paragraph again with unsaved words/);
+    assert.match(await page.evaluate(() => penwick.editor.getMarkdown()), /A paragraph again with unsaved words/);
   });
 });
 
@@ -120,7 +120,7 @@ describe('a page lost again and again', () => {
           throw new Error(JSON.stringify(seen));
         }, { timeout: 40000, message: `the page back after crash ${crash}` });
       }
-      assert.match(await page.evaluate(() => editor.getMarkdown()), /Kept through and edited every crash\./);
+      assert.match(await page.evaluate(() => penwick.editor.getMarkdown()), /Kept through and edited every crash\./);
     } finally {
       await app.close();
     }

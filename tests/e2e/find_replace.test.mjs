@@ -38,18 +38,19 @@ describe('find and replace', () => {
         focus: document.activeElement?.id || null,
         inEditor: !!document.activeElement?.closest('#editor'),
         shown: Object.fromEntries(['fr-replace', 'fr-replace-one', 'fr-replace-all'].map((id) => [id, shown(id)])),
-        frIndex,
+        frIndex: penwick.modules.findReplace.frIndex,
       };
     });
-  const source = () => page.evaluate(() => editor.getMarkdown());
+  const source = () => page.evaluate(() => penwick.editor.getMarkdown());
   const load = (markdown) =>
     page.evaluate(async (markdown) => {
       // What the panel still has under way is done first.
-      await frQueue;
-      await closeFindReplace();
-      editor.setMarkdown(markdown, false);
-      dirty = false;
-      updateTitle();
+      await penwick.modules.findReplace.frQueue;
+      await penwick.closeFindReplace();
+      penwick.editor.setMarkdown(markdown, false);
+      // As if it had been saved: nothing unsaved.
+      penwick.modules.state.documentSavedAs(penwick.currentPath);
+      penwick.modules.state.announceChange();
       document.getElementById('fr-find').value = '';
       document.getElementById('fr-replace').value = '';
     }, markdown);
@@ -71,7 +72,7 @@ describe('find and replace', () => {
 
   it('opens from Ctrl+F and Ctrl+R with every element, text and binding', async () => {
     assert.equal((await panel()).hidden, true);
-    await page.evaluate(() => editor.focus());
+    await page.evaluate(() => penwick.editor.focus());
     await key('ctrl+f');
     await waitFor(async () => !(await panel()).hidden, { message: 'the panel after Ctrl+F' });
     const find = await panel();
@@ -120,7 +121,7 @@ describe('find and replace', () => {
   });
 
   it('looks as the page is meant to look', async () => {
-    await page.evaluate(() => openFindReplace(true));
+    await page.evaluate(() => penwick.modules.findReplace.openFindReplace(true));
     await page.hover('#fr-next');
     const looks = await page.evaluate(() => {
       const style = (selector) => getComputedStyle(document.querySelector(selector));
@@ -173,17 +174,17 @@ describe('find and replace', () => {
     await page.hover('#fr-close');
     assert.equal(await page.$eval('#fr-close', (el) => getComputedStyle(el).color), 'rgb(185, 28, 28)');
 
-    await page.evaluate(() => { document.getElementById('fr-find').value = 'nothing here'; frFindNext(); });
+    await page.evaluate(() => { document.getElementById('fr-find').value = 'nothing here'; penwick.modules.findReplace.frFindNext(); });
     await waitFor(async () => (await panel()).status === 'No matches', { message: 'No matches' });
     await app.screenshot(path.join(shots, 'find-panel-replace-light.png'));
-    await page.evaluate(() => openFindReplace(false));
+    await page.evaluate(() => penwick.modules.findReplace.openFindReplace(false));
     await app.screenshot(path.join(shots, 'find-panel-find-light.png'));
   });
 
   it('finds with Enter through the page, wrapping, without matching its own field or touching the text', async () => {
     const markdown = 'First hello line.\n\nSecond line says HELLO.\n\nThird line: hello again.';
     await load(markdown);
-    await page.evaluate(() => editor.focus());
+    await page.evaluate(() => penwick.editor.focus());
     await key('ctrl+f');
     await waitFor(async () => (await panel()).focus === 'fr-find', { message: 'the focus in the find field' });
     await typeText(app, 'hello');
@@ -233,11 +234,11 @@ describe('find and replace', () => {
   it('Find Next starts after the caret that the person placed in the text', async () => {
     await load('one hello\n\ntwo hello\n\nthree hello\n\nfour hello');
     await page.evaluate(() => {
-      openFindReplace(false);
+      penwick.modules.findReplace.openFindReplace(false);
       document.getElementById('fr-find').value = 'hello';
-      editor.focus();
+      penwick.editor.focus();
       // The caret at the start of the second paragraph ("one hello" takes positions 1 to 10).
-      editor.setSelection(12, 12);
+      penwick.editor.setSelection(12, 12);
     });
     await page.click('#fr-next');
     // The other three matches show yellow once the page has counted them: one lies above the active one.
@@ -260,19 +261,19 @@ describe('find and replace', () => {
   for (const mode of ['wysiwyg', 'markdown']) {
     it(`in the ${mode} editor, Find Next selects the match, the next search starts after it, and Escape leaves it selected`, async (t) => {
       t.after(async () => {
-        if ((await page.evaluate(() => editor.mode)) !== 'wysiwyg') await switchMode(page, 'wysiwyg');
+        if ((await page.evaluate(() => penwick.editor.mode)) !== 'wysiwyg') await switchMode(page, 'wysiwyg');
       });
       const markdown = 'alpha one\n\nbeta alpha two\n\ngamma alpha three';
-      if ((await page.evaluate(() => editor.mode)) !== mode) await switchMode(page, mode);
+      if ((await page.evaluate(() => penwick.editor.mode)) !== mode) await switchMode(page, mode);
       await load(markdown);
-      await page.evaluate(() => editor.focus());
+      await page.evaluate(() => penwick.editor.focus());
       await key('ctrl+f');
       await waitFor(async () => (await panel()).focus === 'fr-find', { message: 'the focus in the find field' });
       await typeText(app, 'alpha');
       // The editor's own selection: its text and the line or paragraph that holds it.
       const selected = () =>
         page.evaluate(() => {
-          const view = editor.isWysiwygMode() ? editor.wwEditor.view : editor.mdEditor.view;
+          const view = penwick.editor.isWysiwygMode() ? penwick.editor.wwEditor.view : penwick.editor.mdEditor.view;
           const { from, to, $from } = view.state.selection;
           return { text: view.state.doc.textBetween(from, to), block: $from.parent.textContent };
         });
@@ -302,7 +303,7 @@ describe('find and replace', () => {
 
   it('replaces with Enter in the replace field; Escape elsewhere does nothing', async () => {
     await load('alpha beta alpha');
-    await page.evaluate(() => editor.focus());
+    await page.evaluate(() => penwick.editor.focus());
     await key('ctrl+r');
     await waitFor(async () => (await panel()).focus === 'fr-find', { message: 'the find field' });
     await typeText(app, 'alpha');
@@ -317,7 +318,7 @@ describe('find and replace', () => {
     assert.equal(await page.title(), DIRTY_TITLE);
 
     // Typing in the find field puts the replace cursor back at the start.
-    await page.evaluate(() => frQueue);
+    await page.evaluate(() => penwick.modules.findReplace.frQueue);
     assert.ok((await panel()).frIndex > 0);
     await page.click('#fr-find');
     await typeText(app, 'x');
@@ -402,18 +403,18 @@ describe('find and replace', () => {
       it(testCase.name, async () => {
         await load(testCase.markdown);
         await page.evaluate(({ find, replace }) => {
-          openFindReplace(true);
+          penwick.modules.findReplace.openFindReplace(true);
           document.getElementById('fr-find').value = find;
           document.getElementById('fr-replace').value = replace;
         }, testCase);
         for (const [which, expected, status] of testCase.steps) {
-          await page.evaluate((which) => (which === 'one' ? frReplaceOne() : frReplaceAll()), which);
+          await page.evaluate((which) => (which === 'one' ? penwick.modules.findReplace.frReplaceOne() : penwick.modules.findReplace.frReplaceAll()), which);
           assert.equal(await source(), expected, `after Replace ${which}`);
           assert.equal((await panel()).status, status);
         }
         assert.equal(await page.title(), DIRTY_TITLE);
         const words = await page.$eval('.wordcount-toolbar-item', (el) => el.textContent);
-        assert.equal(words, await page.evaluate(() => wordCountLabel(countWords(editor.getMarkdown()))));
+        assert.equal(words, await page.evaluate(() => penwick.modules.words.wordCountLabel(penwick.modules.words.countWords(penwick.editor.getMarkdown()))));
       });
     }
 
@@ -421,28 +422,28 @@ describe('find and replace', () => {
       await load('nothing to see');
       for (const action of ['frReplaceAll', 'frReplaceOne']) {
         await page.evaluate((action) => {
-          openFindReplace(true);
+          penwick.modules.findReplace.openFindReplace(true);
           document.getElementById('fr-find').value = 'absent';
           document.getElementById('fr-replace').value = 'x';
-          return window[action]();
+          return penwick.modules.findReplace[action]();
         }, action);
         assert.equal((await panel()).status, 'No matches', action);
         assert.equal(await source(), 'nothing to see');
         assert.equal(await page.title(), CLEAN_TITLE);
-        assert.equal(await page.evaluate(() => dirty), false);
+        assert.equal(await page.evaluate(() => penwick.dirty), false);
       }
     });
 
     it('Replace All puts the cursor back at the start', async () => {
       await load('a b a b a');
       await page.evaluate(async () => {
-        openFindReplace(true);
+        penwick.modules.findReplace.openFindReplace(true);
         document.getElementById('fr-find').value = 'a';
         document.getElementById('fr-replace').value = 'c';
-        await frReplaceOne();
+        await penwick.modules.findReplace.frReplaceOne();
       });
       assert.equal((await panel()).frIndex, 1);
-      await page.evaluate(() => frReplaceAll());
+      await page.evaluate(() => penwick.modules.findReplace.frReplaceAll());
       assert.equal((await panel()).frIndex, 0);
       assert.equal(await source(), 'c b c b c');
     });
@@ -457,7 +458,7 @@ describe('find and replace', () => {
         ['[^$]{2}', '\\[\\^$\\]{2}', ['\\[\\^$\\]{2}']],
       ];
       for (const [find, subject, expected] of table) {
-        const found = await page.evaluate((find, subject) => subject.match(frTolerantRegex(find)), find, subject);
+        const found = await page.evaluate((find, subject) => subject.match(penwick.modules.findReplace.frTolerantRegex(find)), find, subject);
         assert.deepEqual(found, expected, `${find} in ${subject}`);
       }
     });
@@ -468,9 +469,9 @@ describe('find and replace', () => {
     async function selectInEditor(markdown, characters, field) {
       await load(markdown);
       await page.evaluate((value) => (document.getElementById('fr-find').value = value), field);
-      await page.evaluate(() => editor.focus());
+      await page.evaluate(() => penwick.editor.focus());
       // Positions count from the start of the document; the first paragraph's text starts at 1.
-      await page.evaluate((characters) => editor.setSelection(1, 1 + characters), characters);
+      await page.evaluate((characters) => penwick.editor.setSelection(1, 1 + characters), characters);
       return waitFor(() => page.evaluate((n) => String(document.getSelection()).length === n && String(document.getSelection()), characters), {
         message: 'the selection in the editor',
       }).catch(() => page.evaluate(() => String(document.getSelection())));

@@ -34,11 +34,13 @@ describe('fix name while the skill is open in the editor', () => {
   after(async () => app && app.close());
 
   const fields = () =>
-    editorTab.evaluate(() => ({ name: fmName.value, description: fmDesc.value, dirty, title: document.title,
+    editorTab.evaluate(() => ({ name: document.getElementById('fm-name').value,
+      description: document.getElementById('fm-desc').value, dirty: penwick.dirty, title: document.title,
       notices: [...document.querySelectorAll('#notices .notice')].map((notice) => notice.textContent) }));
 
   async function fixInSkillsWindow() {
-    await skills.evaluate(() => document.getElementById('refresh').click());
+    await skills.click('#refresh');
+    await skills.waitForFunction(() => document.getElementById('status').textContent === 'Refreshed.');
     const button = await skills.waitForFunction(() =>
       [...document.querySelectorAll('#list .skill button')].find((b) => b.textContent === 'Fix name' && !b.disabled));
     await button.asElement().click();

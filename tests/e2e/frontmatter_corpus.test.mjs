@@ -39,8 +39,8 @@ describe('frontmatter of every corpus file survives the editor', () => {
   });
   after(async () => app && app.close());
 
-  const open = (file) => page.evaluate((p) => openPath(p), file);
-  const save = () => page.evaluate(() => doSave());
+  const open = (file) => page.evaluate((p) => penwick.openPath(p), file);
+  const save = () => page.evaluate(() => penwick.doSave());
   const typeInto = (id, value) =>
     page.evaluate((id, value) => {
       const field = document.getElementById(id);

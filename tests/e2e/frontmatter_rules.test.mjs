@@ -17,8 +17,8 @@ describe('frontmatter rules', () => {
   // Opens the text, applies the field edits, and composes with the body as opened.
   const roundTrip = (text, edits = {}) =>
     page.evaluate((text, edits) => {
-      const fm = parseFrontmatter(text);
-      const written = composeFrontmatter({
+      const fm = penwick.modules.frontmatter.parseFrontmatter(text);
+      const written = penwick.modules.frontmatter.composeFrontmatter({
         name: edits.name ?? fm.name,
         description: edits.description ?? fm.description,
         original: fm.original,
@@ -28,7 +28,7 @@ describe('frontmatter rules', () => {
         block: fm.block,
         lineBreak: fm.lineBreak,
       });
-      return { ...fm, note: fmNoteText(fm.otherLines), written };
+      return { ...fm, note: penwick.modules.frontmatter.fmNoteText(fm.otherLines), written };
     }, text, edits);
 
   const cases = [
@@ -162,7 +162,7 @@ describe('frontmatter rules', () => {
       'null', '~', 'yes', 'off', '123', '-1.5', '0x1F', '1e3', '.inf', '2024-01-01', '12:30', 'tab\there',
       'line\nbreak', 'nbsp\u00a0inside', 'emoji \u{1F319} ok', 'bell\x07', 'sep\u2028arator', '...', '---x',
     ];
-    const written = await page.evaluate((values) => values.map((v) => fmQuote(v)), values);
+    const written = await page.evaluate((values) => values.map((v) => penwick.modules.frontmatter.fmQuote(v)), values);
     values.forEach((value, i) => {
       const read = YAML.parse(`key: ${written[i]}\n`).key;
       assert.equal(read, value, `${JSON.stringify(value)} written as ${written[i]}`);
@@ -184,7 +184,7 @@ describe('frontmatter rules', () => {
       ['', ['  next line value']],
       ['|+', ['  kept', '', '']],
     ];
-    const read = await page.evaluate((lines) => lines.map(([first, rest]) => fmUnquote(first, rest)), lines);
+    const read = await page.evaluate((lines) => lines.map(([first, rest]) => penwick.modules.frontmatter.fmUnquote(first, rest)), lines);
     lines.forEach(([first, rest], i) => {
       const yaml = `key: ${first}\n${rest.map((l) => l + '\n').join('')}`;
       assert.equal(read[i], YAML.parse(yaml).key ?? '', JSON.stringify(yaml));

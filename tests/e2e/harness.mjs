@@ -264,7 +264,7 @@ export async function launchPenwick({ args = [], files = {}, settings, env = {},
 // The editor page once its editor is built and its title set.
 export async function editorPage(app) {
   const page = await app.page('index.html');
-  await page.waitForFunction(() => typeof editor !== 'undefined' && editor && document.title.endsWith(' — Penwick'), {
+  await page.waitForFunction(() => typeof penwick !== 'undefined' && penwick.editor && document.title.endsWith(' — Penwick'), {
     timeout: 20000,
   });
   return page;

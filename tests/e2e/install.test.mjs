@@ -74,7 +74,7 @@ test('"Open With" starts the installed program on the chosen Markdown file', asy
   try {
     const page = await editorPage(app);
     await waitFor(() => page.evaluate(() => document.title === 'plan.md — Penwick'), { message: 'the file open' });
-    assert.match(await page.evaluate(() => editor.getMarkdown()), /Ship it\./);
+    assert.match(await page.evaluate(() => penwick.editor.getMarkdown()), /Ship it\./);
   } finally {
     await app.close();
     await fs.rm(folder, { recursive: true, force: true });

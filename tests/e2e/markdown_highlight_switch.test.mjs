@@ -23,9 +23,9 @@ const GENERATED = Array.from({ length: 12 }, (_, i) => [
 // The Markdown editor's document with its marks, as it stands, and as the same text gets it when
 // loaded into the Markdown editor afresh.
 function markdownEditorNow() {
-  const shown = JSON.stringify(editor.mdEditor.view.state.doc.toJSON());
-  withoutChange(() => editor.setMarkdown(editor.mdEditor.getMarkdown(), false));
-  const fresh = JSON.stringify(editor.mdEditor.view.state.doc.toJSON());
+  const shown = JSON.stringify(penwick.editor.mdEditor.view.state.doc.toJSON());
+  penwick.modules.state.withoutChange(() => penwick.editor.setMarkdown(penwick.editor.mdEditor.getMarkdown(), false));
+  const fresh = JSON.stringify(penwick.editor.mdEditor.view.state.doc.toJSON());
   return { shown, fresh, marked: /"marks"/.test(fresh) };
 }
 
@@ -46,7 +46,7 @@ describe('the Markdown editor highlights a document switched to from the rich ed
       await fs.mkdir(path.dirname(file), { recursive: true });
       await fs.writeFile(file, text ?? (await fs.readFile(path.join(corpusDir, name))));
       await openFile(page, file);
-      assert.equal(await page.evaluate(() => editor.isWysiwygMode()), true, 'opened in the rich editor');
+      assert.equal(await page.evaluate(() => penwick.editor.isWysiwygMode()), true, 'opened in the rich editor');
       await switchMode(page, 'markdown');
       const { shown, fresh, marked } = await page.evaluate(() => markdownEditorNow());
       if (name === 'generated') assert.ok(marked, 'the generated document has highlighting');

@@ -1,16 +1,12 @@
 // The line rules that write an edited stretch of a document against its own source, called
-// directly: the page's script is loaded as the page loads it, without the editor.
+// directly: the page's module is imported as the page imports it, without the editor.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
 import path from 'node:path';
-import vm from 'node:vm';
+import { pathToFileURL } from 'node:url';
 import { repoRoot } from './harness.mjs';
 
-const file = path.join(repoRoot, 'frontend/markdown-preserve.js');
-const context = vm.createContext({});
-vm.runInContext(fs.readFileSync(file, 'utf8') + '\n;this.rules = { mergeLines, mergeLine };', context, { filename: file });
-const { mergeLines, mergeLine } = context.rules;
+const { mergeLines, mergeLine } = await import(pathToFileURL(path.join(repoRoot, 'frontend/markdown-preserve.js')).href);
 
 const lines = (text) => text.split('\n');
 const merge = (source, old, next, options) =>

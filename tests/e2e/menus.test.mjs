@@ -64,7 +64,7 @@ const fields = (page) =>
   page.evaluate(() => ({
     name: document.getElementById('fm-name').value,
     description: document.getElementById('fm-desc').value,
-    markdown: editor.getMarkdown(),
+    markdown: penwick.editor.getMarkdown(),
     shown: document.querySelector('.toastui-editor-ww-container .ProseMirror').innerText,
   }));
 
@@ -208,7 +208,7 @@ test('Clear Menu empties Open Recent down to the disabled "No Recent Files"', as
   const { app, page } = ctx;
   try {
     const paths = names.map((name) => path.join(app.home, 'notes', name));
-    for (const file of paths) await page.evaluate((p) => openPath(p), file);
+    for (const file of paths) await page.evaluate((p) => penwick.openPath(p), file);
     await waitFor(async () => (await app.readSettings()).recent.join('\n') === [...paths].reverse().join('\n'), {
       message: 'three recent files',
     });
@@ -345,7 +345,7 @@ test('Save As offers the full path and writes where the person points; New then 
     assert.match(written.body, /Extra words\.\s*$/);
     // The original stays as it was.
     assert.equal(await fs.readFile(path.join(home, 'skills/frontend-design/SKILL.md'), 'utf8'), skillText);
-    assert.equal(await page.evaluate(() => currentPath), copy);
+    assert.equal(await page.evaluate(() => penwick.currentPath), copy);
 
     // A whole new path typed over the offer.
     await focusField(ctx, 'fm-name');
@@ -394,7 +394,7 @@ test('accelerators reach the menu bar wherever the focus is in the page', async 
     const plan = path.join(app.home, 'notes/plan.md');
     await waitForTitle(ctx, `plan.md ${DASH} Penwick`);
     // Kept as given on the command line.
-    assert.equal(await page.evaluate(() => currentPath), 'notes/plan.md');
+    assert.equal(await page.evaluate(() => penwick.currentPath), 'notes/plan.md');
     const cases = [
       {
         focus: 'editor text',
@@ -432,7 +432,7 @@ test('accelerators reach the menu bar wherever the focus is in the page', async 
         await app.xdotool('key', 'Escape');
         await waitForGone(app, shown.id);
         await waitForTitle(ctx, `plan.md ${DASH} Penwick`);
-        assert.equal(await page.evaluate(() => currentPath), 'notes/plan.md', `${keys} from the ${focus}`);
+        assert.equal(await page.evaluate(() => penwick.currentPath), 'notes/plan.md', `${keys} from the ${focus}`);
       }
     }
     const saved = splitDocument(await fs.readFile(plan, 'utf8'));

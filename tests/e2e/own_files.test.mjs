@@ -139,7 +139,7 @@ describe("a document's own files", () => {
   it('prints the pictures beside the document into the PDF, and frames the missing ones', async () => {
     assert.equal(await openFile(page, skillFile()), true);
     const pdf = path.join(app.home, 'own-files.pdf');
-    await page.evaluate((file) => exportPdfTo(file), pdf);
+    await page.evaluate((file) => penwick.exportPdfTo(file), pdf);
     assert.deepEqual(await page.$$eval('#notices .notice', (notices) => notices.map((n) => n.textContent)), []);
     // Each picture in the file, in the order of the document, at its own size.
     const { stdout } = await execFileAsync('pdfimages', ['-list', pdf]);
@@ -167,7 +167,7 @@ describe("a document's own files", () => {
         done([image.naturalWidth, image.naturalHeight, ...context.getImageData(0, 0, 1, 1).data.slice(0, 3)]);
       };
       image.onerror = () => done('refused');
-      image.src = link.startsWith('/own/') ? new URL(link, location.href).href : ownImageAddress(link);
+      image.src = link.startsWith('/own/') ? new URL(link, location.href).href : penwick.modules.rendering.ownImageAddress(link);
     }))), links);
 
     const LINKS = {
@@ -193,7 +193,7 @@ describe("a document's own files", () => {
   it('a pasted picture still shows after the document is opened again', async () => {
     await openFile(page, skillFile());
     await pasteImage(page, png(29, 31, [14, 116, 144]));
-    await waitFor(() => page.evaluate(() => /!\[image\]\(image-[0-9-]+\.png\)/.test(editor.getMarkdown())),
+    await waitFor(() => page.evaluate(() => /!\[image\]\(image-[0-9-]+\.png\)/.test(penwick.editor.getMarkdown())),
       { message: 'the pasted picture linked in the text' });
     await save(page);
     await openFile(page, path.join(app.home, 'work/other/other.md'));
@@ -243,7 +243,7 @@ describe("a document's own files", () => {
     }
 
     const opened = async () => (await app.openedUrls()).slice();
-    const state = () => page.evaluate(() => ({ path: currentPath, dirty, title: document.title }));
+    const state = () => page.evaluate(() => ({ path: penwick.currentPath, dirty: penwick.dirty, title: document.title }));
     const guide = () => path.join(skillDir(), 'references/guide.md');
 
     // Each place a link can be clicked: the region, the text clicked, and how to get there.
@@ -255,18 +255,18 @@ describe("a document's own files", () => {
 
     async function openIn(place) {
       await page.evaluate((source) => {
-        sourceEditorLength = source ? 100 : 200000;
+        penwick.sourceEditorLength = source ? 100 : 200000;
       }, place.mode === 'source');
       assert.equal(await openFile(page, skillFile()), true);
-      if (place.mode !== 'source' && (await page.evaluate(() => editor.mode)) !== place.mode) {
+      if (place.mode !== 'source' && (await page.evaluate(() => penwick.editor.mode)) !== place.mode) {
         await switchMode(page, place.mode);
       }
-      assert.equal(await page.evaluate(() => sourceActive()), place.mode === 'source');
+      assert.equal(await page.evaluate(() => penwick.modules.state.sourceShown), place.mode === 'source');
     }
 
     after(async () => {
       await page.evaluate(() => {
-        sourceEditorLength = 200000;
+        penwick.sourceEditorLength = 200000;
       });
     });
 
@@ -280,8 +280,8 @@ describe("a document's own files", () => {
         assert.equal((await state()).path, skillFile(), 'a plain click stays in the document');
         // The caret is where the click landed: in the line of the link.
         const caretLine = await page.evaluate(() => {
-          if (sourceActive()) return sourceView.state.doc.lineAt(sourceView.state.selection.main.head).text;
-          const view = editor.isWysiwygMode() ? editor.wwEditor.view : editor.mdEditor.view;
+          if (penwick.modules.state.sourceShown) return penwick.modules.sourceEditor.sourceView.state.doc.lineAt(penwick.modules.sourceEditor.sourceView.state.selection.main.head).text;
+          const view = penwick.editor.isWysiwygMode() ? penwick.editor.wwEditor.view : penwick.editor.mdEditor.view;
           return view.state.selection.$head.parent.textContent;
         });
         assert.match(caretLine, /^See \[?the guide/);
@@ -325,9 +325,9 @@ describe("a document's own files", () => {
       await page.evaluate(() => [...document.querySelectorAll('#notices .notice button')]
         .find((b) => b.textContent === 'Bring back').click());
       await waitFor(async () => (await state()).path === skillFile(), { message: 'the document brought back' });
-      assert.match(await page.evaluate(() => editor.getMarkdown()), /See Typed here\. \[the guide\]/);
+      assert.match(await page.evaluate(() => penwick.editor.getMarkdown()), /See Typed here\. \[the guide\]/);
       assert.equal(fs.readFileSync(skillFile(), 'utf8'), SKILL, 'nothing was written');
-      await page.evaluate(() => doNew());
+      await page.evaluate(() => penwick.doNew());
     });
 
     it('a link that leads out of the folder, or to nothing, is not followed and says why', async () => {
@@ -339,7 +339,7 @@ describe("a document's own files", () => {
         ['references/missing.md', /does not exist beside the document/],
         ['javascript:alert(1)', /are not opened/],
       ]) {
-        await page.evaluate((link) => followLink(link), link);
+        await page.evaluate((link) => penwick.modules.ownFiles.followLink(link), link);
         const text = await page.evaluate(() => document.querySelector('#notices .notice[data-key="link"]')?.textContent ?? '');
         assert.match(text, /^The link was not followed: /, link);
         assert.match(text, why, link);
@@ -376,7 +376,7 @@ describe("a document's own files", () => {
     ];
     const results = await page.evaluate((cases) => cases.map(([marked]) => {
       const offset = marked.indexOf('|');
-      return linkAt(marked.slice(0, offset) + marked.slice(offset + 1), offset);
+      return penwick.modules.ownFiles.linkAt(marked.slice(0, offset) + marked.slice(offset + 1), offset);
     }), CASES);
     assert.deepEqual(results, CASES.map(([, expected]) => expected));
   });

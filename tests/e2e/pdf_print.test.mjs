@@ -77,7 +77,7 @@ const noticeTexts = (page) =>
 const clearNotices = (page) => page.evaluate(() => document.querySelectorAll('#notices .notice').forEach((el) => el.remove()));
 
 // Save as PDF after the dialog, as the menu action does it once a file is chosen.
-const exportTo = (page, file) => page.evaluate((file) => exportPdfTo(file), file);
+const exportTo = (page, file) => page.evaluate((file) => penwick.exportPdfTo(file), file);
 
 // An image far wider than the page, drawn as a blue band.
 const WIDE_IMAGE = 'data:image/svg+xml;base64,' + Buffer.from(
@@ -134,7 +134,7 @@ describe('Save as PDF', () => {
   });
   after(async () => ctx && ctx.app.close());
 
-  const state = () => page.evaluate(() => ({ title: document.title, dirty, currentPath }));
+  const state = () => page.evaluate(() => ({ title: document.title, dirty: penwick.dirty, currentPath: penwick.currentPath }));
 
   it('proposes the skill name, else the file name, else "document", as a PDF name', async () => {
     const CASES = [
@@ -151,15 +151,15 @@ describe('Save as PDF', () => {
       ['what? a|b:c*', null, 'what- a-b-c-.pdf'],
     ];
     for (const [name, file, expected] of CASES) {
-      assert.equal(await page.evaluate((name, file) => pdfFileName(name, file), name, file), expected, `${name} / ${file}`);
+      assert.equal(await page.evaluate((name, file) => penwick.modules.export.pdfFileName(name, file), name, file), expected, `${name} / ${file}`);
     }
   });
 
   it('writes an A4 PDF of text: every word, the link, embedded fonts, nothing cut at the right edge', async () => {
     // In dark mode, with the find panel open and a header that looks like markup.
     await page.evaluate(() => {
-      showDarkMode(true);
-      openFindReplace(true);
+      penwick.modules.toolbar.showDarkMode(true);
+      penwick.modules.findReplace.openFindReplace(true);
       document.getElementById('fm-name').value = '<b>pdf</b> & "tools"';
       document.getElementById('fm-desc').value = 'Makes <i>PDFs</i> of skills';
     });
@@ -231,13 +231,13 @@ describe('Save as PDF', () => {
     assert.deepEqual((await app.readSettings()).recent, recent);
     assert.deepEqual(await noticeTexts(page), []);
     await page.evaluate(() => {
-      showDarkMode(false);
-      closeFindReplace();
+      penwick.modules.toolbar.showDarkMode(false);
+      penwick.closeFindReplace();
     });
 
     // The type is as large as in a document of that paragraph alone: the printing did not shrink
     // the whole document to fit something too wide into the page.
-    await page.evaluate(() => editor.setMarkdown('The closing paragraph.', false));
+    await page.evaluate(() => penwick.editor.setMarkdown('The closing paragraph.', false));
     const plain = path.join(app.home, 'plain.pdf');
     await exportTo(page, plain);
     const widthOf = async (pdf) => {
@@ -246,7 +246,7 @@ describe('Save as PDF', () => {
     };
     const [rich, alone] = [await widthOf(file), await widthOf(plain)];
     assert.ok(Math.abs(rich / alone - 1) < 0.01, `"closing" ${rich} pt wide, alone ${alone} pt`);
-    await page.evaluate((markdown) => editor.setMarkdown(markdown, false), RICH_DOCUMENT);
+    await page.evaluate((markdown) => penwick.editor.setMarkdown(markdown, false), RICH_DOCUMENT);
   });
 
   it('writes to a path typed into the dialog, and without a name or description has no header', async () => {
@@ -263,7 +263,7 @@ describe('Save as PDF', () => {
     assert.equal((await pdfInfo(file)).a4, true);
     assert.equal((await pageTexts(file))[0].trim().split('\n')[0].trim(), 'The rich document');
     // Laid out while the dialog was open, it is the PDF of a job given its file from the start.
-    await waitFor(() => page.evaluate(() => printJob === null), { ...SLOW, message: 'the job ended' });
+    await waitFor(() => page.evaluate(() => penwick.modules.export.printJob === null), { ...SLOW, message: 'the job ended' });
     const direct = path.join(folder, 'direct.pdf');
     await exportTo(page, direct);
     assert.deepEqual(await pdfInfo(file), await pdfInfo(direct));
@@ -276,7 +276,7 @@ describe('Save as PDF', () => {
     const dialog = await waitForDialog(app, /^Save\b/);
     await app.xdotool('key', 'Escape');
     await waitForGone(app, dialog.id);
-    await waitFor(() => page.evaluate(() => printJob === null), { ...SLOW, message: 'the job ended' });
+    await waitFor(() => page.evaluate(() => penwick.modules.export.printJob === null), { ...SLOW, message: 'the job ended' });
     await waitFor(async () => (await app.pages()).length === 1, { ...SLOW, message: 'the print page gone' });
     assert.deepEqual(await noticeTexts(page), []);
     assert.deepEqual(await fs.readdir(app.home), files);
@@ -310,7 +310,7 @@ describe('Save as PDF', () => {
     const heading = '## A long heading that would stand alone at the foot of a page if nothing kept it';
     const after = 'The text that follows the heading.';
     const exportOf = async (markdown, name) => {
-      await page.evaluate((markdown) => editor.setMarkdown(markdown, false), markdown);
+      await page.evaluate((markdown) => penwick.editor.setMarkdown(markdown, false), markdown);
       const file = path.join(app.home, `${name}.pdf`);
       await exportTo(page, file);
       return pageTexts(file);
@@ -344,7 +344,7 @@ describe('Save as PDF', () => {
       },
     ];
     const markdown = ['# Bounded', ...CASES.map((c) => c.block), 'After the blocks.', ''].join('\n\n');
-    await page.evaluate((markdown) => editor.setMarkdown(markdown, false), markdown);
+    await page.evaluate((markdown) => penwick.editor.setMarkdown(markdown, false), markdown);
     const inEditor = await page.$$eval('#editor .toastui-editor-ww-container .content-refused', (notes) => notes.map((n) => n.textContent));
     const file = path.join(app.home, 'bounded.pdf');
     await exportTo(page, file);
@@ -364,7 +364,7 @@ describe('Save as PDF', () => {
   it('shows progress for a long job, and Cancel ends it without a file or a failure', async () => {
     const body = Array.from({ length: 900 }, (_, i) =>
       `## Section ${i}\n\nParagraph ${i} with some text that runs on for a while, `.repeat(3) + `\n\n\`\`\`js\nconst v${i} = ${i};\n\`\`\``).join('\n\n');
-    await page.evaluate((markdown) => editor.setMarkdown(markdown, false), body);
+    await page.evaluate((markdown) => penwick.editor.setMarkdown(markdown, false), body);
     const file = path.join(app.home, 'cancelled.pdf');
     const job = exportTo(page, file);
     const progress = await waitFor(() => page.evaluate(() => document.querySelector('#notices .notice[data-key="print-job"]')?.textContent), {
@@ -378,7 +378,7 @@ describe('Save as PDF', () => {
     await waitFor(async () => (await app.pages()).length === 1, { ...SLOW, message: 'the print page gone' });
     await assert.rejects(fs.stat(file));
     // The next job runs as usual.
-    await page.evaluate(() => editor.setMarkdown('# After a cancel\n', false));
+    await page.evaluate(() => penwick.editor.setMarkdown('# After a cancel\n', false));
     await exportTo(page, path.join(app.home, 'after-cancel.pdf'));
     assert.ok((await pdfText(path.join(app.home, 'after-cancel.pdf'))).includes('After a cancel'));
   });
@@ -401,7 +401,7 @@ describe('Save as PDF', () => {
     for (const { name, markdown, notice } of CASES) {
       const file = path.join(app.home, `${name}.md`);
       await fs.writeFile(file, markdown);
-      assert.equal(await page.evaluate((file) => openPath(file), file), true);
+      assert.equal(await page.evaluate((file) => penwick.openPath(file), file), true);
       await clearNotices(page);
       const pdf = path.join(app.home, `${name}.pdf`);
       await exportTo(page, pdf);
@@ -418,7 +418,7 @@ describe('Save as PDF', () => {
   it('shows a failure of the layout while the save dialog is still open, and no file follows', async () => {
     const long = path.join(app.home, 'long.md');
     await fs.writeFile(long, Array.from({ length: 25_000 }, (_, i) => `Line ${i}.`).join('\n\n'));
-    assert.equal(await page.evaluate((file) => openPath(file), long), true);
+    assert.equal(await page.evaluate((file) => penwick.openPath(file), long), true);
     await clearNotices(page);
     await app.xdotool('key', 'ctrl+shift+p');
     const dialog = await waitForDialog(app, /^Save\b/);
@@ -443,7 +443,7 @@ describe('Print', () => {
     const { app, page } = await startFocused();
     try {
       await page.evaluate(() => {
-        editor.setMarkdown('# Printed\n\nThrough the preview.\n', false);
+        penwick.editor.setMarkdown('# Printed\n\nThrough the preview.\n', false);
         document.getElementById('fm-name').value = 'print-preview';
       });
       await app.xdotool('key', 'ctrl+p');
@@ -452,7 +452,7 @@ describe('Print', () => {
       await app.xdotool('key', 'Escape');
       await waitForGone(app, dialog.id);
       await waitFor(async () => (await app.pages()).length === 1, { ...SLOW, message: 'the print page gone' });
-      await waitFor(() => page.evaluate(() => printJob === null), { message: 'the job ended' });
+      await waitFor(() => page.evaluate(() => penwick.modules.export.printJob === null), { message: 'the job ended' });
       assert.deepEqual(await noticeTexts(page), []);
     } finally {
       await app.close();
@@ -462,7 +462,7 @@ describe('Print', () => {
   it('prints from the preview through the system print dialog', async () => {
     const { app, page } = await startFocused();
     try {
-      await page.evaluate(() => editor.setMarkdown('# Printed\n\nThrough the print dialog.\n', false));
+      await page.evaluate(() => penwick.editor.setMarkdown('# Printed\n\nThrough the print dialog.\n', false));
       await app.xdotool('key', 'ctrl+p');
       const preview = await waitForDialog(app, /^Print Preview$/);
       // The preview's print button is the last of its tool bar, at the top right.

@@ -35,7 +35,7 @@ The end.
 // The highlighter's decorations as the page keeps them, and as a fresh state over the same document
 // computes them, as sorted lists of "from-to:classes".
 function highlightNow() {
-  const view = editor.wwEditor.view;
+  const view = penwick.editor.wwEditor.view;
   if (!window.__highlighter) {
     window.__highlighter = view.state.plugins.find((plugin) => {
       const set = plugin.getState(view.state);
@@ -51,7 +51,7 @@ function highlightNow() {
 // `offset`; or, with `offset` "block", the position of that block itself.
 function codeAt(text, offset = 0) {
   let at = null;
-  editor.wwEditor.view.state.doc.descendants((node, pos) => {
+  penwick.editor.wwEditor.view.state.doc.descendants((node, pos) => {
     if (at !== null || node.type.name !== 'codeBlock' || !node.textContent.includes(text)) return;
     at = offset === 'block' ? pos : pos + 1 + node.textContent.indexOf(text) + offset;
   });
@@ -97,17 +97,17 @@ describe('code highlighting in the rich editor follows every change', () => {
 
   const changes = [
     ['text put into a block by the program', () => {
-      const view = editor.wwEditor.view;
+      const view = penwick.editor.wwEditor.view;
       view.dispatch(view.state.tr.insertText(' # note', codeAt('return "twice"', 'return "twice"'.length)));
     }],
     ['two changes in one step, the later block first', () => {
-      const view = editor.wwEditor.view;
+      const view = penwick.editor.wwEditor.view;
       const tr = view.state.tr.insertText('import os\n', codeAt('def twice'));
       tr.insertText('/* first */ ', codeAt('const answer'));
       view.dispatch(tr);
     }],
     ['a deletion from a block into the paragraph after it (the rest joins the block)', () => {
-      const view = editor.wwEditor.view;
+      const view = penwick.editor.wwEditor.view;
       let to = null;
       view.state.doc.descendants((node, pos) => {
         if (to === null && node.isText && node.text.startsWith('Between')) to = pos + 'Between'.length;
@@ -115,17 +115,17 @@ describe('code highlighting in the rich editor follows every change', () => {
       view.dispatch(view.state.tr.delete(codeAt('x * 2'), to));
     }],
     ['a block\'s language changed', () => {
-      const view = editor.wwEditor.view;
+      const view = penwick.editor.wwEditor.view;
       const pos = codeAt('def twice', 'block');
       const node = view.state.doc.nodeAt(pos);
       view.dispatch(view.state.tr.setNodeMarkup(pos, null, { ...node.attrs, language: 'js' }));
     }],
     ['a block\'s language changed as an attribute alone', () => {
-      const view = editor.wwEditor.view;
+      const view = penwick.editor.wwEditor.view;
       view.dispatch(view.state.tr.setNodeAttribute(codeAt('def twice', 'block'), 'language', 'python'));
     }],
     ['a paragraph turned into a code block', () => {
-      const view = editor.wwEditor.view;
+      const view = penwick.editor.wwEditor.view;
       let at = null;
       view.state.doc.descendants((node, pos) => {
         if (at === null && node.isText && node.text.startsWith('The end')) at = pos;
@@ -133,7 +133,7 @@ describe('code highlighting in the rich editor follows every change', () => {
       view.dispatch(view.state.tr.setBlockType(at, at, view.state.schema.nodes.codeBlock, { language: 'python' }));
     }],
     ['a code block removed', () => {
-      const view = editor.wwEditor.view;
+      const view = penwick.editor.wwEditor.view;
       const pos = codeAt('plain block', 'block');
       view.dispatch(view.state.tr.delete(pos, pos + view.state.doc.nodeAt(pos).nodeSize));
     }],
@@ -148,7 +148,7 @@ describe('code highlighting in the rich editor follows every change', () => {
   }
 
   it('undoing every change', async () => {
-    await page.evaluate(() => editor.focus());
+    await page.evaluate(() => penwick.editor.focus());
     for (let i = 0; i < 12; i++) {
       await page.keyboard.down('Control');
       await page.keyboard.press('KeyZ');

@@ -73,7 +73,7 @@ test('folders are added once, removed to the empty list, and every other setting
     assert.deepEqual((await app.readSettings()).sources, [folders[0]]);
 
     // Another window changes the recent files meanwhile; the next write keeps them.
-    await editor.evaluate((file) => openPath(file), path.join(app.home, 'notes/one.md'));
+    await editor.evaluate((file) => penwick.openPath(file), path.join(app.home, 'notes/one.md'));
     await waitFor(async () => (await app.readSettings()).recent.length === 1, { message: 'a recent file' });
     const catalog = ['/somewhere/a-skill'];
     await fs.writeFile(

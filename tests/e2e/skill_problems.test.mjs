@@ -131,39 +131,39 @@ describe('skill problems in the editor', () => {
       `Line ${LINK_LINE}: “references/missing-guide.md” points to nothing in the skill's folder.`);
 
     // WYSIWYG: the caret lands in the list item that holds the link, and the editor shows it.
-    await page.evaluate(() => editor.wwEditor.setSelection(1, 1));
+    await page.evaluate(() => penwick.editor.wwEditor.setSelection(1, 1));
     await page.click('#skill-problems button.skill-problem');
     const ww = await page.evaluate(() => {
-      const { selection } = editor.wwEditor.view.state;
-      const caret = editor.wwEditor.view.coordsAtPos(selection.from);
-      const box = editor.wwEditor.view.dom.closest('.toastui-editor-ww-container').getBoundingClientRect();
-      return { text: selection.$from.parent.textContent, focused: editor.wwEditor.view.hasFocus(),
+      const { selection } = penwick.editor.wwEditor.view.state;
+      const caret = penwick.editor.wwEditor.view.coordsAtPos(selection.from);
+      const box = penwick.editor.wwEditor.view.dom.closest('.toastui-editor-ww-container').getBoundingClientRect();
+      return { text: selection.$from.parent.textContent, focused: penwick.editor.wwEditor.view.hasFocus(),
         visible: caret.top >= box.top && caret.bottom <= box.bottom };
     });
     assert.deepEqual(ww, { text: 'See the guide for more', focused: true, visible: true });
 
     // Markdown: the caret goes to the line itself.
     await switchMode(page, 'markdown');
-    await page.evaluate(() => editor.setSelection([1, 1], [1, 1]));
+    await page.evaluate(() => penwick.editor.setSelection([1, 1], [1, 1]));
     await page.click('#skill-problems button.skill-problem');
-    const md = await page.evaluate(() => ({ selection: editor.getSelection(), focused: editor.mdEditor.view.hasFocus() }));
+    const md = await page.evaluate(() => ({ selection: penwick.editor.getSelection(), focused: penwick.editor.mdEditor.view.hasFocus() }));
     assert.deepEqual(md, { selection: [[LINK_LINE - BODY_START + 1, 1], [LINK_LINE - BODY_START + 1, 1]], focused: true });
-    assert.equal(await page.evaluate((line) => editor.getMarkdown().split('\n')[line - 1], LINK_LINE - BODY_START + 1),
+    assert.equal(await page.evaluate((line) => penwick.editor.getMarkdown().split('\n')[line - 1], LINK_LINE - BODY_START + 1),
       '- See [the guide](references/missing-guide.md) for more');
     await switchMode(page, 'wysiwyg');
   });
 
   it('lists the fields\' problems too while the details bar is hidden', async () => {
     await page.evaluate(() => {
-      fmName.value = 'Links';
-      fmName.dispatchEvent(new Event('input'));
+      penwick.modules.detailsBar.fmName.value = 'Links';
+      penwick.modules.detailsBar.fmName.dispatchEvent(new Event('input'));
     });
     await page.waitForSelector('#fm-name-mark:not([hidden])', { timeout: 10000 });
-    await page.evaluate(() => applyFmVisibility(false));
+    await page.evaluate(() => penwick.modules.detailsBar.applyFmVisibility(false));
     const hidden = await shown(page);
     assert.equal(hidden.name, null);
     assert.ok(hidden.line.entries.some((entry) => entry.text.endsWith(NAME_FORMAT) && !entry.jump && entry.kind === 'error'));
-    await page.evaluate(() => applyFmVisibility(true));
+    await page.evaluate(() => penwick.modules.detailsBar.applyFmVisibility(true));
     const back = await shown(page);
     assert.equal(back.name.kind, 'error');
     assert.ok(!back.line.entries.some((entry) => entry.text.endsWith(NAME_FORMAT)));
@@ -185,14 +185,14 @@ describe('skill problems in the editor', () => {
         await new Promise((resolve) => setTimeout(resolve, 1500));
         assert.equal(await page.evaluate((since) =>
           performance.getEntriesByName('skill-checked').some((mark) => mark.startTime > since), since), false);
-        assert.equal(await page.evaluate(() => fmName.value), 'Bad_Name', 'the same text in a skill would be marked');
+        assert.equal(await page.evaluate(() => penwick.modules.detailsBar.fmName.value), 'Bad_Name', 'the same text in a skill would be marked');
       }
       assert.deepEqual(await shown(page), { name: null, description: null, nameInvalid: false, line: null }, file);
     }
-    await page.evaluate(() => doNew());
+    await page.evaluate(() => penwick.doNew());
     await page.evaluate(() => {
-      fmName.value = 'Bad_Name';
-      fmName.dispatchEvent(new Event('input'));
+      penwick.modules.detailsBar.fmName.value = 'Bad_Name';
+      penwick.modules.detailsBar.fmName.dispatchEvent(new Event('input'));
     });
     await new Promise((resolve) => setTimeout(resolve, 1000));
     assert.deepEqual(await shown(page), { name: null, description: null, nameInvalid: false, line: null }, 'untitled');
@@ -203,8 +203,8 @@ describe('skill problems in the editor', () => {
     await openFile(page, skillFile('links-skill'));
     await checked(page, since);
     await page.evaluate(() => {
-      fmName.value = 'Links_Skill';
-      fmName.dispatchEvent(new Event('input'));
+      penwick.modules.detailsBar.fmName.value = 'Links_Skill';
+      penwick.modules.detailsBar.fmName.dispatchEvent(new Event('input'));
     });
     await page.waitForSelector('#fm-name-mark:not([hidden])', { timeout: 10000 });
     // The window's pixels reach the X server a moment after the page has drawn them.

@@ -440,7 +440,7 @@ test('install, uninstall under another name, fix name, forget, edit and the skil
     assert.equal(await count(page), '8 skills');
 
     // Edit: a skill that is not installed, and one living in the skills folder, open at once.
-    const editorPath = () => editor.evaluate(() => currentPath);
+    const editorPath = () => editor.evaluate(() => penwick.currentPath);
     for (const name of ['notes skill', 'canvas-design']) {
       await clickCardButton(page, name, 'Edit');
       const file = path.join(dirs[name], 'SKILL.md');

@@ -26,11 +26,11 @@ const shown = (page) => page.evaluate(() => ({
 // Puts the caret after the first `after` in the source editor and types with the keyboard.
 async function typeInSource(page, after, text) {
   await page.evaluate((after) => {
-    const at = sourceText().indexOf(after) + after.length;
-    sourceView.focus();
-    sourceView.dispatch({ selection: { anchor: at } });
+    const at = penwick.modules.sourceEditor.sourceText().indexOf(after) + after.length;
+    penwick.modules.sourceEditor.sourceView.focus();
+    penwick.modules.sourceEditor.sourceView.dispatch({ selection: { anchor: at } });
   }, after);
-  await page.waitForFunction(() => sourceView.hasFocus);
+  await page.waitForFunction(() => penwick.modules.sourceEditor.sourceView.hasFocus);
   await page.keyboard.type(text);
 }
 
@@ -86,13 +86,13 @@ describe('the source editor for large documents', () => {
 
   it('finds and replaces in the source text, marking the document changed', async () => {
     await openFile(page, file('find.md'));
-    await page.evaluate(() => onMenu({ payload: 'replace' }));
+    await page.evaluate(() => penwick.onMenu({ payload: 'replace' }));
     await page.type('#fr-find', 'line 4999 HAS');
     await page.click('#fr-next');
     await sleep(100);
     const selected = await page.evaluate(() => {
-      const { from, to } = sourceView.state.selection.main;
-      return sourceView.state.sliceDoc(from, to);
+      const { from, to } = penwick.modules.sourceEditor.sourceView.state.selection.main;
+      return penwick.modules.sourceEditor.sourceView.state.sliceDoc(from, to);
     });
     assert.equal(selected, 'Line 4999 has');
     assert.equal((await pageState(page)).dirty, false);
@@ -100,7 +100,7 @@ describe('the source editor for large documents', () => {
     await page.type('#fr-replace', 'Row 4999 keeps');
     await page.click('#fr-replace-one');
     await sleep(100);
-    assert.match(await page.evaluate(() => sourceText()), /Row 4999 keeps some/);
+    assert.match(await page.evaluate(() => penwick.modules.sourceEditor.sourceText()), /Row 4999 keeps some/);
     assert.equal((await pageState(page)).dirty, true);
 
     await page.$eval('#fr-find', (el) => { el.value = 'MARKER'; });
@@ -118,10 +118,10 @@ describe('the source editor for large documents', () => {
     await openFile(page, file('rich.md'));
     await typeInSource(page, 'Line 1 has', ' more');
     await page.click('#source-to-rich');
-    await page.waitForFunction(() => editor.isWysiwygMode() && !document.getElementById('editor').hidden);
+    await page.waitForFunction(() => penwick.editor.isWysiwygMode() && !document.getElementById('editor').hidden);
     const state = await shown(page);
     assert.equal(state.rich, true);
-    assert.equal(await page.evaluate(() => sourceActive()), false);
+    assert.equal(await page.evaluate(() => penwick.modules.state.sourceShown), false);
     assert.equal((await pageState(page)).dirty, true, 'the edit made in the source editor still counts');
     assert.match(await page.evaluate(() => document.querySelector('.toastui-editor-ww-container .ProseMirror').textContent), /Line 1 has more/);
     await save(page);
@@ -132,7 +132,7 @@ describe('the source editor for large documents', () => {
     await openFile(page, file('big.md'));
     await openFile(page, file('small.md'));
     assert.equal((await shown(page)).rich, true);
-    assert.equal(await page.evaluate(() => editor.getMarkdown()), SMALL.trimEnd());
+    assert.equal(await page.evaluate(() => penwick.editor.getMarkdown()), SMALL.trimEnd());
 
     const huge = FRONT + body(110000);
     assert.ok(huge.length > 10 * 1024 * 1024 / 2);
@@ -141,15 +141,15 @@ describe('the source editor for large documents', () => {
     assert.equal(await openFile(page, file('huge.md')), true);
     assert.equal((await shown(page)).source, true);
     // The body starts with the empty line after the frontmatter block.
-    assert.equal(await page.evaluate(() => sourceText()), tenMiB.slice(FRONT.length - 1));
+    assert.equal(await page.evaluate(() => penwick.modules.sourceEditor.sourceText()), tenMiB.slice(FRONT.length - 1));
     // The rich editor would take minutes over it, if it did not run out of memory: refused, said.
     await page.click('#source-to-rich');
     await page.waitForFunction(() => /too large for the rich editor \(\d+\.\d million characters/
       .test(document.getElementById('notices').textContent));
     await sleep(300);
     assert.equal((await shown(page)).source, true);
-    await page.evaluate(() => onMenu({ payload: 'save' }));
-    await page.waitForFunction(() => !dirty);
+    await page.evaluate(() => penwick.onMenu({ payload: 'save' }));
+    await page.waitForFunction(() => !penwick.dirty);
     await sleep(500);
     assert.equal(fs.statSync(file('huge.md')).size, Buffer.byteLength(tenMiB));
   });

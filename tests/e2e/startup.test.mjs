@@ -68,8 +68,8 @@ test('the first argument naming an existing file opens at start, kept as typed',
   try {
     const page = await editorPage(app);
     await page.waitForFunction(() => document.title === 'notes.md — Penwick');
-    assert.equal(await page.evaluate(() => currentPath), 'docs/notes.md');
-    assert.match(await page.evaluate(() => editor.getMarkdown()), /Hello there/);
+    assert.equal(await page.evaluate(() => penwick.currentPath), 'docs/notes.md');
+    assert.match(await page.evaluate(() => penwick.editor.getMarkdown()), /Hello there/);
     // Handed out once: a second ask answers null.
     assert.equal(await page.evaluate(() => HostBridge.core.invoke('take_pending_file')), null);
   } finally {
@@ -135,12 +135,33 @@ test('pressing on the splash and moving the mouse drags the splash window', asyn
   }
 });
 
-test('the editor page fetches every script it runs ahead of time, in the order they run', async () => {
+// The modules each module imports, followed from the entry module: the whole graph the page loads.
+async function moduleGraph(entry) {
+  const seen = new Set();
+  const visit = async (file) => {
+    if (seen.has(file)) return;
+    seen.add(file);
+    const text = await fs.readFile(path.join(repoRoot, 'frontend', file), 'utf8');
+    for (const [, from] of text.matchAll(/^import [^;]*? from "([^"]+)";/gms)) {
+      await visit(path.posix.join(path.posix.dirname(file), from));
+    }
+  };
+  await visit(entry);
+  return seen;
+}
+
+test('the editor page fetches every script and module it runs ahead of time, the scripts in the order they run', async () => {
   const html = await fs.readFile(path.join(repoRoot, 'frontend/index.html'), 'utf8');
   const run = [...html.matchAll(/<script src="([^"]+)"><\/script>/g)].map((m) => m[1]);
   const fetched = [...html.matchAll(/<link rel="preload" as="script" href="([^"]+)">/g)].map((m) => m[1]);
-  assert.ok(run.length > 10);
+  assert.ok(run.length > 5);
   assert.deepEqual(fetched, run);
+  const entries = [...html.matchAll(/<script type="module" src="([^"]+)"><\/script>/g)].map((m) => m[1]);
+  assert.deepEqual(entries, ['editor.js'], 'one entry module');
+  const preloaded = [...html.matchAll(/<link rel="modulepreload" href="([^"]+)">/g)].map((m) => m[1]);
+  const graph = await moduleGraph(entries[0]);
+  assert.ok(graph.size > 10);
+  assert.deepEqual([...preloaded].sort(), [...graph].sort());
 });
 
 test('without a GPU the windows are drawn in software, unless the person chose a Qt Quick backend', async () => {

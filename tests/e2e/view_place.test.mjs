@@ -48,14 +48,14 @@ describe('where a document is shown', () => {
   // What the shown editor has at its top and where its caret is.
   const place = () =>
     page.evaluate(() => {
-      if (sourceActive()) {
-        const { scrollDOM, state } = sourceView;
+      if (penwick.modules.state.sourceShown) {
+        const { scrollDOM, state } = penwick.modules.sourceEditor.sourceView;
         return { scrollTop: scrollDOM.scrollTop, caret: state.selection.main.head, atStart: state.selection.main.head === 0 };
       }
-      const view = editor.isWysiwygMode() ? editor.wwEditor.view : editor.mdEditor.view;
+      const view = penwick.editor.isWysiwygMode() ? penwick.editor.wwEditor.view : penwick.editor.mdEditor.view;
       const Selection = view.state.selection.constructor;
-      const top = topVisibleBlock(view);
-      const dom = view.nodeDOM(blockStarts(view.state.doc)[top.index]);
+      const top = penwick.modules.viewPlace.topVisibleBlock(view);
+      const dom = view.nodeDOM(penwick.modules.viewPlace.blockStarts(view.state.doc)[top.index]);
       return {
         scrollTop: view.dom.scrollTop,
         atStart: view.state.selection.from === Selection.atStart(view.state.doc).from && view.state.selection.empty,
@@ -69,23 +69,23 @@ describe('where a document is shown', () => {
   // Scrolls the shown editor to its end with the caret there, as after reading a document through.
   const toTheEnd = () =>
     page.evaluate(() => {
-      if (sourceActive()) {
-        sourceView.dispatch({ selection: { anchor: sourceView.state.doc.length }, scrollIntoView: true });
-        sourceView.scrollDOM.scrollTop = sourceView.scrollDOM.scrollHeight;
+      if (penwick.modules.state.sourceShown) {
+        penwick.modules.sourceEditor.sourceView.dispatch({ selection: { anchor: penwick.modules.sourceEditor.sourceView.state.doc.length }, scrollIntoView: true });
+        penwick.modules.sourceEditor.sourceView.scrollDOM.scrollTop = penwick.modules.sourceEditor.sourceView.scrollDOM.scrollHeight;
         return;
       }
-      editor.moveCursorToEnd();
-      const view = editor.isWysiwygMode() ? editor.wwEditor.view : editor.mdEditor.view;
+      penwick.editor.moveCursorToEnd();
+      const view = penwick.editor.isWysiwygMode() ? penwick.editor.wwEditor.view : penwick.editor.mdEditor.view;
       view.dom.scrollTop = view.dom.scrollHeight;
     });
 
   for (const mode of ['wysiwyg', 'markdown', 'source']) {
     it(`in the ${mode} editor, a document opens at its top after another was read to its end`, async () => {
       await page.evaluate((source) => {
-        sourceEditorLength = source ? 1000 : 200000;
+        penwick.sourceEditorLength = source ? 1000 : 200000;
       }, mode === 'source');
       await openFile(page, file('first.md'));
-      if (mode !== 'source' && (await page.evaluate(() => editor.mode)) !== mode) await switchMode(page, mode);
+      if (mode !== 'source' && (await page.evaluate(() => penwick.editor.mode)) !== mode) await switchMode(page, mode);
       await toTheEnd();
       const read = await place();
       assert.ok(read.scrollTop > 1000, `scrolled to the end first (${read.scrollTop})`);
@@ -101,7 +101,7 @@ describe('where a document is shown', () => {
         await toTheEnd();
       }
       await page.evaluate(() => {
-        sourceEditorLength = 200000;
+        penwick.sourceEditorLength = 200000;
       });
     });
   }
@@ -109,15 +109,15 @@ describe('where a document is shown', () => {
   // Scrolls the shown editor so that the block reading `text` begins `offset` pixels below its top.
   const scrollTo = (text, offset) =>
     page.evaluate((text, offset) => {
-      const view = editor.isWysiwygMode() ? editor.wwEditor.view : editor.mdEditor.view;
-      const index = blockStarts(view.state.doc).findIndex((start) => view.nodeDOM(start)?.textContent === text);
+      const view = penwick.editor.isWysiwygMode() ? penwick.editor.wwEditor.view : penwick.editor.mdEditor.view;
+      const index = penwick.modules.viewPlace.blockStarts(view.state.doc).findIndex((start) => view.nodeDOM(start)?.textContent === text);
       if (index < 0) throw new Error(`no block reads ${text}`);
-      scrollBlockTo(view, index, offset);
+      penwick.modules.viewPlace.scrollBlockTo(view, index, offset);
     }, text, offset);
 
   it('a switch to the Markdown editor and back keeps the text in view at its height', async () => {
     await openFile(page, file('first.md'));
-    if ((await page.evaluate(() => editor.mode)) !== 'wysiwyg') await switchMode(page, 'wysiwyg');
+    if ((await page.evaluate(() => penwick.editor.mode)) !== 'wysiwyg') await switchMode(page, 'wysiwyg');
     // Each row: the block brought to the top in the editor shown, how far below the top, and what
     // the other editor then shows at its top.
     const ROWS = [
@@ -128,7 +128,7 @@ describe('where a document is shown', () => {
       { from: 'wysiwyg', top: 'First section 2', offset: -5, expected: '## First section 2' },
     ];
     for (const row of ROWS) {
-      assert.equal(await page.evaluate(() => editor.mode), row.from);
+      assert.equal(await page.evaluate(() => penwick.editor.mode), row.from);
       await scrollTo(row.top, row.offset);
       const before = await place();
       assert.equal(before.top, row.top);
@@ -141,18 +141,18 @@ describe('where a document is shown', () => {
       await shot(app, page, `switched-from-${row.from}-${row.top.replace(/\W+/g, '-')}`);
     }
     // The rich editor's blocks are counted from the reader's, not made again, and the count holds.
-    assert.equal(await page.evaluate(() => editor.mode), 'markdown');
+    assert.equal(await page.evaluate(() => penwick.editor.mode), 'markdown');
     assert.deepEqual(await page.evaluate(() => [
-      richNodeCounts(editor.toastMark.getRootNode()).reduce((sum, { count }) => sum + count, 0),
-      editor.wwEditor.view.state.doc.childCount,
+      penwick.modules.viewPlace.richNodeCounts(penwick.editor.toastMark.getRootNode()).reduce((sum, { count }) => sum + count, 0),
+      penwick.editor.wwEditor.view.state.doc.childCount,
     ]).then(([counted, shown]) => counted === shown), true);
   });
 
   it('a switch to the rich editor puts the caret in the block it was in, not at the end', async () => {
     await openFile(page, file('second.md'));
-    if ((await page.evaluate(() => editor.mode)) !== 'markdown') await switchMode(page, 'markdown');
-    const line = await page.evaluate(() => editor.getMarkdown().split('\n').indexOf('Second paragraph 12 has words enough to fill a line of the page.') + 1);
-    await page.evaluate((line) => editor.setSelection([line, 8], [line, 8]), line);
+    if ((await page.evaluate(() => penwick.editor.mode)) !== 'markdown') await switchMode(page, 'markdown');
+    const line = await page.evaluate(() => penwick.editor.getMarkdown().split('\n').indexOf('Second paragraph 12 has words enough to fill a line of the page.') + 1);
+    await page.evaluate((line) => penwick.editor.setSelection([line, 8], [line, 8]), line);
     await scrollTo('## Second section 12', 0);
     await switchMode(page, 'wysiwyg');
     const after = await place();

@@ -250,6 +250,34 @@ test('the About window shows the build and hands its link to the system browser,
 const HOSTS_GLOBALS = new Set(['HostBridge', 'QWebChannel', 'QWebChannelMessageTypes', 'QObject', 'qt']);
 const isDrivers = (name) => name.startsWith('puppeteer_') || name.startsWith('__aria');
 
+// The names the page libraries give themselves, loaded as the plain scripts they are built as.
+const LIBRARY_GLOBALS = new Set(['toastui', 'tui', 'DOMPurify', 'Prism', 'YAML']);
+
+test('the editor page runs its modules from one entry and leaves only window.penwick global', async () => {
+  const { app, editor: page } = await start();
+  try {
+    const seen = await page.evaluate(() => {
+      const frame = document.createElement('iframe');
+      document.body.append(frame);
+      const own = new Set(Object.keys(frame.contentWindow));
+      frame.remove();
+      return {
+        scripts: [...document.scripts].map((script) => `${script.type || 'classic'} ${script.getAttribute('src')}`),
+        globals: Object.keys(window).filter((name) => !own.has(name)).sort(),
+        penwick: Object.keys(window.penwick).sort(),
+      };
+    });
+    assert.deepEqual(seen.scripts.filter((script) => !script.startsWith('classic vendor/')), ['module editor.js']);
+    const pages = seen.globals.filter((name) => !HOSTS_GLOBALS.has(name) && !isDrivers(name) && !LIBRARY_GLOBALS.has(name));
+    assert.deepEqual(pages, ['penwick']);
+    for (const name of ['openPath', 'doSave', 'currentPath', 'dirty', 'editor', 'draftBeforeClose', 'shownImage']) {
+      assert.ok(seen.penwick.includes(name), `window.penwick.${name}`);
+    }
+  } finally {
+    await app.close();
+  }
+});
+
 test('the About, settings and skills pages run as modules from one entry each and leave no names of their own global', async () => {
   const { app } = await start();
   try {

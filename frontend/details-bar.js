@@ -1,0 +1,28 @@
+// The skill details bar above the editor: the name and description fields, the note on the other
+// keys kept, and whether the bar is shown (a setting).
+import { hostBridge } from "./shared/host.js";
+import { fmOtherLines } from "./document-state.js";
+import { fmNoteText } from "./frontmatter.js";
+import { showSkillProblems, skillShown } from "./skill-problems.js";
+
+export const fmBar = document.getElementById("fm-bar");
+export const fmName = document.getElementById("fm-name");
+export const fmDesc = document.getElementById("fm-desc");
+const fmNote = document.getElementById("fm-note");
+
+export function updateFmNote() {
+  fmNote.textContent = fmNoteText(fmOtherLines);
+}
+
+export function applyFmVisibility(show) {
+  fmBar.hidden = !show;
+  showSkillProblems(skillShown);
+}
+
+export function applyInitialFmVisibility() {
+  const bridge = hostBridge();
+  if (!bridge) return;
+  bridge.core.invoke("get_settings")
+    .then((settings) => applyFmVisibility(!(settings && settings.show_frontmatter === false)))
+    .catch(() => {});
+}

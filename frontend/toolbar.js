@@ -1,0 +1,85 @@
+// The page's own items in the editor's toolbar: the dark mode button (the theme of the editor and
+// of the page's own parts) and the word count.
+import { errorText, hostBridge, hostInvoke } from "./shared/host.js";
+import { currentMarkdown } from "./document.js";
+import { sourceShown } from "./document-state.js";
+import { sourceWords } from "./source-editor.js";
+import { countWords, wordCountLabel } from "./words.js";
+
+const MOON = "\u{1F319}";
+const SUN = "\u2600\uFE0F";
+
+export const wordCountEl = document.createElement("span");
+export const darkModeButton = document.createElement("button");
+
+// The items, in the form the editor's toolbar takes them.
+export function toolbarItems() {
+  darkModeButton.type = "button";
+  darkModeButton.className = "custom-toolbar-btn";
+  darkModeButton.textContent = MOON;
+  darkModeButton.title = "Toggle dark mode";
+  darkModeButton.setAttribute("aria-label", "Toggle dark mode");
+  darkModeButton.addEventListener("click", () => {
+    const dark = !document.documentElement.classList.contains("dark");
+    showDarkMode(dark);
+    // Remembered for the next start; a failure to keep it changes nothing here.
+    hostInvoke("set_theme", { theme: dark ? "dark" : "light" }).catch((error) => console.error(errorText(error)));
+  });
+  wordCountEl.className = "wordcount-toolbar-item";
+  return [
+    { name: "darkMode", tooltip: "Toggle dark mode", el: darkModeButton },
+    { name: "wordCount", tooltip: "Word count", el: wordCountEl },
+  ];
+}
+
+// The editor and the page's own parts (details bar, notices, panels) in one theme.
+export function showDarkMode(dark) {
+  const root = document.querySelector("#editor .toastui-editor-defaultUI");
+  if (root) root.classList.toggle("toastui-editor-dark", dark);
+  document.documentElement.classList.toggle("dark", dark);
+  darkModeButton.textContent = dark ? SUN : MOON;
+}
+
+// The theme chosen last time.
+export async function restoreTheme() {
+  if (!hostBridge()) return;
+  try {
+    if ((await hostInvoke("get_theme")) === "dark") showDarkMode(true);
+  } catch (error) {
+    console.error(errorText(error));
+  }
+}
+
+// Rebuilding the Markdown from the rich editor to count its words takes about 1.5 ms a KiB of text
+// (12 ms at 8 KiB, 108 ms at 64 KiB, measured in the page), so above a few thousand characters the
+// count waits until the typing pauses instead of coming with every key.
+const DEFERRED_COUNT_LENGTH = 4000;
+let countedLength = 0;
+let countTimer = null;
+
+export function updateWordCount() {
+  clearTimeout(countTimer);
+  countTimer = null;
+  if (sourceShown) {
+    countedLength = 0;
+    showWordCount(wordCountLabel(sourceWords));
+    return;
+  }
+  const markdown = currentMarkdown();
+  countedLength = markdown.length;
+  showWordCount(wordCountLabel(countWords(markdown)));
+}
+
+// Most keys leave the count as it was; the bar is laid out again only when it changes.
+function showWordCount(label) {
+  if (wordCountEl.textContent !== label) wordCountEl.textContent = label;
+}
+
+export function updateWordCountSoon() {
+  if (countedLength < DEFERRED_COUNT_LENGTH) {
+    updateWordCount();
+    return;
+  }
+  clearTimeout(countTimer);
+  countTimer = setTimeout(updateWordCount, 600);
+}
