@@ -121,6 +121,8 @@ describe('drafts come back at the next start', () => {
       await waitFor(async () => (await pageState(page)).path === path.join(app.home, 'notes/other.md'), { message: 'the named file' });
       assert.equal((await pageState(page)).dirty, false);
       await noticeAction(page, /keeper\/SKILL\.md.*earlier session/, 'Bring back');
+      await waitFor(async () => (await pageState(page)).path === path.join(app.home, 'skills/keeper/SKILL.md'),
+        { message: 'the draft brought back' });
       const state = await pageState(page);
       assert.equal(state.path, path.join(app.home, 'skills/keeper/SKILL.md'));
       assert.equal(state.dirty, true);
@@ -214,6 +216,8 @@ describe('a document replaced by another comes back', () => {
         { message: `${how} done` });
       await waitForNotice(page, /Your unsaved changes to “keeper\/SKILL\.md” were set aside\./);
       await noticeAction(page, /“keeper\/SKILL\.md” were set aside/, 'Bring back');
+      // The draft is read back after the click.
+      await waitFor(async () => (await pageState(page)).path === skill(), { message: 'the draft brought back' });
       const state = await pageState(page);
       assert.equal(state.path, skill());
       assert.equal(state.dirty, true);
@@ -284,7 +288,7 @@ describe('the open file follows changes on disk', () => {
     await waitFor(async () => /Their version\./.test(await markdown(page)), { message: 'the version on disk' });
     assert.equal((await pageState(page)).dirty, false);
     await noticeAction(page, /were set aside/, 'Bring back');
-    assert.equal(await markdown(page), edited);
+    await waitFor(async () => (await markdown(page)) === edited, { message: 'the edits brought back' });
     assert.equal((await pageState(page)).dirty, true);
   });
 
@@ -299,7 +303,7 @@ describe('the open file follows changes on disk', () => {
     await waitForNotice(page, /Saved “keeper\/SKILL\.md”\. It had been changed on disk by another program; that version was set aside\./);
     await waitFor(() => draftTexts(app).some((t) => t.includes('Written meanwhile by Claude.')), { message: 'their version kept on disk' });
     await noticeAction(page, /that version was set aside/, 'Bring back');
-    assert.match(await markdown(page), /Written meanwhile by Claude\./);
+    await waitFor(async () => /Written meanwhile by Claude\./.test(await markdown(page)), { message: 'their version brought back' });
     assert.equal((await pageState(page)).dirty, true);
     assert.notEqual(await markdown(page), ours);
   });
