@@ -276,15 +276,16 @@ describe("a document's own files", () => {
         const before = await opened();
         const guideText = 'the guide';
         await clickText(place.selector, guideText);
-        await sleep(400);
-        assert.equal((await state()).path, skillFile(), 'a plain click stays in the document');
-        // The caret is where the click landed: in the line of the link.
-        const caretLine = await page.evaluate(() => {
+        // The caret is where the click landed: in the line of the link (the editor takes the click
+        // on its own time).
+        const caretLine = () => page.evaluate(() => {
           if (penwick.modules.state.sourceShown) return penwick.modules.sourceEditor.sourceView.state.doc.lineAt(penwick.modules.sourceEditor.sourceView.state.selection.main.head).text;
           const view = penwick.editor.isWysiwygMode() ? penwick.editor.wwEditor.view : penwick.editor.mdEditor.view;
           return view.state.selection.$head.parent.textContent;
         });
-        assert.match(caretLine, /^See \[?the guide/);
+        await waitFor(async () => /^See \[?the guide/.test(await caretLine()), { message: 'the caret in the line of the link' });
+        await sleep(400);
+        assert.equal((await state()).path, skillFile(), 'a plain click stays in the document');
         assert.deepEqual(await opened(), before, 'a plain click opens nothing');
 
         await clickText(place.selector, guideText, { ctrl: true });
