@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -44,9 +45,13 @@ struct WriteOptions {
 // created. Temporary files left behind by a write that was killed are removed.
 Status replace_file_atomically(const std::string& path, std::string_view bytes, WriteOptions options = {});
 
-// Whether a file name is one of the program's temporary names (".penwick-<letters>.tmp", or the
-// longer ".<name>.penwick-<digits>.tmp" of earlier versions).
+// Whether a file name is exactly one of the program's temporary names: ".penwick-", ten letters of
+// [0-9a-z] and ".tmp". Only such files, and only recent ones (kStaleTemporaryAge), are ever cleaned.
 bool is_temporary_name(std::string_view name);
+
+// How old a left-behind temporary file may be and still be taken as this program's: an older one
+// with the same name is left alone.
+inline constexpr std::chrono::hours kStaleTemporaryAge{24 * 7};
 
 // Creates the folder and every missing folder above it; an existing folder is fine.
 Status create_folders(const std::filesystem::path& folder);

@@ -14,6 +14,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -403,14 +404,21 @@ TEST(write_file, fails_on_a_link_loop_and_leaves_the_links_alone) {
 
 TEST(write_file, removes_temporary_files_that_a_killed_write_left_but_not_one_being_written) {
   TempDir dir;
-  const std::vector<std::string> stale = {".penwick-0a1b2c3d4e.tmp", ".doc.md.penwick-123456789.tmp",
-                                          ".other.md.penwick-42.tmp"};
+  const std::vector<std::string> stale = {".penwick-0a1b2c3d4e.tmp", ".penwick-zzzzzzzzzz.tmp"};
+  // The person's own files that merely look like ours, one of ours still being written, and one of
+  // ours too old to be taken for a leftover.
   const std::vector<std::string> kept = {".penwick-.tmp", "penwick-abc.tmp", ".notes.penwick-ABC.tmp",
-                                         ".penwick-abc.tmp.md", ".held.penwick-77.tmp"};
+                                         ".penwick-abc.tmp.md", ".notes.penwick-v2.tmp",
+                                         ".my-backup.penwick-keep.tmp", ".doc.md.penwick-0a1b2c3d4e.tmp",
+                                         ".penwick-0a1b2c3d4.tmp", ".penwick-0A1B2C3D4E.tmp",
+                                         ".penwick-0a1b2c3d4e5.tmp", ".penwick-9999999999.tmp",
+                                         ".penwick-1111111111.tmp"};
   for (const auto& name : stale) dir.write(name, "half");
   for (const auto& name : kept) dir.write(name, "other");
+  fs::last_write_time(dir / ".penwick-1111111111.tmp",
+                      fs::file_time_type::clock::now() - std::chrono::hours(24 * 8));
   // Another write still holds its temporary file.
-  const int held = ::open((dir / ".held.penwick-77.tmp").c_str(), O_RDONLY);
+  const int held = ::open((dir / ".penwick-9999999999.tmp").c_str(), O_RDONLY);
   ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
 
   ASSERT_TRUE(write_file((dir / "doc.md").string(), "saved").ok());

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 
 #include "platform/files.h"
@@ -221,7 +222,13 @@ Temporary create_temporary(const fs::path& folder, mode_t mode) {
   return temporary;
 }
 
-// Removes the temporary files in the folder that no write holds any more.
+// Whether a file's modification time is recent enough for a left-behind temporary file of ours.
+bool is_recent(time_t modified) {
+  const auto age = std::chrono::system_clock::now() - std::chrono::system_clock::from_time_t(modified);
+  return age < kStaleTemporaryAge;
+}
+
+// Removes the recent temporary files in the folder that no write holds any more.
 void remove_stale_temporaries(const fs::path& folder) {
   const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder_fd < 0) return;
@@ -236,7 +243,7 @@ void remove_stale_temporaries(const fs::path& folder) {
     if (fd < 0) continue;
     struct stat held {
     }, named{};
-    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && is_recent(held.st_mtime) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
         ::fstatat(folder_fd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == held.st_ino &&
         named.st_dev == held.st_dev) {
       ::unlinkat(folder_fd, entry->d_name, 0);
