@@ -451,8 +451,10 @@ class InPlace : public ::testing::Test {
     locked = !problem;
     return problem;
   }
-  void TearDown() override {
+  void TearDown() override { unlock_folder_now(); }
+  void unlock_folder_now() {
     if (locked) testing::unlock_folder(folder);
+    locked = false;
   }
   TempDir dir;
   fs::path folder = dir / "locked";
@@ -487,25 +489,40 @@ TEST_F(InPlace, a_file_too_large_for_the_limit_is_refused_with_the_old_text_whol
   EXPECT_EQ(read_bytes(file), old);
 }
 
+// Whichever the file system, the old text stays byte for byte: tmpfs gives back a failed
+// reservation, ext4 keeps the part it reserved and grows the file with it.
 TEST_F(InPlace, a_full_disk_is_refused_with_the_old_text_whole) {
-  folder = dir / "disk";
-  fs::create_directory(folder);
-  testing::TmpfsMount mount(folder, 64 * 1024);
-  if (mount.problem()) GTEST_SKIP() << *mount.problem();
-  const fs::path file = folder / "doc.md";
-  const std::string old(20000, 'o');
-  ASSERT_TRUE(write_file(file.string(), old).ok());
-  // Fill the disk to the last block.
-  const int filler = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
-  const std::string block(4096, 'f');
-  while (::write(filler, block.data(), block.size()) > 0) {
+  for (const bool ext4 : {false, true}) {
+    SCOPED_TRACE(ext4 ? "ext4" : "tmpfs");
+    folder = dir / (ext4 ? "ext4" : "tmpfs");
+    fs::create_directory(folder);
+    std::optional<testing::TmpfsMount> tmpfs;
+    std::optional<testing::Ext4Mount> loop;
+    const std::optional<std::string>& problem =
+        ext4 ? loop.emplace(folder, 2 << 20).problem() : tmpfs.emplace(folder, 64 * 1024).problem();
+    if (problem) {
+      std::cout << "skipped on " << (ext4 ? "ext4" : "tmpfs") << ": " << *problem << "\n";
+      continue;
+    }
+    const fs::path file = folder / "doc.md";
+    const std::string old(20012, 'o');
+    ASSERT_TRUE(write_file(file.string(), old).ok());
+    // Fill the disk to the last byte.
+    const int filler = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
+    const std::string block(4096, 'f');
+    while (::write(filler, block.data(), block.size()) > 0) {
+    }
+    while (::write(filler, "f", 1) > 0) {
+    }
+    ::close(filler);
+    if (auto locked = lock()) GTEST_SKIP() << *locked;
+    const Status written = write_file(file.string(), std::string(64 * 1024, 'n'));
+    unlock_folder_now();
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error(), "No space left on device (os error 28)");
+    EXPECT_EQ(fs::file_size(file), old.size());
+    EXPECT_TRUE(read_bytes(file) == old) << "the old text changed";
   }
-  ::close(filler);
-  if (auto problem = lock()) GTEST_SKIP() << *problem;
-  const Status written = write_file(file.string(), std::string(32 * 1024, 'n'));
-  ASSERT_FALSE(written.ok());
-  EXPECT_EQ(written.error(), "No space left on device (os error 28)");
-  EXPECT_EQ(read_bytes(file), old);
 }
 
 #endif  // !_WIN32

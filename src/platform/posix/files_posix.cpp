@@ -165,6 +165,8 @@ Status reserve_growth(int fd, off_t old_size, std::string_view bytes) {
   const int error = ::posix_fallocate(fd, old_size, new_size - old_size);
   if (error == 0) return ok();
 #endif
+  // Some file systems (ext4) keep the part they did reserve and grow the file over it.
+  (void)::ftruncate(fd, old_size);
   if (error != EOPNOTSUPP && error != ENOSYS && error != EINVAL) return fail(os_error_text(error));
   Status tail = write_all_at(fd, bytes.substr(static_cast<std::size_t>(old_size)), old_size);
   if (!tail) (void)::ftruncate(fd, old_size);
