@@ -271,6 +271,28 @@ TEST(draft_folder, several_drafts_come_back_newest_first_and_a_saved_one_goes_aw
   EXPECT_EQ(bodies(next.gather()), (std::vector<std::string>{"body b", "body c"}));
 }
 
+TEST(draft_folder, keeps_only_drafts_it_can_read_back_and_refuses_a_larger_one_with_the_reason) {
+  testing::TempDir dir;
+  const std::string folder = testing::written(dir / "drafts");
+  const std::size_t limit = 8192;
+  const std::size_t record = draft_file_text(draft_named("big", ""), "0123456789abcdef", 1).size() + 64;
+  {
+    DraftFolder writer(folder, limit);
+    ASSERT_TRUE(writer.save(draft_named("big", "earlier")));
+    // Quotes and line breaks grow in the file: its size is what counts, not the body's.
+    const std::string fits(limit - record, 'x');
+    const Status kept = writer.save(draft_named("big", fits));
+    ASSERT_TRUE(kept) << kept.error();
+    const Status refused = writer.save(draft_named("big", std::string(limit / 2, '"')));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "the document is too large to keep as a draft (8.4 KiB; drafts of up to 8 KiB are kept)");
+  }
+  DraftFolder reader(folder, limit);
+  const GatheredDrafts gathered = reader.gather();
+  EXPECT_TRUE(gathered.problems.empty());
+  EXPECT_EQ(bodies(gathered), std::vector<std::string>{std::string(limit - record, 'x')}) << "the last draft kept";
+}
+
 struct BadFile {
   const char* label;
   std::string name;
