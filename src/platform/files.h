@@ -57,7 +57,9 @@ inline constexpr std::chrono::hours kStaleTemporaryAge{24 * 7};
 Status create_folders(const std::filesystem::path& folder);
 
 // Creates the folder as create_folders does and makes it readable by its owner alone (on Windows a
-// folder in the user's profile already is, and it is left as it inherits).
+// folder in the user's profile already is, and it is left as it inherits). A link at the folder's
+// own name is never followed to change a mode: a link to a folder of the user's own that only they
+// may open is used, any other link is refused with the reason.
 Status create_private_folder(const std::string& folder);
 
 // The names in a folder, in the system's listing order, "." and ".." left out. A missing folder

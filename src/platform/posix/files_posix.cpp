@@ -320,14 +320,35 @@ Status create_folders(const std::filesystem::path& folder) {
 }
 
 Status create_private_folder(const std::string& folder) {
+  struct stat own {};
+  if (::lstat(folder.c_str(), &own) == 0 && S_ISLNK(own.st_mode)) {
+    // A link is never followed to change modes: what it names may be a folder others share.
+    struct stat target {};
+    if (::stat(folder.c_str(), &target) != 0) {
+      const int reason = errno;
+      const std::optional<fs::path> named = read_link(folder);
+      return fail(folder + " is a link to " + (named ? named->string() : std::string("a folder")) +
+                  ", which cannot be opened (" + os_error_text(reason) + ")");
+    }
+    if (!S_ISDIR(target.st_mode)) return fail(folder + " is a link to something that is not a folder");
+    if (target.st_uid != ::geteuid() || (target.st_mode & 077) != 0)
+      return fail(folder + " is a link to a folder that others may open; it is left as it is");
+    return ok();
+  }
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) return fail(os_error_text(error));
+  // Opened without following a link, so that a link put there meanwhile is refused, not changed.
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return fail(os_error_text(errno == ELOOP ? ENOTDIR : errno));
   struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0) return fail(os_error_text(errno));
-  if (!S_ISDIR(info.st_mode)) return fail(os_error_text(ENOTDIR));
-  if ((info.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) return fail(os_error_text(errno));
-  return ok();
+  Status status = ok();
+  if (::fstat(fd, &info) != 0)
+    status = fail(os_error_text(errno));
+  else if ((info.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0)
+    status = fail(os_error_text(errno));
+  ::close(fd);
+  return status;
 }
 
 Result<std::vector<std::string>> folder_names(const std::string& folder) {
