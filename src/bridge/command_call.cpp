@@ -1,8 +1,11 @@
 #include "bridge/command_call.h"
 
+#include <algorithm>
+
 #include "core/json_mismatch.h"
 #include "core/json_text.h"
 #include "core/text.h"
+#include "platform/path.h"
 
 namespace penwick {
 namespace {
@@ -14,6 +17,16 @@ std::string argument_prefix(std::string_view key, std::string_view command) {
 Result<ArgValue> decode_string(Json& value) {
   if (!value.is_string()) return fail(invalid_type(value, "a string"));
   // Moved, not copied: a document's text can be tens of megabytes.
+  return ArgValue(std::move(value.get_ref<std::string&>()));
+}
+
+Result<ArgValue> decode_path(Json& value) {
+  if (!value.is_string()) return fail(invalid_type(value, "a string"));
+  const std::string& path = value.get_ref<const std::string&>();
+  if (path.empty()) return fail("the path is empty");
+  // From the root down (on Windows a rooted path without a drive names the current drive's root).
+  const std::filesystem::path native = platform::native_path(path);
+  if (!native.is_absolute() && !native.has_root_directory()) return fail("`" + path + "` is not an absolute path");
   return ArgValue(std::move(value.get_ref<std::string&>()));
 }
 
@@ -37,6 +50,8 @@ Result<ArgValue> decode(const ArgSpec& spec, Json* member) {
   switch (spec.kind) {
     case ArgKind::string:
       return decode_string(*member);
+    case ArgKind::path:
+      return decode_path(*member);
     case ArgKind::optional_string: {
       if (member == nullptr || member->is_null()) return ArgValue(std::optional<std::string>());
       if (!member->is_string()) return fail(invalid_type(*member, "a string"));
@@ -93,6 +108,9 @@ Result<PreparedCall> decode_arguments(const CommandDef& command, Json& args, Car
     if (!decoded) return fail(argument_prefix(wanted.key, name) + decoded.error());
     values.push_back(std::move(*decoded));
   }
+  if (carried != nullptr && std::none_of(command.args.begin(), command.args.end(),
+                                         [carried](const ArgSpec& arg) { return arg.key == carried->key; }))
+    return fail(argument_prefix(carried->key, command.name) + "the command has no such argument");
   return PreparedCall{&command, Args(std::move(values))};
 }
 

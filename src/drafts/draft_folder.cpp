@@ -114,8 +114,12 @@ bool DraftFolder::session_alive(const std::string& session) const {
 Status DraftFolder::write(const Draft& draft, std::int64_t saved_ms) {
   if (!is_draft_id(draft.id)) return fail("a draft needs an id of letters, digits, - or _");
   if (Status session = open_session(); !session) return session;
-  Status written = platform::replace_file_atomically(file_of(draft.id), draft_file_text(draft, m_session, saved_ms),
-                                                     {.follow_links = false, .owner_only = true});
+  const std::string text = draft_file_text(draft, m_session, saved_ms);
+  if (text.size() > m_max_bytes)
+    return fail("the document is too large to keep as a draft (" + platform::size_text(text.size()) +
+                "; drafts of up to " + platform::size_text(m_max_bytes) + " are kept)");
+  Status written =
+      platform::replace_file_atomically(file_of(draft.id), text, {.follow_links = false, .owner_only = true});
   if (written) m_held.insert(draft.id);
   return written;
 }

@@ -19,6 +19,11 @@ namespace penwick {
 // The draft files this build writes; a file of a higher version is left alone.
 inline constexpr int kDraftFormatVersion = 1;
 
+// The largest draft file kept, and read back: twice the largest document that opens, room for the
+// record around its body and the escapes in it. A larger draft is refused when it is written,
+// never kept to be unreadable later.
+inline constexpr std::size_t kMaxDraftBytes = 2 * platform::kMaxReadBytes;
+
 // Whether the text can name a draft and its file: 1 to 64 ASCII letters, digits, "-" and "_".
 bool is_draft_id(std::string_view id);
 
@@ -56,14 +61,15 @@ Result<DraftFile> read_draft_file_text(std::string_view text);
 // (a crash, a kill, a close with unsaved changes) and is taken over by the next one that gathers.
 class DraftFolder {
  public:
-  explicit DraftFolder(std::string path, std::size_t max_bytes = platform::kMaxReadBytes);
+  explicit DraftFolder(std::string path, std::size_t max_bytes = kMaxDraftBytes);
   ~DraftFolder();
   DraftFolder(const DraftFolder&) = delete;
   DraftFolder& operator=(const DraftFolder&) = delete;
 
   const std::string& path() const { return m_path; }
 
-  // Writes the draft's file (the draft needs an id), creating the folder when it is missing.
+  // Writes the draft's file (the draft needs an id), creating the folder when it is missing. A file
+  // larger than the folder reads back is refused and the draft's earlier file stays.
   Status save(const Draft& draft);
 
   // Removes a draft that this program wrote or took over; any other file is left alone.

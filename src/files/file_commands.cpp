@@ -77,7 +77,7 @@ void open_external(Host& host, const std::string& url) {
 std::vector<CommandDef> file_commands(PendingFile& pending) {
   return {
       {"read_file",
-       {{"path", ArgKind::string}},
+       {{"path", ArgKind::path}},
        [](Args& args, CallContext&) -> Outcome {
          Result<std::string> text = read_file(args.string(0));
          if (!text) return Answer(fail(text.error()));
@@ -85,15 +85,15 @@ std::vector<CommandDef> file_commands(PendingFile& pending) {
        },
        Lane::files},
       {"write_file",
-       {{"path", ArgKind::string}, {"contents", ArgKind::string, true}},
+       {{"path", ArgKind::path}, {"contents", ArgKind::string, true}},
        [](Args& args, CallContext&) -> Outcome { return null_or_error(write_file(args.string(0), args.string(1))); },
        Lane::files},
       {"write_binary",
-       {{"path", ArgKind::string}, {"data", ArgKind::byte_list, true}},
+       {{"path", ArgKind::path}, {"data", ArgKind::byte_list, true}},
        [](Args& args, CallContext&) -> Outcome { return null_or_error(write_binary(args.string(0), args.bytes(1))); },
        Lane::files},
       {"free_file_name",
-       {{"folder", ArgKind::string}, {"name", ArgKind::string}},
+       {{"folder", ArgKind::path}, {"name", ArgKind::string}},
        [](Args& args, CallContext&) -> Outcome {
          Result<std::string> path = free_file_name(args.string(0), args.string(1));
          if (!path) return Answer(fail(path.error()));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -44,15 +45,21 @@ struct WriteOptions {
 // created. Temporary files left behind by a write that was killed are removed.
 Status replace_file_atomically(const std::string& path, std::string_view bytes, WriteOptions options = {});
 
-// Whether a file name is one of the program's temporary names (".penwick-<letters>.tmp", or the
-// longer ".<name>.penwick-<digits>.tmp" of earlier versions).
+// Whether a file name is exactly one of the program's temporary names: ".penwick-", ten letters of
+// [0-9a-z] and ".tmp". Only such files, and only recent ones (kStaleTemporaryAge), are ever cleaned.
 bool is_temporary_name(std::string_view name);
+
+// How old a left-behind temporary file may be and still be taken as this program's: an older one
+// with the same name is left alone.
+inline constexpr std::chrono::hours kStaleTemporaryAge{24 * 7};
 
 // Creates the folder and every missing folder above it; an existing folder is fine.
 Status create_folders(const std::filesystem::path& folder);
 
 // Creates the folder as create_folders does and makes it readable by its owner alone (on Windows a
-// folder in the user's profile already is, and it is left as it inherits).
+// folder in the user's profile already is, and it is left as it inherits). A link at the folder's
+// own name is never followed to change a mode: a link to a folder of the user's own that only they
+// may open is used, any other link is refused with the reason.
 Status create_private_folder(const std::string& folder);
 
 // The names in a folder, in the system's listing order, "." and ".." left out. A missing folder

@@ -37,13 +37,21 @@ Status install_skill(const std::string& dir, const std::string& name) {
   const platform::OwnType existing = platform::own_type(target);
   if (existing == platform::OwnType::other)
     return fail("'" + name + "' already exists in ~/.claude/skills and is not a symlink \u2014 not overwriting.");
-  if (existing == platform::OwnType::link) {
-    if (Status removed = platform::remove_link(target); !removed) return removed;
-  }
   // An absolute target keeps the link valid whatever the current folder was when `dir` was written.
   std::error_code error;
   const fs::path source = fs::absolute(source_folder, error);
   if (error) return fail(platform::os_error_text(error));
+  if (existing == platform::OwnType::link) {
+    // Another skill installed under this name is never replaced unseen; the same skill, or a link
+    // whose folder is gone, is linked anew.
+    const std::optional<fs::path> linked = platform::canonical(target);
+    if (linked && *linked != platform::canonical(source)) {
+      const std::optional<fs::path> written = platform::read_link(target);
+      return fail("'" + name + "' already exists in ~/.claude/skills and links to " +
+                  platform::path_text(written ? *written : *linked) + " \u2014 not overwriting.");
+    }
+    if (Status removed = platform::remove_link(target); !removed) return removed;
+  }
   return platform::make_folder_link(source, target);
 }
 

@@ -7,6 +7,7 @@
 #endif
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -234,6 +235,61 @@ TEST(draft_folder, a_folder_open_to_others_is_closed_to_them_at_the_first_draft)
 }
 #endif
 
+#if !defined(_WIN32)
+struct LinkedState {
+  const char* label;
+  std::function<void(const fs::path& target)> make;  // what the link points to; nothing for none
+  std::string error;  // after "<link> " ("{target}" standing for the target), or "" where it is used
+};
+
+class draft_folder_linked : public ::testing::TestWithParam<LinkedState> {};
+
+// The state folder's own name a link: never followed to change a mode, refused with the reason
+// unless it names a private folder of the user's own.
+TEST_P(draft_folder_linked, changes_no_mode_through_the_link) {
+  testing::TempDir dir;
+  const fs::path target = dir / "shared";
+  const fs::path link = dir / "state";
+  GetParam().make(target);
+  fs::create_directory_symlink(target, link);
+  const mode_t before = fs::exists(target) ? mode_of(target) : 0;
+  DraftFolder drafts(link.string());
+  const Status saved = drafts.save(draft_named("a", "text"));
+  if (GetParam().error.empty()) {
+    EXPECT_TRUE(saved) << saved.error();
+  } else {
+    ASSERT_FALSE(saved);
+    std::string expected = GetParam().error;
+    if (const std::size_t at = expected.find("{target}"); at != std::string::npos)
+      expected.replace(at, 8, target.string());
+    EXPECT_EQ(saved.error(), link.string() + " " + expected);
+  }
+  if (fs::exists(target)) EXPECT_EQ(mode_of(target), before);
+  EXPECT_TRUE(fs::is_symlink(link));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, draft_folder_linked,
+    ::testing::Values(
+        LinkedState{"to_a_shared_folder",
+                    [](const fs::path& target) {
+                      fs::create_directory(target);
+                      ::chmod(target.c_str(), 01777);
+                    },
+                    "is a link to a folder that others may open; it is left as it is"},
+        LinkedState{"to_a_missing_folder", [](const fs::path&) {},
+                    "is a link to {target}, which cannot be opened (No such file or directory (os error 2))"},
+        LinkedState{"to_a_file", [](const fs::path& target) { std::ofstream(target) << "x"; },
+                    "is a link to something that is not a folder"},
+        LinkedState{"to_a_private_folder_of_ones_own",
+                    [](const fs::path& target) {
+                      fs::create_directory(target);
+                      ::chmod(target.c_str(), 0700);
+                    },
+                    ""}),
+    [](const auto& info) { return std::string(info.param.label); });
+#endif
+
 TEST(draft_folder, a_running_program_keeps_its_drafts_and_the_next_start_takes_over_those_of_one_that_ended) {
   testing::TempDir dir;
   const std::string folder = testing::written(dir / "drafts");
@@ -269,6 +325,28 @@ TEST(draft_folder, several_drafts_come_back_newest_first_and_a_saved_one_goes_aw
   }
   DraftFolder next(folder);
   EXPECT_EQ(bodies(next.gather()), (std::vector<std::string>{"body b", "body c"}));
+}
+
+TEST(draft_folder, keeps_only_drafts_it_can_read_back_and_refuses_a_larger_one_with_the_reason) {
+  testing::TempDir dir;
+  const std::string folder = testing::written(dir / "drafts");
+  const std::size_t limit = 8192;
+  const std::size_t record = draft_file_text(draft_named("big", ""), "0123456789abcdef", 1).size() + 64;
+  {
+    DraftFolder writer(folder, limit);
+    ASSERT_TRUE(writer.save(draft_named("big", "earlier")));
+    // Quotes and line breaks grow in the file: its size is what counts, not the body's.
+    const std::string fits(limit - record, 'x');
+    const Status kept = writer.save(draft_named("big", fits));
+    ASSERT_TRUE(kept) << kept.error();
+    const Status refused = writer.save(draft_named("big", std::string(limit / 2, '"')));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "the document is too large to keep as a draft (8.4 KiB; drafts of up to 8 KiB are kept)");
+  }
+  DraftFolder reader(folder, limit);
+  const GatheredDrafts gathered = reader.gather();
+  EXPECT_TRUE(gathered.problems.empty());
+  EXPECT_EQ(bodies(gathered), std::vector<std::string>{std::string(limit - record, 'x')}) << "the last draft kept";
 }
 
 struct BadFile {

@@ -14,6 +14,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -403,14 +404,21 @@ TEST(write_file, fails_on_a_link_loop_and_leaves_the_links_alone) {
 
 TEST(write_file, removes_temporary_files_that_a_killed_write_left_but_not_one_being_written) {
   TempDir dir;
-  const std::vector<std::string> stale = {".penwick-0a1b2c3d4e.tmp", ".doc.md.penwick-123456789.tmp",
-                                          ".other.md.penwick-42.tmp"};
+  const std::vector<std::string> stale = {".penwick-0a1b2c3d4e.tmp", ".penwick-zzzzzzzzzz.tmp"};
+  // The person's own files that merely look like ours, one of ours still being written, and one of
+  // ours too old to be taken for a leftover.
   const std::vector<std::string> kept = {".penwick-.tmp", "penwick-abc.tmp", ".notes.penwick-ABC.tmp",
-                                         ".penwick-abc.tmp.md", ".held.penwick-77.tmp"};
+                                         ".penwick-abc.tmp.md", ".notes.penwick-v2.tmp",
+                                         ".my-backup.penwick-keep.tmp", ".doc.md.penwick-0a1b2c3d4e.tmp",
+                                         ".penwick-0a1b2c3d4.tmp", ".penwick-0A1B2C3D4E.tmp",
+                                         ".penwick-0a1b2c3d4e5.tmp", ".penwick-9999999999.tmp",
+                                         ".penwick-1111111111.tmp"};
   for (const auto& name : stale) dir.write(name, "half");
   for (const auto& name : kept) dir.write(name, "other");
+  fs::last_write_time(dir / ".penwick-1111111111.tmp",
+                      fs::file_time_type::clock::now() - std::chrono::hours(24 * 8));
   // Another write still holds its temporary file.
-  const int held = ::open((dir / ".held.penwick-77.tmp").c_str(), O_RDONLY);
+  const int held = ::open((dir / ".penwick-9999999999.tmp").c_str(), O_RDONLY);
   ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
 
   ASSERT_TRUE(write_file((dir / "doc.md").string(), "saved").ok());
@@ -443,8 +451,10 @@ class InPlace : public ::testing::Test {
     locked = !problem;
     return problem;
   }
-  void TearDown() override {
+  void TearDown() override { unlock_folder_now(); }
+  void unlock_folder_now() {
     if (locked) testing::unlock_folder(folder);
+    locked = false;
   }
   TempDir dir;
   fs::path folder = dir / "locked";
@@ -479,25 +489,40 @@ TEST_F(InPlace, a_file_too_large_for_the_limit_is_refused_with_the_old_text_whol
   EXPECT_EQ(read_bytes(file), old);
 }
 
+// Whichever the file system, the old text stays byte for byte: tmpfs gives back a failed
+// reservation, ext4 keeps the part it reserved and grows the file with it.
 TEST_F(InPlace, a_full_disk_is_refused_with_the_old_text_whole) {
-  folder = dir / "disk";
-  fs::create_directory(folder);
-  testing::TmpfsMount mount(folder, 64 * 1024);
-  if (mount.problem()) GTEST_SKIP() << *mount.problem();
-  const fs::path file = folder / "doc.md";
-  const std::string old(20000, 'o');
-  ASSERT_TRUE(write_file(file.string(), old).ok());
-  // Fill the disk to the last block.
-  const int filler = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
-  const std::string block(4096, 'f');
-  while (::write(filler, block.data(), block.size()) > 0) {
+  for (const bool ext4 : {false, true}) {
+    SCOPED_TRACE(ext4 ? "ext4" : "tmpfs");
+    folder = dir / (ext4 ? "ext4" : "tmpfs");
+    fs::create_directory(folder);
+    std::optional<testing::TmpfsMount> tmpfs;
+    std::optional<testing::Ext4Mount> loop;
+    const std::optional<std::string>& problem =
+        ext4 ? loop.emplace(folder, 2 << 20).problem() : tmpfs.emplace(folder, 64 * 1024).problem();
+    if (problem) {
+      std::cout << "skipped on " << (ext4 ? "ext4" : "tmpfs") << ": " << *problem << "\n";
+      continue;
+    }
+    const fs::path file = folder / "doc.md";
+    const std::string old(20012, 'o');
+    ASSERT_TRUE(write_file(file.string(), old).ok());
+    // Fill the disk to the last byte.
+    const int filler = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
+    const std::string block(4096, 'f');
+    while (::write(filler, block.data(), block.size()) > 0) {
+    }
+    while (::write(filler, "f", 1) > 0) {
+    }
+    ::close(filler);
+    if (auto locked = lock()) GTEST_SKIP() << *locked;
+    const Status written = write_file(file.string(), std::string(64 * 1024, 'n'));
+    unlock_folder_now();
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error(), "No space left on device (os error 28)");
+    EXPECT_EQ(fs::file_size(file), old.size());
+    EXPECT_TRUE(read_bytes(file) == old) << "the old text changed";
   }
-  ::close(filler);
-  if (auto problem = lock()) GTEST_SKIP() << *problem;
-  const Status written = write_file(file.string(), std::string(32 * 1024, 'n'));
-  ASSERT_FALSE(written.ok());
-  EXPECT_EQ(written.error(), "No space left on device (os error 28)");
-  EXPECT_EQ(read_bytes(file), old);
 }
 
 #endif  // !_WIN32

@@ -115,7 +115,9 @@ TEST(skills_install, makes_a_relative_folder_absolute) {
   EXPECT_TRUE(fs::exists(home.home() / ".claude/skills/rel/SKILL.md"));
 }
 
-TEST(skills_install, replaces_a_link_of_the_same_name_and_nothing_it_points_to) {
+// A second skill under an installed name would silently take the first one's place: refused with
+// the reason. The same skill again, or a link whose folder is gone, is linked anew.
+TEST(skills_install, relinks_the_same_skill_or_a_dangling_link_and_never_replaces_another_skill) {
   PENWICK_SKIP_WHERE_INSTALL_MAKES_NO_LINKS();
   IsolatedHome home;
   TempDir projects;
@@ -123,12 +125,19 @@ TEST(skills_install, replaces_a_link_of_the_same_name_and_nothing_it_points_to) 
   const fs::path new_target = make_skill(projects, "new");
   const fs::path skills = home.home() / ".claude/skills";
   fs::create_directories(skills);
-  PENWICK_LINK_FOLDER_OR_SKIP(old_target, skills / "same");
+  PENWICK_LINK_FOLDER_OR_SKIP(old_target, skills / "taken");
+  PENWICK_LINK_FOLDER_OR_SKIP(new_target, skills / "again");
   PENWICK_LINK_FOLDER_OR_SKIP(projects / "gone", skills / "dangling");
 
-  ASSERT_TRUE(install_skill(written(new_target), "same").ok());
+  const Status refused = install_skill(written(new_target), "taken");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "'taken' already exists in ~/.claude/skills and links to " + written(old_target) +
+                                 " \u2014 not overwriting.");
+  EXPECT_EQ(platform::read_link(skills / "taken"), old_target);
+
+  ASSERT_TRUE(install_skill(written(new_target), "again").ok());
   ASSERT_TRUE(install_skill(written(new_target), "dangling").ok());
-  EXPECT_EQ(platform::read_link(skills / "same"), new_target);
+  EXPECT_EQ(platform::read_link(skills / "again"), new_target);
   EXPECT_EQ(platform::read_link(skills / "dangling"), new_target);
   EXPECT_TRUE(fs::exists(old_target / "SKILL.md"));
 }

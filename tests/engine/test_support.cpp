@@ -157,20 +157,24 @@ IsolatedHome::IsolatedHome()
 
 #if !defined(_WIN32)
 
-TmpfsMount::TmpfsMount(fs::path folder, std::size_t bytes, bool read_only) : m_folder(std::move(folder)) {
+namespace {
+
+// Mounts made by this test process stay in a namespace of its own, so that nothing outlives it.
+std::optional<std::string> own_mount_namespace() {
   static bool own_namespace = false;
-  if (!own_namespace) {
-    if (::unshare(CLONE_NEWNS) != 0) {
-      m_problem = std::string("no mount namespace of its own: ") + std::strerror(errno);
-      return;
-    }
-    // Private, so that no mount made here reaches the rest of the system.
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-      m_problem = std::string("cannot make mounts private: ") + std::strerror(errno);
-      return;
-    }
-    own_namespace = true;
-  }
+  if (own_namespace) return std::nullopt;
+  if (::unshare(CLONE_NEWNS) != 0) return std::string("no mount namespace of its own: ") + std::strerror(errno);
+  // Private, so that no mount made here reaches the rest of the system.
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return std::string("cannot make mounts private: ") + std::strerror(errno);
+  own_namespace = true;
+  return std::nullopt;
+}
+
+}  // namespace
+
+TmpfsMount::TmpfsMount(fs::path folder, std::size_t bytes, bool read_only) : m_folder(std::move(folder)) {
+  if ((m_problem = own_mount_namespace())) return;
   const std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
   if (::mount("tmpfs", m_folder.c_str(), "tmpfs", 0, options.c_str()) != 0) {
     m_problem = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
@@ -182,6 +186,29 @@ TmpfsMount::TmpfsMount(fs::path folder, std::size_t bytes, bool read_only) : m_f
 
 TmpfsMount::~TmpfsMount() {
   if (!m_problem || m_problem->starts_with("cannot make the tmpfs")) (void)::umount2(m_folder.c_str(), MNT_DETACH);
+}
+
+Ext4Mount::Ext4Mount(fs::path folder, std::size_t bytes) : m_folder(std::move(folder)) {
+  if ((m_problem = own_mount_namespace())) return;
+  const fs::path image = m_image.path() / "disk.img";
+  std::error_code error;
+  { std::ofstream(image, std::ios::binary).flush(); }
+  fs::resize_file(image, bytes, error);
+  if (error) {
+    m_problem = "cannot make the disk image: " + error.message();
+    return;
+  }
+  const std::string make = "mkfs.ext4 -q -F -m 0 '" + image.string() + "' >/dev/null 2>&1";
+  if (std::system(make.c_str()) != 0) {
+    m_problem = std::string("cannot make an ext4 file system (mkfs.ext4)");
+    return;
+  }
+  const std::string mount = "mount -o loop '" + image.string() + "' '" + m_folder.string() + "' >/dev/null 2>&1";
+  if (std::system(mount.c_str()) != 0) m_problem = std::string("cannot mount a loop device");
+}
+
+Ext4Mount::~Ext4Mount() {
+  if (!m_problem) (void)::umount2(m_folder.c_str(), MNT_DETACH);
 }
 
 namespace {

@@ -122,6 +122,23 @@ class TmpfsMount {
   std::optional<std::string> m_problem;
 };
 
+// A fresh ext4 file system of `bytes` on a loop device, mounted on the folder for the guard's
+// life in the same private mount namespace: it fails a reservation part way, as tmpfs never does.
+class Ext4Mount {
+ public:
+  Ext4Mount(fs::path folder, std::size_t bytes);
+  ~Ext4Mount();
+  Ext4Mount(const Ext4Mount&) = delete;
+  Ext4Mount& operator=(const Ext4Mount&) = delete;
+
+  const std::optional<std::string>& problem() const { return m_problem; }
+
+ private:
+  TempDir m_image;
+  fs::path m_folder;
+  std::optional<std::string> m_problem;
+};
+
 // Makes the folder refuse new entries while its files stay writable: chmod for a user, the
 // immutable attribute for root (whom permissions do not stop); unlock_folder gives it back.
 std::optional<std::string> lock_folder(const fs::path& folder);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 
 #include "platform/files.h"
@@ -164,6 +165,8 @@ Status reserve_growth(int fd, off_t old_size, std::string_view bytes) {
   const int error = ::posix_fallocate(fd, old_size, new_size - old_size);
   if (error == 0) return ok();
 #endif
+  // Some file systems (ext4) keep the part they did reserve and grow the file over it.
+  (void)::ftruncate(fd, old_size);
   if (error != EOPNOTSUPP && error != ENOSYS && error != EINVAL) return fail(os_error_text(error));
   Status tail = write_all_at(fd, bytes.substr(static_cast<std::size_t>(old_size)), old_size);
   if (!tail) (void)::ftruncate(fd, old_size);
@@ -221,7 +224,13 @@ Temporary create_temporary(const fs::path& folder, mode_t mode) {
   return temporary;
 }
 
-// Removes the temporary files in the folder that no write holds any more.
+// Whether a file's modification time is recent enough for a left-behind temporary file of ours.
+bool is_recent(time_t modified) {
+  const auto age = std::chrono::system_clock::now() - std::chrono::system_clock::from_time_t(modified);
+  return age < kStaleTemporaryAge;
+}
+
+// Removes the recent temporary files in the folder that no write holds any more.
 void remove_stale_temporaries(const fs::path& folder) {
   const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder_fd < 0) return;
@@ -236,7 +245,7 @@ void remove_stale_temporaries(const fs::path& folder) {
     if (fd < 0) continue;
     struct stat held {
     }, named{};
-    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && is_recent(held.st_mtime) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
         ::fstatat(folder_fd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == held.st_ino &&
         named.st_dev == held.st_dev) {
       ::unlinkat(folder_fd, entry->d_name, 0);
@@ -311,14 +320,35 @@ Status create_folders(const std::filesystem::path& folder) {
 }
 
 Status create_private_folder(const std::string& folder) {
+  struct stat own {};
+  if (::lstat(folder.c_str(), &own) == 0 && S_ISLNK(own.st_mode)) {
+    // A link is never followed to change modes: what it names may be a folder others share.
+    struct stat target {};
+    if (::stat(folder.c_str(), &target) != 0) {
+      const int reason = errno;
+      const std::optional<fs::path> named = read_link(folder);
+      return fail(folder + " is a link to " + (named ? named->string() : std::string("a folder")) +
+                  ", which cannot be opened (" + os_error_text(reason) + ")");
+    }
+    if (!S_ISDIR(target.st_mode)) return fail(folder + " is a link to something that is not a folder");
+    if (target.st_uid != ::geteuid() || (target.st_mode & 077) != 0)
+      return fail(folder + " is a link to a folder that others may open; it is left as it is");
+    return ok();
+  }
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) return fail(os_error_text(error));
+  // Opened without following a link, so that a link put there meanwhile is refused, not changed.
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return fail(os_error_text(errno == ELOOP ? ENOTDIR : errno));
   struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0) return fail(os_error_text(errno));
-  if (!S_ISDIR(info.st_mode)) return fail(os_error_text(ENOTDIR));
-  if ((info.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) return fail(os_error_text(errno));
-  return ok();
+  Status status = ok();
+  if (::fstat(fd, &info) != 0)
+    status = fail(os_error_text(errno));
+  else if ((info.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0)
+    status = fail(os_error_text(errno));
+  ::close(fd);
+  return status;
 }
 
 Result<std::vector<std::string>> folder_names(const std::string& folder) {

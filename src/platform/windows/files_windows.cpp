@@ -3,6 +3,8 @@
 // Kept after windows.h, which they need.
 #include <winioctl.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -107,7 +109,19 @@ fs::path final_target(const fs::path& path) {
   return path;
 }
 
-// Removes the program's temporary files that no write holds open any more: one still being
+// Whether a file's last write is recent enough for a left-behind temporary file of ours.
+bool is_recent(const FILETIME& written) {
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  const auto ticks = [](const FILETIME& time) {
+    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  };
+  // File times count 100-nanosecond ticks.
+  const std::uint64_t limit = std::chrono::duration_cast<std::chrono::seconds>(kStaleTemporaryAge).count() * 10'000'000ULL;
+  return ticks(now) < ticks(written) + limit;
+}
+
+// Removes the program's recent temporary files that no write holds open any more: one still being
 // written is open without sharing, so the system refuses to delete it.
 void remove_stale_temporaries(const fs::path& folder) {
   WIN32_FIND_DATAW data{};
@@ -116,7 +130,7 @@ void remove_stale_temporaries(const fs::path& folder) {
   if (found == INVALID_HANDLE_VALUE) return;
   do {
     if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
-        is_temporary_name(to_utf8(data.cFileName)))
+        is_temporary_name(to_utf8(data.cFileName)) && is_recent(data.ftLastWriteTime))
       ::DeleteFileW((folder / data.cFileName).c_str());
   } while (::FindNextFileW(found, &data));
   ::FindClose(found);
