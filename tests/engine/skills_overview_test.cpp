@@ -192,13 +192,17 @@ TEST(skills_overview, answers_the_records_as_list_skills_does_with_their_standin
   const Answer overview = rig.call("skill_overview");
   ASSERT_TRUE(list && overview);
   EXPECT_EQ(overview.value()["skills"], list.value());
+  const auto standing = [](const fs::path& dir, const std::string& name, bool frontmatter_error) {
+    return Json{{"dir", dir.string()},
+                {"scope", "elsewhere"},
+                {"known_as", name},
+                {"shadowed_by", ""},
+                {"frontmatter_error", frontmatter_error},
+                {"listing", "not-listed"},
+                {"listing_chars", 0}};
+  };
   EXPECT_EQ(overview.value()["standings"],
-            Json::parse(R"([{"dir":")" + broken.string() +
-                        R"(","scope":"elsewhere","known_as":"broken","shadowed_by":"","frontmatter_error":true,)"
-                        R"("listing":"not-listed","listing_chars":0},{"dir":")" +
-                        fine.string() +
-                        R"(","scope":"elsewhere","known_as":"fine","shadowed_by":"","frontmatter_error":false,)"
-                        R"("listing":"not-listed","listing_chars":0}])"));
+            Json::array({standing(broken, "broken", true), standing(fine, "fine", false)}));
   EXPECT_EQ(overview.value()["listing"],
             Json::parse(R"({"budget":8000,"entry_limit":1536,"total":0,"listed":0,"cut":0,"dropped":0})"));
   EXPECT_EQ(overview.value()["skills_folder"]["is_link"], false);
