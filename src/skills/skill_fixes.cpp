@@ -217,7 +217,8 @@ std::string yaml_text_value(std::string_view value) {
                     });
   if (bare) {
     const YAML::Node read = load_or_null("v: " + std::string(value) + "\n");
-    if (read.IsMap() && read["v"].IsScalar() && read["v"].Scalar() == value) return std::string(value);
+    if (read.IsMap() && read["v"].IsDefined() && read["v"].IsScalar() && read["v"].Scalar() == value)
+      return std::string(value);
   }
   return double_quoted(value);
 }
@@ -330,7 +331,9 @@ std::optional<SkillFix> move_to_metadata_fix(std::string_view text, const SkillD
   }
   const YAML::Node before = load_or_null(entry_text(text, document, entry));
   const YAML::Node root = load_or_null(block_text(*fixed, after));
-  if (!before.IsMap() || !root.IsMap() || !root["metadata"].IsMap()) return std::nullopt;
+  // A missing key of a const node reads as an invalid node, which throws when asked its type.
+  if (!before.IsMap() || !root.IsMap() || !root["metadata"].IsDefined() || !root["metadata"].IsMap())
+    return std::nullopt;
   int found = 0;
   YAML::Node moved_value;
   for (const auto& member : root["metadata"]) {

@@ -127,6 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "unknown-key", "", ""},
         FixCase{"no_move_while_the_yaml_is_broken", "---\nname: pdf-tools\ndescription: a: b\nversion: 2\n---\n",
                 "unknown-key", "", ""},
+        // Found by fuzzing: the moved text reads back without a metadata key, which threw.
+        FixCase{"no_move_when_the_moved_text_reads_without_metadata",
+                "---\nn2me: ae-quoted'\ndescription: 'It\n- x\n---\n", "unknown-key", "", ""},
         FixCase{"remove_the_byte_order_mark", "\xEF\xBB\xBF---\nname: pdf-tools\ndescription: d\n---\n", "file-bom",
                 "bom", "---\nname: pdf-tools\ndescription: d\n---\n"}),
     [](const ::testing::TestParamInfo<FixCase>& info) { return std::string(info.param.label); });
