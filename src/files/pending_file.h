@@ -27,7 +27,8 @@ class PendingFile {
 };
 
 // The first argument (after the program's own path) that names an existing regular file, links
-// followed, kept exactly as typed. An argument that is not valid UTF-8 is never chosen.
+// followed, as an absolute path: one typed relative to the working folder is joined to it. An
+// argument that is not valid UTF-8 is never chosen.
 std::optional<std::string> choose_pending_file(const std::vector<std::string>& arguments);
 
 }  // namespace penwick

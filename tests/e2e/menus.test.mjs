@@ -393,8 +393,8 @@ test('accelerators reach the menu bar wherever the focus is in the page', async 
   try {
     const plan = path.join(app.home, 'notes/plan.md');
     await waitForTitle(ctx, `plan.md ${DASH} Penwick`);
-    // Kept as given on the command line.
-    assert.equal(await page.evaluate(() => penwick.currentPath), 'notes/plan.md');
+    // Given relative on the command line, made whole against the folder the program started in.
+    assert.equal(await page.evaluate(() => penwick.currentPath), plan);
     const cases = [
       {
         focus: 'editor text',
@@ -432,7 +432,7 @@ test('accelerators reach the menu bar wherever the focus is in the page', async 
         await app.xdotool('key', 'Escape');
         await waitForGone(app, shown.id);
         await waitForTitle(ctx, `plan.md ${DASH} Penwick`);
-        assert.equal(await page.evaluate(() => penwick.currentPath), 'notes/plan.md', `${keys} from the ${focus}`);
+        assert.equal(await page.evaluate(() => penwick.currentPath), plan, `${keys} from the ${focus}`);
       }
     }
     const saved = splitDocument(await fs.readFile(plan, 'utf8'));

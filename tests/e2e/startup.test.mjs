@@ -60,7 +60,7 @@ test('the main window is still shown at three seconds when the splash was closed
   }
 });
 
-test('the first argument naming an existing file opens at start, kept as typed', async () => {
+test('the first argument naming an existing file opens at start, made whole against the folder it started in', async () => {
   const app = await launchPenwick({
     args: ['--verbose', 'docs', 'docs/notes.md', 'other.md'],
     files: { 'docs/notes.md': '---\nname: notes\n---\n\n# Notes\n\nHello there\n', 'other.md': '# Other\n' },
@@ -68,7 +68,7 @@ test('the first argument naming an existing file opens at start, kept as typed',
   try {
     const page = await editorPage(app);
     await page.waitForFunction(() => document.title === 'notes.md — Penwick');
-    assert.equal(await page.evaluate(() => penwick.currentPath), 'docs/notes.md');
+    assert.equal(await page.evaluate(() => penwick.currentPath), path.join(app.home, 'docs/notes.md'));
     assert.match(await page.evaluate(() => penwick.editor.getMarkdown()), /Hello there/);
     // Handed out once: a second ask answers null.
     assert.equal(await page.evaluate(() => HostBridge.core.invoke('take_pending_file')), null);

@@ -225,7 +225,7 @@ TEST(open_external, answers_null_even_when_the_opener_cannot_start) {
 
 #if !defined(_WIN32)
 
-TEST(choose_pending_file, picks_the_first_existing_regular_file_as_typed) {
+TEST(choose_pending_file, picks_the_first_existing_regular_file_made_absolute) {
   TempDir dir;
   dir.write("notes.md", "n");
   dir.write("other.md", "o");
@@ -242,16 +242,17 @@ TEST(choose_pending_file, picks_the_first_existing_regular_file_as_typed) {
     std::optional<std::string> chosen;
   };
   const std::string absolute_folder = (dir / "folder").string();
+  const auto in_dir = [&](const char* name) { return (dir / name).string(); };
   const Case cases[] = {
-      {{"penwick", "notes.md", "other.md"}, "notes.md"},
-      {{"penwick", absolute_folder, "other.md"}, "other.md"},
-      {{"penwick", "--verbose", "notes.md"}, "notes.md"},
+      {{"penwick", "notes.md", "other.md"}, in_dir("notes.md")},
+      {{"penwick", absolute_folder, "other.md"}, in_dir("other.md")},
+      {{"penwick", "--verbose", "notes.md"}, in_dir("notes.md")},
       {{"penwick", "missing.md"}, std::nullopt},
-      {{"penwick", "picture.png"}, "picture.png"},
-      {{"penwick", "link.md"}, "link.md"},
-      {{"penwick", "dangling.md", "other.md"}, "other.md"},
+      {{"penwick", "picture.png"}, in_dir("picture.png")},
+      {{"penwick", "link.md"}, in_dir("link.md")},
+      {{"penwick", "dangling.md", "other.md"}, in_dir("other.md")},
       {{"penwick", "caf\xE9.md"}, std::nullopt},
-      {{"penwick", "caf\xE9.md", "./notes.md"}, "./notes.md"},
+      {{"penwick", "caf\xE9.md", "./notes.md"}, in_dir("notes.md")},
       {{"notes.md"}, std::nullopt},  // the program's own path never counts
       {{}, std::nullopt},
   };
