@@ -262,6 +262,9 @@ describe("a document's own files", () => {
         await switchMode(page, place.mode);
       }
       assert.equal(await page.evaluate(() => penwick.modules.state.sourceShown), place.mode === 'source');
+      // The open puts the view and the caret at the top on the frames after it; a click before then
+      // would be moved back to the top.
+      await sleep(600);
     }
 
     after(async () => {
