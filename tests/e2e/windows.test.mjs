@@ -253,20 +253,26 @@ const isDrivers = (name) => name.startsWith('puppeteer_') || name.startsWith('__
 // The names the page libraries give themselves, loaded as the plain scripts they are built as.
 const LIBRARY_GLOBALS = new Set(['toastui', 'tui', 'DOMPurify', 'Prism', 'YAML']);
 
+// A page's scripts and the global names its scripts added (those of a blank frame, which runs no
+// page script, left out).
+const scriptsAndGlobals = (page) => page.evaluate(() => {
+  const frame = document.createElement('iframe');
+  document.body.append(frame);
+  const own = new Set(Object.keys(frame.contentWindow));
+  frame.remove();
+  return {
+    scripts: [...document.scripts].map((script) => `${script.type || 'classic'} ${script.getAttribute('src')}`),
+    globals: Object.keys(window).filter((name) => !own.has(name)).sort(),
+  };
+});
+
 test('the editor page runs its modules from one entry and leaves only window.penwick global', async () => {
   const { app, editor: page } = await start();
   try {
-    const seen = await page.evaluate(() => {
-      const frame = document.createElement('iframe');
-      document.body.append(frame);
-      const own = new Set(Object.keys(frame.contentWindow));
-      frame.remove();
-      return {
-        scripts: [...document.scripts].map((script) => `${script.type || 'classic'} ${script.getAttribute('src')}`),
-        globals: Object.keys(window).filter((name) => !own.has(name)).sort(),
-        penwick: Object.keys(window.penwick).sort(),
-      };
-    });
+    const seen = {
+      ...(await scriptsAndGlobals(page)),
+      penwick: await page.evaluate(() => Object.keys(window.penwick).sort()),
+    };
     assert.deepEqual(seen.scripts.filter((script) => !script.startsWith('classic vendor/')), ['module editor.js']);
     const pages = seen.globals.filter((name) => !HOSTS_GLOBALS.has(name) && !isDrivers(name) && !LIBRARY_GLOBALS.has(name));
     assert.deepEqual(pages, ['penwick']);
@@ -285,17 +291,7 @@ test('the About, settings and skills pages run as modules from one entry each an
       await WAYS[label][0].open(app);
       await focusedWindow(app, WINDOWS[label].title);
       const page = await pageOf(app, label);
-      const seen = await page.evaluate(() => {
-        // The names a window has of itself, from a blank frame that runs no page script.
-        const frame = document.createElement('iframe');
-        document.body.append(frame);
-        const own = new Set(Object.keys(frame.contentWindow));
-        frame.remove();
-        return {
-          scripts: [...document.scripts].map((script) => `${script.type || 'classic'} ${script.getAttribute('src')}`),
-          globals: Object.keys(window).filter((name) => !own.has(name)).sort(),
-        };
-      });
+      const seen = await scriptsAndGlobals(page);
       assert.deepEqual(seen.scripts, [`module ${label}/main.js`], `${label}: scripts`);
       assert.ok(seen.globals.includes('HostBridge'), `${label}: the bridge`);
       assert.deepEqual(seen.globals.filter((name) => !HOSTS_GLOBALS.has(name) && !isDrivers(name)), [], `${label}: globals`);
