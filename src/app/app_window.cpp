@@ -7,6 +7,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QWebChannel>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 #include <algorithm>
@@ -68,7 +69,13 @@ AppWindow::AppWindow(Shell& shell, const WindowDefinition& definition) : m_shell
   connect(m_page, &QObject::destroyed, &shell.transfers(),
           [&shell, owner = PageTransfers::owner_of(*m_page)] { shell.transfers().held()->drop(owner); });
   connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] { Q_EMIT page_lost(this); });
-  connect(m_page, &QWebEnginePage::loadFinished, this, &AppWindow::check_reloaded_page);
+  // Only loads of the window's own page are judged: the load of a page a script sent it to is
+  // stopped by the reload, and its end must not start yet another one.
+  connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+    if (info.url() != asset_url(m_definition.page)) return;
+    if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) check_reloaded_page(true);
+    if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) check_reloaded_page(false);
+  });
   connect(m_page, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
     if (!url.isEmpty() && !is_asset_url(url)) Q_EMIT page_lost(this);
   });
@@ -133,7 +140,7 @@ void AppWindow::check_reloaded_page(bool loaded) {
     const int tried = kReloadAttempts - self->m_reloads_left;
     const int pause = std::min(kReloadPauseMilliseconds << std::min(tried - 1, 8), kReloadPauseLimitMilliseconds);
     QTimer::singleShot(pause, self, [self] {
-      if (self) self->load_page_with_bridge();
+      if (self && self->m_reloads_left > 0) self->load_page_with_bridge();
     });
   };
   if (!loaded) {
