@@ -56,6 +56,9 @@ AppWindow::AppWindow(Shell& shell, const WindowDefinition& definition) : m_shell
   } else {
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
   }
+  if (definition.closes_on_escape) {
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
+  }
 
   m_channel = new QWebChannel(m_page);
   m_bridge = new BridgeObject(shell, *this, *m_page);

@@ -31,11 +31,13 @@ std::optional<WindowDefinition> secondary_window_definition(const QString& label
     window.title = "About Penwick";
     window.size = QSize(380, 480);
     window.resizable = false;
+    window.closes_on_escape = true;
   } else if (label == "settings") {
     window.page = "settings.html";
     window.title = "Penwick Settings";
     window.size = QSize(720, 560);
     window.minimum_size = QSize(560, 420);
+    window.closes_on_escape = true;
   } else if (label == "skills") {
     window.page = "skills.html";
     window.title = "Organize Claude Skills";

@@ -21,6 +21,8 @@ struct WindowDefinition {
   bool always_on_top = false;
   bool visible = true;
   bool focus = true;
+  // Escape closes the window, as it closes a dialog.
+  bool closes_on_escape = false;
 };
 
 // The splash and main windows, created at start-up in this order.
