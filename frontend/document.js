@@ -1,24 +1,24 @@
-// The editor page's one document: opening, saving, New, the file named at start-up, and failures
-// shown in the notice area. Its state is document-state.js's, changed through its functions.
+// The editor page's one document: opening, saving, New and the file named at start-up, with their
+// failures shown in the notice area. Its state is document-state.js's, changed through its
+// functions; it stands above the modules it drives and is the only one that replaces the document.
 import { dialogPath, errorText, hostBridge, hostInvoke } from "./shared/host.js";
-import { showNotice } from "./shared/notices.js";
-import { fmDesc, fmName, updateFmNote } from "./details-bar.js";
+import { updateFmNote } from "./details-bar.js";
 import {
-  adoptDocument, announceChange, bodyChanged, bodyEdited, bodyKeeper, bodyNotEdited, bodyOpenedAs, bodyStateNow, currentPath,
-  documentSavedAs, editor, fmBlock, fmOriginal, fmOtherLines, forgetUndoHistory, hadFrontmatter, lineBreak, putBack,
-  sourceShown, switchingModeNow, withoutChange,
+  adoptDocument, announceBodyReplaced, announceChange, bodyEdited, bodyKeeper, bodyNotEdited, bodyOpenedAs,
+  bodyStateNow, currentPath, documentSavedAs, editor, forgetUndoHistory, putBack, sourceShown, switchingModeNow,
+  withoutChange,
 } from "./document-state.js";
+import { bodyToSave, composeContent } from "./document-text.js";
 import {
   documentNotWritten, documentReplaced, documentWritten, draftBeforeReplacing, keepDiskVersionBeforeSaving,
   keepDraftSoon, restoreDrafts, textHash,
 } from "./drafts.js";
-import { composeFrontmatter, editorBody, parseFrontmatter } from "./frontmatter.js";
+import { dismissFailure, failureReason, showFailure } from "./failures.js";
+import { editorBody, parseFrontmatter } from "./frontmatter.js";
 import { grantOwnFiles, grantOwnFilesSoon, showOwnFilesOf } from "./own-files.js";
 import { placeHeldImages } from "./pasted-images.js";
 import { useOwnFiles } from "./rendering.js";
-import { leaveSourceEditor, loadSourceBody, sourceEditorReady, sourceText } from "./source-editor.js";
-import { forgetSkillBody } from "./skill-problems.js";
-import { updateWordCount, updateWordCountSoon } from "./toolbar.js";
+import { leaveSourceEditor, loadSourceBody, sourceEditorReady } from "./source-editor.js";
 import { keepViewAfterSwitch, keepViewBeforeSwitch, showDocumentTop } from "./view-place.js";
 import { fileLabel } from "./window-title.js";
 
@@ -26,21 +26,7 @@ import { fileLabel } from "./window-title.js";
 const RISKY_BODY_LENGTH = 500000;
 const RISKY_BODY_LINES = 50000;
 
-/* ---------- Body: what the editor holds and what is written ---------- */
-
-// The body that saving writes: the Markdown editor's text as it stands; in WYSIWYG the text as
-// opened for every block that was not edited.
-export function bodyToSave() {
-  if (sourceShown) return sourceText();
-  if (editor.isMarkdownMode()) return bodyEdited ? editor.getMarkdown() : bodyKeeper.source;
-  return bodyEdited ? bodyKeeper.compose(editor.wwEditor.getModel()) : bodyKeeper.source;
-}
-
-// The Markdown the word count reads: the text as opened until the body is edited.
-export function currentMarkdown() {
-  if (sourceShown) return sourceText();
-  return bodyEdited ? editor.getMarkdown() : bodyKeeper.source;
-}
+/* ---------- Body: what the editor holds ---------- */
 
 // Replaces the editor's content from code: not an edit, and no undo leads back past it. A large
 // body goes into the source editor.
@@ -103,45 +89,6 @@ export const modeSwitchHooks = {
   },
 };
 
-// The person changed the text, in either editor.
-export function onBodyChange() {
-  forgetSkillBody();
-  bodyChanged();
-  updateWordCountSoon();
-  announceChange();
-  keepDraftSoon();
-}
-
-/* ---------- Composing ---------- */
-
-export function composeContent(body = bodyToSave()) {
-  return composeFrontmatter({
-    name: fmName.value,
-    description: fmDesc.value,
-    original: fmOriginal,
-    otherLines: fmOtherLines,
-    hadFrontmatter,
-    body,
-    block: fmBlock,
-    lineBreak,
-  });
-}
-
-// Host errors as a person reads them.
-export function failureReason(error) {
-  const text = errorText(error);
-  if (/valid UTF-8/i.test(text)) return "it is not UTF-8 text";
-  return text;
-}
-
-export function showFailure(key, text) {
-  showNotice(text, { kind: "err", key });
-}
-
-export function dismissFailure(key) {
-  for (const old of document.querySelectorAll(`#notices .notice[data-key="${key}"]`)) old.remove();
-}
-
 /* ---------- Document operations ---------- */
 
 // Makes this the open document. `fm` is the frontmatter as parseFrontmatter reads it; `fields`
@@ -165,15 +112,13 @@ export function setDocument({ path, fm, fields, body, isDirty, draftId: continui
     putBack(before, () => {
       if (markdown !== null && !sourceShown) editor.setMarkdown(markdown, false);
     });
-    announceChange();
-    updateWordCount();
+    announceBodyReplaced();
     throw error;
   }
   if (atTop) showDocumentTop();
   adoptDocument({ path, fm, fields, isDirty });
   updateFmNote();
-  announceChange();
-  updateWordCount();
+  announceBodyReplaced();
   documentReplaced(previous, { id: continuing, hash: readHash });
   keepDraftSoon();
 }

@@ -4,12 +4,13 @@
 // and a version on disk that a save would overwrite unseen is set aside first.
 import { hostBridge, hostInvoke, hostListen } from "./shared/host.js";
 import { showNotice } from "./shared/notices.js";
-import { fmDesc, fmName, updateFmNote } from "./details-bar.js";
+import { updateFmNote } from "./details-bar.js";
 import {
-  announceChange, bodyKeeper, currentPath, dirty, editor, fmBlock, fmOtherLines, frontmatterWrittenElsewhere,
-  hadFrontmatter, lineBreak, sourceShown,
+  announceChange, bodyKeeper, currentPath, dirty, editor, fmBlock, fmDesc, fmName, fmOtherLines,
+  frontmatterWrittenElsewhere, hadFrontmatter, lineBreak, sourceShown,
 } from "./document-state.js";
-import { bodyToSave, dismissFailure, failureReason, openPath, setDocument, showFailure } from "./document.js";
+import { bodyToSave } from "./document-text.js";
+import { dismissFailure, failureReason, showFailure } from "./failures.js";
 import { editorBody, parseFrontmatter } from "./frontmatter.js";
 import { grantOwnFiles } from "./own-files.js";
 import { sourceBytesWhenIdle, sourceEditorReady, sourceView } from "./source-editor.js";
@@ -486,7 +487,13 @@ export async function restoreDrafts(pendingPath) {
   return restored;
 }
 
-export function startDrafts() {
+// How a draft becomes the open document: the editor's own open and replacement (document.js),
+// handed over by the entry at start-up.
+let openPath = null;
+let setDocument = null;
+
+export function startDrafts(documents) {
+  ({ openPath, setDocument } = documents);
   hostListen("file-changed", onFileChanged);
   hostListen("skill-name-fixed", onSkillNameFixed);
 }

@@ -4,7 +4,7 @@
 import { hostInvoke } from "./shared/host.js";
 import { showNotice } from "./shared/notices.js";
 import { currentPath } from "./document-state.js";
-import { failureReason } from "./document.js";
+import { failureReason } from "./failures.js";
 import { ownImageAddress } from "./rendering.js";
 import { fileLabel } from "./window-title.js";
 

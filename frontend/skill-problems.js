@@ -3,9 +3,8 @@
 // fields, and a compact line under it lists the other problems, each leading to its line.
 import { errorText, hostBridge, hostInvoke } from "./shared/host.js";
 import { showNotice } from "./shared/notices.js";
-import { fmBar } from "./details-bar.js";
 import { bodyEdited, currentPath, editor } from "./document-state.js";
-import { bodyToSave, composeContent } from "./document.js";
+import { bodyToSave, composeContent } from "./document-text.js";
 import { baseName } from "./window-title.js";
 
 const SKILL_CHECK_DELAY_MS = 350;
@@ -16,6 +15,8 @@ const SKILL_BODY_PAUSE_FACTOR = 10;
 const SKILL_BODY_DELAY_MAX_MS = 3000;
 
 const skillProblemsEl = document.getElementById("skill-problems");
+// The details bar (details-bar.js shows and hides it; the problems follow).
+const fmBar = document.getElementById("fm-bar");
 const skillFieldMarks = [
   { key: "name", input: document.getElementById("fm-name"), mark: document.getElementById("fm-name-mark") },
   { key: "description", input: document.getElementById("fm-desc"), mark: document.getElementById("fm-desc-mark") },
