@@ -20,7 +20,7 @@ import { placeHeldImages } from "./pasted-images.js";
 import { useOwnFiles } from "./rendering.js";
 import { leaveSourceEditor, loadSourceBody, sourceEditorReady } from "./source-editor.js";
 import { keepViewAfterSwitch, keepViewBeforeSwitch, showDocumentTop } from "./view-place.js";
-import { fileLabel } from "./window-title.js";
+import { fileLabel, labelOf } from "./window-title.js";
 
 // Bodies beyond these sizes come near what the editor library can load at all.
 const RISKY_BODY_LENGTH = 500000;
@@ -135,22 +135,23 @@ export async function openPath(path) {
     text = await hostInvoke("read_file", { path });
     if (typeof text !== "string") throw "the host answered no text";
   } catch (error) {
-    showFailure("open", `Could not open ${fileLabel(path)}: ${failureReason(error)}`);
+    showFailure("open", `Could not open ${await fileLabel(path)}: ${failureReason(error)}`);
     return false;
   }
   const fm = parseFrontmatter(text);
   const body = editorBody(fm);
   try {
-    await Promise.all([sourceEditorReady(body), grantOwnFiles(path)]);
+    // The title names the document from the moment it opens.
+    await Promise.all([sourceEditorReady(body), grantOwnFiles(path), labelOf(path)]);
   } catch (error) {
-    showFailure("open", `Could not open ${fileLabel(path)}: ${errorText(error)}`);
+    showFailure("open", `Could not open ${await fileLabel(path)}: ${errorText(error)}`);
     return false;
   }
   try {
     setDocument({ path, fm, fields: fm, body, isDirty: false, diskHash: textHash(text) });
   } catch {
     const lines = body.split("\n").length;
-    showFailure("open", `Could not open ${fileLabel(path)}: it is too large for the editor ` +
+    showFailure("open", `Could not open ${await fileLabel(path)}: it is too large for the editor ` +
       `(${lines.toLocaleString("en")} lines, ${text.length.toLocaleString("en")} characters).`);
     return false;
   }
@@ -178,12 +179,14 @@ export async function doOpen() {
 }
 
 export async function writeTo(path) {
+  // Known before the save, so that the title names a new path as soon as the document has it.
+  const label = await fileLabel(path);
   let contents;
   try {
     // Images pasted into an untitled document go beside the file first, so that its links hold.
     contents = await placeHeldImages(composeContent(), path);
   } catch (error) {
-    showFailure("save", `Could not save ${fileLabel(path)}: ${failureReason(error)}`);
+    showFailure("save", `Could not save ${label}: ${failureReason(error)}`);
     return false;
   }
   const asideId = await keepDiskVersionBeforeSaving(path, contents);
@@ -191,7 +194,7 @@ export async function writeTo(path) {
     await hostInvoke("write_file", { path, contents });
   } catch (error) {
     documentNotWritten(contents, asideId);
-    showFailure("save", `Could not save ${fileLabel(path)}: ${failureReason(error)}`);
+    showFailure("save", `Could not save ${label}: ${failureReason(error)}`);
     return false;
   }
   dismissFailure("save");

@@ -14,7 +14,7 @@ import { dismissFailure, failureReason, showFailure } from "./failures.js";
 import { editorBody, parseFrontmatter } from "./frontmatter.js";
 import { grantOwnFiles } from "./own-files.js";
 import { sourceBytesWhenIdle, sourceEditorReady, sourceView } from "./source-editor.js";
-import { fileLabel } from "./window-title.js";
+import { fileLabel, labelOf } from "./window-title.js";
 
 // A draft is on disk within this long after the last change, also while the typing goes on.
 const DRAFT_DELAY_MS = 400;
@@ -184,10 +184,11 @@ export function draftBeforeClose() {
 
 /* ---------- Documents set aside ---------- */
 
-function offerSetAside(record, text) {
+// The record is set aside at once; its notice, `textOf` its file's label, follows.
+async function offerSetAside(record, textOf) {
   record.replaced = true;
   setAside.set(record.id, record);
-  showNotice(text, {
+  showNotice(textOf(await fileLabel(record.path)), {
     kind: "warn",
     key: "aside-" + record.id,
     actions: [
@@ -202,11 +203,11 @@ function setAsideReplaced(record) {
   if (!record) return;
   const aside = { ...record, replaced: true };
   sendDraft(aside);
-  offerSetAside(aside, `Your unsaved changes to ${fileLabel(record.path)} were set aside.`);
+  offerSetAside(aside, (label) => `Your unsaved changes to ${label} were set aside.`);
 }
 
 async function restoreRecord(record) {
-  await Promise.all([sourceEditorReady(record.body), grantOwnFiles(record.path)]);
+  await Promise.all([sourceEditorReady(record.body), grantOwnFiles(record.path), labelOf(record.path)]);
   // The block as it was opened tells which values were left as they stood.
   const fm = { ...parseFrontmatter(record.block), otherLines: record.other_lines, hasBlock: record.had_frontmatter,
     lineBreak: record.line_break };
@@ -220,7 +221,7 @@ async function bringBack(id) {
   try {
     await restoreRecord({ ...record, replaced: false });
   } catch {
-    showNotice(`Could not bring back ${fileLabel(record.path)}: it is too large for the editor.`, { kind: "err" });
+    showNotice(`Could not bring back ${await fileLabel(record.path)}: it is too large for the editor.`, { kind: "err" });
     return;
   }
   setAside.delete(id);
@@ -287,7 +288,7 @@ export function documentWritten(path, contents, asideId) {
   watchOpenFile();
   if (!asideId) return;
   const record = setAside.get(asideId);
-  offerSetAside(record, `Saved ${fileLabel(path)}. It had been changed on disk by another program; ` +
+  offerSetAside(record, (label) => `Saved ${label}. It had been changed on disk by another program; ` +
     "that version was set aside.");
 }
 
@@ -339,7 +340,7 @@ async function checkDiskVersion() {
     text = await hostInvoke("read_file", { path });
   } catch (error) {
     if (path !== currentPath) return;
-    showNotice(`${fileLabel(path)} cannot be read on disk any more (${failureReason(error)}). ` +
+    showNotice(`${await fileLabel(path)} cannot be read on disk any more (${failureReason(error)}). ` +
       "Your text here is unchanged.", { kind: "warn", key: "disk" });
     return;
   }
@@ -350,11 +351,11 @@ async function checkDiskVersion() {
     const caret = caretNow();
     if (await showText(path, text, hash)) {
       putCaretBack(caret);
-      showNotice(`${fileLabel(path)} changed on disk and was read again.`, { key: "disk", timeout: 8000 });
+      showNotice(`${await fileLabel(path)} changed on disk and was read again.`, { key: "disk", timeout: 8000 });
     }
     return;
   }
-  showNotice(`${fileLabel(path)} changed on disk. Your unsaved changes here are kept.`, {
+  showNotice(`${await fileLabel(path)} changed on disk. Your unsaved changes here are kept.`, {
     kind: "warn",
     key: "disk",
     actions: [{ label: "Load the version on disk", run: () => loadDiskVersion(path) }],
@@ -370,7 +371,7 @@ async function showText(path, text, hash) {
     setDocument({ path, fm, fields: fm, body, isDirty: false, draftId: dirty ? null : draftId, diskHash: hash,
       atTop: false });
   } catch {
-    showFailure("open", `Could not read ${fileLabel(path)} again: it is too large for the editor.`);
+    showFailure("open", `Could not read ${await fileLabel(path)} again: it is too large for the editor.`);
     return false;
   }
   return true;
@@ -382,7 +383,7 @@ async function loadDiskVersion(path) {
   try {
     text = await hostInvoke("read_file", { path });
   } catch (error) {
-    showFailure("open", `Could not open ${fileLabel(path)}: ${failureReason(error)}`);
+    showFailure("open", `Could not open ${await fileLabel(path)}: ${failureReason(error)}`);
     return;
   }
   if (typeof text === "string") await showText(path, text, textHash(text));
@@ -469,7 +470,7 @@ export async function restoreDrafts(pendingPath) {
       try {
         await restoreRecord({ ...latest, replaced: false });
         drafts = drafts.filter((draft) => draft !== latest);
-        showNotice(`Your unsaved changes to ${fileLabel(latest.path)} were brought back.`,
+        showNotice(`Your unsaved changes to ${await fileLabel(latest.path)} were brought back.`,
           { kind: "info", key: "draft", timeout: 12000 });
         restored = true;
       } catch {
@@ -478,7 +479,7 @@ export async function restoreDrafts(pendingPath) {
     }
   }
   for (const draft of drafts) {
-    offerSetAside({ ...draft }, `Unsaved changes to ${fileLabel(draft.path)} from an earlier session are kept.`);
+    offerSetAside({ ...draft }, (label) => `Unsaved changes to ${label} from an earlier session are kept.`);
   }
   if (restored) {
     keepDraftNow();

@@ -143,7 +143,7 @@ export async function followLink(link) {
   if (answer && typeof answer.edit === "string") {
     await openDocument(answer.edit);
   } else if (answer && typeof answer.instead === "string") {
-    showNotice(`${fileLabel(answer.instead)} could run as a program, so its folder was opened instead.`,
+    showNotice(`${await fileLabel(answer.instead)} could run as a program, so its folder was opened instead.`,
       { kind: "info", key: "link", timeout: 10000 });
   }
 }

@@ -77,7 +77,7 @@ export async function addImageBlobHook(blob, insert) {
   try {
     insert(await writeImageInto(folderOf(currentPath), blob), alt);
   } catch (error) {
-    showNotice(`Could not save the image beside ${fileLabel(currentPath)}: ${failureReason(error)}`, {
+    showNotice(`Could not save the image beside ${await fileLabel(currentPath)}: ${failureReason(error)}`, {
       kind: "err",
     });
   }
