@@ -14,10 +14,18 @@ export function baseName(path) {
 // menu's: the file's name, and a skill's file with its folder's name ("pdf-tools/SKILL.md").
 const labels = new Map();
 
+// The questions on their way, by path: a title that waits for one asks no second time.
+const asked = new Map();
+
 // How the title and notices name the document at `path`; the whole path while the host cannot say.
-export async function labelOf(path) {
-  if (!path) return UNTITLED;
-  if (labels.has(path)) return labels.get(path);
+export function labelOf(path) {
+  if (!path) return Promise.resolve(UNTITLED);
+  if (labels.has(path)) return Promise.resolve(labels.get(path));
+  if (!asked.has(path)) asked.set(path, askLabel(path).finally(() => asked.delete(path)));
+  return asked.get(path);
+}
+
+async function askLabel(path) {
   try {
     const label = await hostInvoke("document_label", { path });
     if (typeof label === "string" && label !== "") {
