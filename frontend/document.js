@@ -5,8 +5,8 @@ import { dialogPath, errorText, hostBridge, hostInvoke } from "./shared/host.js"
 import { updateFmNote } from "./details-bar.js";
 import {
   adoptDocument, announceBodyReplaced, announceChange, bodyEdited, bodyKeeper, bodyNotEdited, bodyOpenedAs,
-  bodyStateNow, currentPath, documentSavedAs, editor, forgetUndoHistory, putBack, sourceShown, switchingModeNow,
-  withoutChange,
+  bodyStateNow, currentPath, documentSavedAs, editor, forgetUndoHistory, frontmatterFixed, putBack, sourceShown,
+  switchingModeNow, withoutChange,
 } from "./document-state.js";
 import { bodyToSave, composeContent } from "./document-text.js";
 import {
@@ -90,6 +90,17 @@ export const modeSwitchHooks = {
 };
 
 /* ---------- Document operations ---------- */
+
+// Takes `contents`, the whole document with its frontmatter changed by a fix, as an edit of the
+// frontmatter; a fix that would change the body as well is refused, and nothing changes.
+export function takeFixedFrontmatter(contents) {
+  const fm = parseFrontmatter(contents);
+  if (!fm.hasBlock || editorBody(fm) !== bodyToSave()) throw "the fix would change more than the frontmatter";
+  frontmatterFixed(fm);
+  updateFmNote();
+  announceChange();
+  keepDraftSoon();
+}
 
 // Makes this the open document. `fm` is the frontmatter as parseFrontmatter reads it; `fields`
 // the details bar's text (as read, or as typed before a page was lost); `draftId` the draft it

@@ -14,7 +14,8 @@ import {
 } from "./document-state.js";
 import * as documentText from "./document-text.js";
 import {
-  doNew, doOpen, doSave, doSaveAs, loadPendingFile, modeSwitchHooks, openPath, setDocument, writeTo,
+  doNew, doOpen, doSave, doSaveAs, loadPendingFile, modeSwitchHooks, openPath, setDocument, takeFixedFrontmatter,
+  writeTo,
 } from "./document.js";
 import * as drafts from "./drafts.js";
 import { draftBeforeClose, keepDraftSoon, startDrafts } from "./drafts.js";
@@ -34,7 +35,7 @@ import { addImageBlobHook, shownImage } from "./pasted-images.js";
 import * as rendering from "./rendering.js";
 import { contentOptions } from "./rendering.js";
 import * as skillProblems from "./skill-problems.js";
-import { checkSkillSoon, forgetSkillBody } from "./skill-problems.js";
+import { checkSkillSoon, forgetSkillBody, startSkillProblems } from "./skill-problems.js";
 import * as source from "./source-editor.js";
 import { useToolbarItems } from "./source-editor.js";
 import * as toolbar from "./toolbar.js";
@@ -161,6 +162,7 @@ function wireModules() {
   useToolbarItems({ darkModeButton, wordCountEl });
   startOwnFiles(openPath);
   startDrafts({ openPath, setDocument });
+  startSkillProblems(takeFixedFrontmatter);
 }
 
 function start() {
