@@ -221,7 +221,8 @@ async function bringBack(id) {
   try {
     await restoreRecord({ ...record, replaced: false });
   } catch {
-    showNotice(`Could not bring back ${await fileLabel(record.path)}: it is too large for the editor.`, { kind: "err" });
+    showNotice(`Could not bring back ${await fileLabel(record.path)}: it is too large for the editor.`,
+      { kind: "err" });
     return;
   }
   setAside.delete(id);

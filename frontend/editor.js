@@ -39,7 +39,9 @@ import { checkSkillSoon, forgetSkillBody, startSkillProblems } from "./skill-pro
 import * as source from "./source-editor.js";
 import { useToolbarItems } from "./source-editor.js";
 import * as toolbar from "./toolbar.js";
-import { darkModeButton, restoreTheme, toolbarItems, updateWordCount, updateWordCountSoon, wordCountEl } from "./toolbar.js";
+import {
+  darkModeButton, restoreTheme, toolbarItems, updateWordCount, updateWordCountSoon, wordCountEl,
+} from "./toolbar.js";
 import * as viewPlace from "./view-place.js";
 import * as windowTitle from "./window-title.js";
 import { updateTitle } from "./window-title.js";
@@ -143,8 +145,8 @@ const penwick = {
   // state changes only through the functions of document-state.js.
   modules: Object.freeze({
     detailsBar, document: document_, documentText, drafts, export: printing, failures, findReplace, frontmatter, host,
-    lateLibraries, markdownPreserve, notices, ownFiles, pastedImages, rendering, skillProblems, sourceEditor: source, state, toolbar,
-    viewPlace, windowTitle, words,
+    lateLibraries, markdownPreserve, notices, ownFiles, pastedImages, rendering, skillProblems, sourceEditor: source,
+    state, toolbar, viewPlace, windowTitle, words,
   }),
 };
 
