@@ -18,6 +18,7 @@ const SKILL_BODY_DELAY_MAX_MS = 3000;
 const skillProblemsEl = document.getElementById("skill-problems");
 // The details bar (details-bar.js shows and hides it; the problems follow).
 const fmBar = document.getElementById("fm-bar");
+const listingCountEl = document.getElementById("fm-desc-count");
 const skillFieldMarks = [
   { key: "name", input: document.getElementById("fm-name"), mark: document.getElementById("fm-name-mark") },
   { key: "description", input: document.getElementById("fm-desc"), mark: document.getElementById("fm-desc-mark") },
@@ -84,16 +85,19 @@ async function runSkillCheck() {
   }
   let problems;
   let profile = "";
+  let listing = null;
   let failure = null;
   try {
     const answer = await hostInvoke("check_skill", { path, contents });
     problems = answer && Array.isArray(answer.problems) ? answer.problems : [];
     profile = (answer && answer.profile && answer.profile.name) || "";
+    // Claude Code lists a skill by its description and when_to_use, cut at a length of its own.
+    if (answer && answer.profile && answer.profile.id === "claude-code" && answer.listing) listing = answer.listing;
   } catch (error) {
     failure = errorText(error);
   }
   if (serial !== skillCheckSerial || path !== currentPath) return;
-  showSkillProblems({ path, problems: problems || [], profile, failure, body,
+  showSkillProblems({ path, problems: problems || [], profile, listing, failure, body,
     bodyStart: lineCount(contents) - lineCount(body) });
   // For whoever measures or waits for the checks: the latest one is shown.
   performance.clearMarks("skill-checked");
@@ -169,6 +173,7 @@ export function showSkillProblems(shown) {
   skillShown = shown;
   const problems = shown ? shown.problems : [];
   const barShown = !fmBar.hidden;
+  showListingCount(shown && shown.listing);
   const key = JSON.stringify([problems, shown && shown.profile, shown && shown.failure, shown && shown.bodyStart, barShown]);
   if (key === skillShownKey) return;
   skillShownKey = key;
@@ -203,6 +208,17 @@ export function showSkillProblems(shown) {
     }
   }
   skillProblemsEl.hidden = skillProblemsEl.childElementCount === 0;
+}
+
+// The listing's length beside the description: what Claude Code shows of the skill, against where it cuts.
+function showListingCount(listing) {
+  listingCountEl.hidden = !listing;
+  if (!listing) return;
+  const over = listing.chars > listing.limit;
+  listingCountEl.textContent = `${listing.chars.toLocaleString("en")} / ${listing.limit.toLocaleString("en")}`;
+  listingCountEl.classList.toggle("over", over);
+  listingCountEl.title = `Description and when_to_use together: ${listing.chars.toLocaleString("en")} characters. ` +
+    `Claude Code cuts them at ${listing.limit.toLocaleString("en")} in its list of skills` + (over ? "; the rest is not seen." : ".");
 }
 
 function plural(count, word) {

@@ -76,6 +76,8 @@ describe('skill problems in the editor', () => {
     await write('demo-skill', 'SKILL.md', GOOD);
     await write('links-skill', 'SKILL.md', LINKS);
     await write('fixable', 'SKILL.md', FIXABLE);
+    await write('long-listing', 'SKILL.md',
+      `---\nname: long-listing\ndescription: ${'d'.repeat(600)}\nwhen_to_use: ${'\u00e9'.repeat(1000)}\n---\n\nBody.\n`);
     await write('notes', 'notes.md', GOOD.replace('demo-skill', 'Bad_Name'));
     const clean = 'brand-guidelines';
     await write(clean, 'SKILL.md', await fs.readFile(path.join(corpusDir, 'skills', clean, 'SKILL.md'), 'utf8'));
@@ -214,6 +216,37 @@ describe('skill problems in the editor', () => {
     await page.evaluate(() => HostBridge.core.invoke('set_check_profile', { profile: 'claude-code' }));
     await checked(page, since);
     assert.equal(await openFile(page, skillFile('links-skill')), true);
+  });
+
+  it('counts the listing beside the description, in characters, against where Claude Code cuts it', async () => {
+    const count = () => page.$eval('#fm-desc-count', (el) => (el.hidden ? null : { text: el.textContent, over: el.classList.contains('over') }));
+    for (const [folder, expected] of [
+      ['demo-skill', { text: '49 / 1,536', over: false }],
+      ['long-listing', { text: '1,600 / 1,536', over: true }],
+    ]) {
+      const since = await now(page);
+      assert.equal(await openFile(page, skillFile(folder)), true);
+      await checked(page, since);
+      assert.deepEqual(await count(), expected, folder);
+    }
+    // Typing in the description counts anew; other profiles cut nothing and show no count.
+    let since = await now(page);
+    await page.click('#fm-desc', { clickCount: 3 });
+    await page.keyboard.type('Short.');
+    await page.waitForFunction(() => document.getElementById('fm-desc-count').textContent === '1,006 / 1,536', { timeout: 10000 });
+    since = await now(page);
+    await page.evaluate(() => HostBridge.core.invoke('set_check_profile', { profile: 'agent-skills' }));
+    await checked(page, since);
+    assert.equal(await count(), null);
+    since = await now(page);
+    await page.evaluate(() => HostBridge.core.invoke('set_check_profile', { profile: 'claude-code' }));
+    await checked(page, since);
+    assert.deepEqual(await count(), { text: '1,006 / 1,536', over: false });
+    await page.evaluate(() => penwick.doNew());
+    assert.equal(await count(), null, 'no count outside a skill');
+    since = await now(page);
+    assert.equal(await openFile(page, skillFile('links-skill')), true);
+    await checked(page, since);
   });
 
   it('lists the fields\' problems too while the details bar is hidden', async () => {
