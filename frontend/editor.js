@@ -24,6 +24,7 @@ import * as printing from "./export.js";
 import { doExportPdf, doPrint, exportPdfTo, startPrinting } from "./export.js";
 import * as findReplace from "./find-replace.js";
 import { closeFindReplace, openFindReplace, wireFindReplace } from "./find-replace.js";
+import { startFormatKeys } from "./format-keys.js";
 import * as frontmatter from "./frontmatter.js";
 import * as lateLibraries from "./late-libraries.js";
 import { lateChartPlugin } from "./late-libraries.js";
@@ -176,6 +177,7 @@ function start() {
   wireModules();
   buildEditor();
   wireFindReplace();
+  startFormatKeys();
   document.addEventListener("click", onLinkClick, true);
   document.addEventListener("auxclick", onLinkClick, true);
   hostListen("menu", onMenu);

@@ -79,6 +79,59 @@ describe('editor page', () => {
     assert.deepEqual(await look(), { dark: false, text: '\u{1F319}' });
   });
 
+  it('formats from the keyboard alike in both editors: headings, paragraph, inline code, one undo each', async () => {
+    // [start text, selection in the first line(s) (line, from column, to line, to column), keys, result]
+    const cases = [
+      ['word here', [1, 1, 1, 1], ['Digit3'], '### word here'],
+      ['## word here', [1, 4, 1, 4], ['Digit0'], 'word here'],
+      ['# one\n\ntwo', [1, 3, 3, 2], ['Digit2'], '## one\n\n## two'],
+      ['word here', [1, 1, 1, 5], ['Backquote'], '`word` here'],
+    ];
+    for (const mode of ['markdown', 'wysiwyg']) {
+      await page.evaluate((mode) => penwick.editor.changeMode(mode), mode);
+      for (const [text, [line, column, toLine, toColumn], keys, expected] of cases) {
+        await setMarkdown(text);
+        await page.evaluate((mode, from, to) => {
+          // As an opened document: no undo leads back past its text.
+          penwick.modules.state.forgetUndoHistory();
+          penwick.editor.focus();
+          if (mode === 'markdown') {
+            penwick.editor.setSelection(from, to);
+            return;
+          }
+          // The rich editor's positions: the text of line n of these small documents starts after
+          // the blocks before it (each 2 positions plus its text).
+          const doc = penwick.editor.wwEditor.view.state.doc;
+          const at = ([l, c]) => {
+            let pos = 0;
+            const block = (l + 1) / 2 - 1; // blank lines part the blocks
+            for (let i = 0; i < Math.floor(block); i++) pos += doc.child(i).nodeSize;
+            return pos + c;
+          };
+          penwick.editor.setSelection(at(from), at(to));
+        }, mode, [line, column], [toLine, toColumn]);
+        await page.keyboard.down('Control');
+        for (const key of keys) await page.keyboard.press(key);
+        await page.keyboard.up('Control');
+        assert.equal((await page.evaluate(() => penwick.editor.getMarkdown())).trim(), expected, `${mode}: ${keys} on ${JSON.stringify(text)}`);
+        await page.keyboard.down('Control');
+        await page.keyboard.press('KeyZ');
+        await page.keyboard.up('Control');
+        assert.equal((await page.evaluate(() => penwick.editor.getMarkdown())).trim(), text, `${mode}: one undo after ${keys}`);
+      }
+      // Ctrl+K opens the editor's own link dialog.
+      await setMarkdown('word');
+      await page.evaluate(() => penwick.editor.focus());
+      await page.keyboard.down('Control');
+      await page.keyboard.press('KeyK');
+      await page.keyboard.up('Control');
+      await page.waitForSelector('.toastui-editor-popup-add-link', { visible: true, timeout: 5000 });
+      await page.keyboard.press('Escape');
+      await page.evaluate(() => document.querySelector('.toastui-editor-popup-add-link') && document.body.click());
+    }
+    await setMarkdown('');
+  });
+
   it('ignores menu payloads that it does not know', async () => {
     await setMarkdown('Kept as it is');
     const snapshot = () =>
