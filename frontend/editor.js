@@ -26,6 +26,7 @@ import * as findReplace from "./find-replace.js";
 import { closeFindReplace, openFindReplace, wireFindReplace } from "./find-replace.js";
 import { startFormatKeys } from "./format-keys.js";
 import * as frontmatter from "./frontmatter.js";
+import { showShortcuts } from "./shortcuts-list.js";
 import * as lateLibraries from "./late-libraries.js";
 import { lateChartPlugin } from "./late-libraries.js";
 import * as markdownPreserve from "./markdown-preserve.js";
@@ -62,6 +63,7 @@ const MENU_ACTIONS = new Map([
   ["print", doPrint],
   ["find", () => openFindReplace(false)],
   ["replace", () => openFindReplace(true)],
+  ["shortcuts", showShortcuts],
 ]);
 
 function onMenu(event) {

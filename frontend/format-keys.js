@@ -34,6 +34,18 @@ function openLinkDialog() {
   if (button) button.click();
 }
 
+// The keys above, and the editors' own, as the list under Help shows them.
+export const EDITOR_KEYS = Object.freeze([
+  ["Heading 1 to 6", "Ctrl+1 … Ctrl+6"],
+  ["Paragraph", "Ctrl+0"],
+  ["Bold", "Ctrl+B"],
+  ["Italic", "Ctrl+I"],
+  ["Inline code", "Ctrl+`"],
+  ["Link", "Ctrl+K"],
+  ["Undo", "Ctrl+Z"],
+  ["Redo", "Ctrl+Shift+Z"],
+]);
+
 const DIGIT = /^Digit([0-6])$/;
 
 function onKey(event) {

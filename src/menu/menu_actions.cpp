@@ -14,8 +14,8 @@ namespace {
 
 constexpr std::string_view kRecentPrefix = "recent::";
 
-constexpr std::array<std::string_view, 8> kEditorCommands = {"new",   "open",     "save", "save_as",
-                                                             "save_pdf", "print", "find", "replace"};
+constexpr std::array<std::string_view, 9> kEditorCommands = {"new",   "open", "save",    "save_as",  "save_pdf",
+                                                             "print", "find", "replace", "shortcuts"};
 
 bool is_editor_command(std::string_view id) {
   for (std::string_view editor_command : kEditorCommands)

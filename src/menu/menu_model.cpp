@@ -122,6 +122,8 @@ MenuBar build_menu_model(const std::vector<std::string>& recent, bool show_front
                                             check("toggle_fm_claude", "Show Skill Details", show_frontmatter),
                                         }));
   bar.menus.push_back(submenu("Help", {
+                                          command("shortcuts", "Keyboard Shortcuts", "CmdOrCtrl+/"),
+                                          separator(),
                                           command("help_about", "About Penwick"),
                                           command("website", std::string("Visit ") + kWebsiteHost),
                                       }));

@@ -132,6 +132,20 @@ describe('editor page', () => {
     await setMarkdown('');
   });
 
+  it('lists the keyboard shortcuts from Help: the editors\' own and every menu item\'s, and Escape closes the list', async () => {
+    await page.evaluate(() => penwick.onMenu({ payload: 'shortcuts' }));
+    await page.waitForSelector('#shortcuts[open]', { timeout: 10000 });
+    const rows = await page.$$eval('#shortcuts tr', (all) => all.map((tr) => [...tr.cells].map((cell) => cell.textContent)));
+    for (const expected of [
+      ['Writing'], ['Heading 1 to 6', 'Ctrl+1 \u2026 Ctrl+6'], ['Paragraph', 'Ctrl+0'], ['Menus'],
+      ['File: Save', 'Ctrl+S'], ['File: Save As', 'Ctrl+Shift+S'], ['Help: Keyboard Shortcuts', 'Ctrl+/'],
+    ]) {
+      assert.ok(rows.some((row) => JSON.stringify(row) === JSON.stringify(expected)), `${expected} in ${JSON.stringify(rows)}`);
+    }
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#shortcuts:not([open])', { timeout: 5000 });
+  });
+
   it('ignores menu payloads that it does not know', async () => {
     await setMarkdown('Kept as it is');
     const snapshot = () =>

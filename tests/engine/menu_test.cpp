@@ -9,6 +9,7 @@
 #include "platform/environment.h"
 #include "skills/skill_file.h"
 #include "menu/menu_model.h"
+#include "menu/menu_shortcuts.h"
 #include "settings/settings.h"
 #include "test_support.h"
 
@@ -153,6 +154,8 @@ TEST(build_menu_model, builds_the_six_menus_item_by_item) {
       "  ---",
       "  check toggle_fm_claude \"Show Skill Details\" checked",
       "menu \"Help\"",
+      "  command shortcuts \"Keyboard Shortcuts\" CmdOrCtrl+/",
+      "  ---",
       "  command help_about \"About Penwick\"",
       "  command website \"Visit penwick.dev\"",
   };
@@ -341,6 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         editor_command("new"), editor_command("open"), editor_command("save"), editor_command("save_as"),
         editor_command("save_pdf"), editor_command("print"), editor_command("find"), editor_command("replace"),
+        editor_command("shortcuts"),
         DispatchCase{"recent_item", "recent::/notes/plan.md", {"emit open-file \"/notes/plan.md\""}},
         DispatchCase{"recent_prefix_removed_once", "recent::recent::/a.md", {"emit open-file \"recent::/a.md\""}},
         DispatchCase{"recent_prefix_alone", "recent::", {"emit open-file \"\""}},
@@ -360,6 +364,29 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{"case_matters_in_the_prefix", "Recent::/a.md", {}},
         DispatchCase{"single_colon_prefix", "recent:/a.md", {}}, DispatchCase{"surrounding_space", " save", {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The list under Help reads the bar itself: every item with keys, in menu order, as a person reads them.
+TEST(menu_shortcuts, lists_every_item_with_keys_in_menu_order) {
+  const Json list = menu_shortcuts(build_menu_model({"/a.md"}, true));
+  std::vector<std::string> seen;
+  for (const Json& item : list) {
+    seen.push_back(item["menu"].get<std::string>() + ": " + item["label"].get<std::string>() + " = " +
+                   item["keys"].get<std::string>());
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "Penwick: Settings\u2026 = Ctrl+,",
+                      "File: New = Ctrl+N",
+                      "File: Open\u2026 = Ctrl+O",
+                      "File: Save = Ctrl+S",
+                      "File: Save As\u2026 = Ctrl+Shift+S",
+                      "File: Save as PDF\u2026 = Ctrl+Shift+P",
+                      "File: Print\u2026 = Ctrl+P",
+                      "Edit: Find\u2026 = Ctrl+F",
+                      "Edit: Find and Replace\u2026 = Ctrl+R",
+                      "Claude: Organize Claude Skills\u2026 = Ctrl+Shift+K",
+                      "Help: Keyboard Shortcuts = Ctrl+/",
+                  }));
+}
 
 TEST(dispatch_menu_event, clear_recent_saves_and_shows_the_empty_submenu) {
   IsolatedHome home;
