@@ -6,6 +6,7 @@ import { showNotice } from "./shared/notices.js";
 import { fmDesc, fmName } from "./details-bar.js";
 import { currentPath } from "./document-state.js";
 import { bodyToSave } from "./document.js";
+import { remoteContentPath } from "./remote-images.js";
 import { ownFilesPath } from "./rendering.js";
 import { baseName } from "./window-title.js";
 
@@ -24,11 +25,12 @@ export function pdfFileName(name, path) {
 }
 
 // What the print page renders: the body as a save would write it, the header's two fields, and
-// the grant under which its own pictures are served.
+// the grants under which its own and its remote pictures are served.
 function printJobRecord() {
   return {
     markdown: bodyToSave(),
     files: ownFilesPath,
+    remote: remoteContentPath(),
     name: fmName.value.trim(),
     description: fmDesc.value.trim(),
   };

@@ -1,6 +1,7 @@
 // How a document's Markdown becomes HTML, the same in the editor and on the print page: the
 // sanitizer, the document's own pictures, the content plugins, and the bounds beyond which a chart
 // or a diagram is not drawn.
+import { guardRemoteLoads, isRemote, remoteImageAddress } from "./remote-images.js";
 
 const SANITIZE_OPTIONS = {
   ADD_ATTR: ["rel", "target", "hreflang", "type"],
@@ -25,9 +26,11 @@ export function useOwnFiles(granted) {
 // A scheme of two letters or more: a drive letter ("C:") is no scheme.
 const HAS_SCHEME = /^[a-z][a-z0-9+.-]+:/i;
 
-// Where the page loads a picture that the document links: a web, data or memory address as it
-// is, anything else as one of the document's own files, which the host serves when it is one.
+// Where the page loads a picture that the document links: a web address through the host once
+// allowed (remote-images.js), a data or memory address as it is, anything else as one of the
+// document's own files, which the host serves when it is one.
 export function ownImageAddress(link) {
+  if (isRemote(link)) return remoteImageAddress(link);
   if (typeof link !== "string" || link === "" || HAS_SCHEME.test(link)) return link;
   return new URL((ownFilesPath || "/own/none") + "?link=" + encodeURIComponent(link), location.href).href;
 }
@@ -46,6 +49,7 @@ export function linkOfOwnAddress(address) {
 // Pictures in rendered HTML (the preview, a viewer, the print page) are found the same way.
 DOMPurify.addHook("afterSanitizeAttributes", (node) => {
   if (node.nodeName === "IMG" && node.hasAttribute("src")) node.setAttribute("src", ownImageAddress(node.getAttribute("src")));
+  guardRemoteLoads(node);
 });
 
 const MISSING_IMAGE_CLASS = "image-missing";
