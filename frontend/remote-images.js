@@ -110,7 +110,8 @@ const placeholders = new Map(); // placeholder picture -> the address it stands 
 function placeholder(address) {
   const text = placeholderText(address);
   const width = Math.min(640, 24 + text.length * 7);
-  const svg = `<svg xmlns="http://www.w3.org/2000/svg" width="${width}" height="40">` +
+  // The address inside makes each placeholder the one of its own address.
+  const svg = `<svg xmlns="http://www.w3.org/2000/svg" width="${width}" height="40"><desc>${escapeXml(address)}</desc>` +
     `<rect x="0.5" y="0.5" width="${width - 1}" height="39" rx="6" fill="#f9fafb" stroke="#9ca3af" stroke-dasharray="4 3"/>` +
     `<text x="12" y="25" font-family="sans-serif" font-size="12" fill="#4b5563">${escapeXml(text)}</text></svg>`;
   const picture = "data:image/svg+xml;charset=utf-8," + encodeURIComponent(svg);
@@ -125,6 +126,19 @@ export function remoteImageAddress(link) {
   if (granted) return new URL(granted + "?url=" + encodeURIComponent(address), location.href).href;
   blocked(address);
   return placeholder(address);
+}
+
+/* ---------- Diagrams ---------- */
+
+// A plugin's rendered tokens with the pictures written into their HTML readdressed (the diagram
+// plugin's picture address carries the diagram's text), also where the rich editor draws the block
+// without the sanitizer.
+export function remotePicturesIn(tokens) {
+  return tokens.map((token) =>
+    token.type === "html" && typeof token.content === "string"
+      ? { ...token, content: token.content.replace(/(<img\s[^>]*?src=")([^"]*)(")/gi,
+        (whole, start, link, end) => (isRemote(link) ? start + escapeXml(remoteImageAddress(link)) + end : whole)) }
+      : token);
 }
 
 /* ---------- Loads in rendered HTML ---------- */

@@ -1,7 +1,7 @@
 // How a document's Markdown becomes HTML, the same in the editor and on the print page: the
 // sanitizer, the document's own pictures, the content plugins, and the bounds beyond which a chart
 // or a diagram is not drawn.
-import { guardRemoteLoads, isRemote, remoteImageAddress } from "./remote-images.js";
+import { guardRemoteLoads, isRemote, remoteImageAddress, remotePicturesIn } from "./remote-images.js";
 
 const SANITIZE_OPTIONS = {
   ADD_ATTR: ["rel", "target", "hreflang", "type"],
@@ -139,7 +139,8 @@ function refusedBlock(message) {
   ];
 }
 
-// Wraps a plugin so that its blocks of these kinds beyond the bounds render as a note instead.
+// Wraps a plugin so that its blocks of these kinds beyond the bounds render as a note instead, and
+// the pictures of the others load only as remote pictures may.
 export function bounded(plugin, kinds) {
   return (context, options) => {
     const made = plugin(context, options);
@@ -149,7 +150,7 @@ export function bounded(plugin, kinds) {
       if (typeof render !== "function") continue;
       renderers[kind] = (node, renderContext) => {
         const refusal = refusalOf(kind === "chart" ? "chart" : "uml", node.literal || "");
-        return refusal ? refusedBlock(refusal) : render(node, renderContext);
+        return refusal ? refusedBlock(refusal) : remotePicturesIn(render(node, renderContext));
       };
     }
     return { ...made, toHTMLRenderers: renderers };

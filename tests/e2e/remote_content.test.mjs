@@ -133,6 +133,15 @@ test('nothing loads on open until "Load them"; then all of it, and the folder is
       message: `every kind of remote load; the server saw ${JSON.stringify(requests)}`,
     });
     assert.equal(await barShown(page), null);
+    // Each picture comes from its own address, through the host.
+    const shownFrom = await page.evaluate(() =>
+      Object.fromEntries([...document.querySelectorAll('.toastui-editor-md-preview img[alt]')].map((img) => [img.alt, img.src])));
+    for (const [alt, file] of [['picture', 'markdown.png'], ['raw', 'raw.png']]) {
+      const address = new URL(shownFrom[alt]);
+      assert.match(address.href, /^penwick:\/\/app\/remote\/[0-9a-f]{32}\?/);
+      assert.equal(address.searchParams.get('url'), `${base}/first/${file}`);
+    }
+    await app.screenshot(path.join(shots, 'remote-content-loaded.png'));
     assert.equal(await page.evaluate(() => penwick.dirty), false, 'loading changed nothing in the document');
     assert.deepEqual((await viewJson(app)).remote_content_folders, [path.join(app.home, 'notes')]);
     await page.evaluate(() => penwick.doSave());
@@ -147,12 +156,13 @@ test('nothing loads on open until "Load them"; then all of it, and the folder is
     assert.equal(requests.length, before);
     await app.close({ keepHome: true });
 
-    // After a restart the remembered folder loads at once, without the bar.
+    // After a restart the remembered folder loads at once, without the bar (the rich editor shows
+    // raw HTML as its source, so only the Markdown picture and the diagram are drawn there).
     restarted = await launch({ home: app.home });
     const again = await editorPage(restarted);
     const seen = requests.length;
     await openFile(again, documentPath);
-    await waitFor(() => KINDS.slice(0, 2).every((kind) => requests.slice(seen).includes(`/first/${kind}`)), {
+    await waitFor(() => KINDS.slice(0, 1).every((kind) => requests.slice(seen).includes(`/first/${kind}`)), {
       message: 'the pictures of the remembered folder',
     });
     assert.equal(await barShown(again), null);
@@ -194,7 +204,7 @@ test('the settings page chooses never or always for every folder', async () => {
     await settings.click('#remote-choices input[value="always"]');
     await waitFor(async () => (await viewJson(app)).remote_content === 'always', { message: 'always kept' });
     await openFile(page, path.join(app.home, 'other/remote.md'));
-    await waitFor(() => KINDS.slice(0, 2).every((kind) => requests.includes(`/always/${kind}`)), {
+    await waitFor(() => KINDS.slice(0, 1).every((kind) => requests.includes(`/always/${kind}`)), {
       message: `the pictures under always; the server saw ${JSON.stringify(requests)}`,
     });
     assert.equal(await barShown(page), null);
