@@ -35,15 +35,25 @@ export function ownImageAddress(link) {
   return new URL((ownFilesPath || "/own/none") + "?link=" + encodeURIComponent(link), location.href).href;
 }
 
-// The link as the document writes it, for an address made by ownImageAddress.
-export function linkOfOwnAddress(address) {
+// The parameter of an address of this page's own under the path, or null for any other address.
+function parameterOfPageAddress(address, path, parameter) {
   try {
     const url = new URL(address, location.href);
-    if (url.origin !== location.origin || !url.pathname.startsWith("/own/")) return null;
-    return url.searchParams.get("link");
+    if (url.origin !== location.origin || !url.pathname.startsWith(path)) return null;
+    return url.searchParams.get(parameter);
   } catch {
     return null;
   }
+}
+
+// The link as the document writes it, for an address made by ownImageAddress.
+export function linkOfOwnAddress(address) {
+  return parameterOfPageAddress(address, "/own/", "link");
+}
+
+// The web address that a picture fetched through the host stands for.
+function remoteAddressOf(address) {
+  return parameterOfPageAddress(address, "/remote/", "url");
 }
 
 // Pictures in rendered HTML (the preview, a viewer, the print page) are found the same way.
@@ -65,7 +75,9 @@ function onImageLoadOrError(event) {
   if (event.type === "error") {
     if (!image.classList.contains(MISSING_IMAGE_CLASS)) image.dataset.ownTitle = image.getAttribute("title") || "";
     image.classList.add(MISSING_IMAGE_CLASS);
-    image.title = missingImageText(linkOfOwnAddress(image.src) ?? image.getAttribute("src") ?? "");
+    const remote = remoteAddressOf(image.src);
+    image.title = remote !== null ? `Remote picture not loaded: \u201C${remote}\u201D did not answer with a picture.`
+      : missingImageText(linkOfOwnAddress(image.src) ?? image.getAttribute("src") ?? "");
   } else if (image.classList.contains(MISSING_IMAGE_CLASS)) {
     image.classList.remove(MISSING_IMAGE_CLASS);
     if (image.dataset.ownTitle) image.title = image.dataset.ownTitle;

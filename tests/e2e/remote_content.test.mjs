@@ -24,6 +24,11 @@ const requests = [];
 before(async () => {
   server = http.createServer((request, response) => {
     requests.push(request.url);
+    if (request.url.endsWith('.html')) {
+      response.writeHead(200, { 'Content-Type': 'text/html' });
+      response.end('<p>not a picture</p>');
+      return;
+    }
     response.writeHead(200, { 'Content-Type': 'image/png', 'Cache-Control': 'no-store' });
     response.end(PNG);
   });
@@ -174,7 +179,11 @@ test('nothing loads on open until "Load them"; then all of it, and the folder is
 });
 
 test('the settings page chooses never or always for every folder', async () => {
-  const files = { 'allowed/remote.md': remoteDocument('never'), 'other/remote.md': remoteDocument('always') };
+  const files = {
+    'allowed/remote.md': remoteDocument('never'),
+    'other/remote.md': remoteDocument('always'),
+    'other/broken.md': `# Broken\n\n![not a picture](${base}/always/broken.html)\n`,
+  };
   const app = await launch({ files });
   try {
     const page = await editorPage(app);
@@ -209,6 +218,38 @@ test('the settings page chooses never or always for every folder', async () => {
     });
     assert.equal(await barShown(page), null);
     assert.deepEqual((await viewJson(app)).remote_content_folders, [path.join(app.home, 'allowed')]);
+
+    // The host fetches pictures only, from web addresses only, and only under a grant it made.
+    const { address } = await page.evaluate(() => HostBridge.core.invoke('remote_content_for', { document: penwick.currentPath }));
+    const fetched = (url) =>
+      page.evaluate(
+        (url) =>
+          new Promise((resolve) => {
+            const request = new XMLHttpRequest();
+            request.open('GET', url);
+            request.onload = () => resolve(`${request.status} ${request.getResponseHeader('content-type')}`);
+            request.onerror = () => resolve('refused');
+            request.send();
+          }),
+        url,
+      );
+    const through = (target, grant = address) => `penwick://app${grant}?url=${encodeURIComponent(target)}`;
+    assert.equal(await fetched(through(`${base}/always/fetched.png`)), '200 image/png');
+    assert.equal(await fetched(through(`${base}/always/page.html`)), 'refused');
+    assert.equal(await fetched(through(`file://${path.join(app.home, 'other/remote.md')}`)), 'refused');
+    assert.equal(await fetched(through(`${base}/always/fetched.png`, `/remote/${'0'.repeat(32)}`)), 'refused');
+    assert.ok(requests.includes('/always/page.html'), 'the page was asked for and its answer refused');
+    // A picture that does not come says why.
+    await openFile(page, path.join(app.home, 'other/broken.md'));
+    const title = await waitFor(() => page.evaluate(() => document.querySelector('#editor img.image-missing')?.title), {
+      message: 'the missing remote picture',
+    });
+    assert.equal(title, `Remote picture not loaded: \u201C${base}/always/broken.html\u201D did not answer with a picture.`);
+
+    // "never" chosen later stops the grants made before it.
+    await page.evaluate(() => HostBridge.core.invoke('set_remote_content', { choice: 'never' }));
+    assert.equal(await fetched(through(`${base}/always/late.png`)), 'refused');
+    assert.ok(!requests.includes('/always/late.png'));
   } finally {
     await app.close();
   }
