@@ -140,6 +140,14 @@ export function documentSavedAs(path) {
   dirty = false;
 }
 
+// A fix changed the frontmatter to `fm` (as parseFrontmatter reads it): the fields take its values
+// and its block is written as it stands, an unsaved change like any other.
+export function frontmatterFixed(fm) {
+  frontmatterWrittenElsewhere(fm);
+  fmDesc.value = fm.description;
+  dirty = true;
+}
+
 // Another program wrote the open file with this frontmatter (`fm` as parseFrontmatter reads it):
 // the name field takes its name and its block becomes the block as opened, so that the next save
 // writes it and keeps the unsaved changes here.

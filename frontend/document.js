@@ -5,7 +5,7 @@ import { showNotice } from "./shared/notices.js";
 import { fmDesc, fmName, updateFmNote } from "./details-bar.js";
 import {
   adoptDocument, announceChange, bodyChanged, bodyEdited, bodyKeeper, bodyNotEdited, bodyOpenedAs, bodyStateNow, currentPath,
-  documentSavedAs, editor, fmBlock, fmOriginal, fmOtherLines, forgetUndoHistory, hadFrontmatter, lineBreak, putBack,
+  documentSavedAs, editor, fmBlock, frontmatterFixed, fmOriginal, fmOtherLines, forgetUndoHistory, hadFrontmatter, lineBreak, putBack,
   sourceShown, switchingModeNow, withoutChange,
 } from "./document-state.js";
 import {
@@ -143,6 +143,17 @@ export function dismissFailure(key) {
 }
 
 /* ---------- Document operations ---------- */
+
+// Takes `contents`, the whole document with its frontmatter changed by a fix, as an edit of the
+// frontmatter; a fix that would change the body as well is refused, and nothing changes.
+export function takeFixedFrontmatter(contents) {
+  const fm = parseFrontmatter(contents);
+  if (!fm.hasBlock || editorBody(fm) !== bodyToSave()) throw "the fix would change more than the frontmatter";
+  frontmatterFixed(fm);
+  updateFmNote();
+  announceChange();
+  keepDraftSoon();
+}
 
 // Makes this the open document. `fm` is the frontmatter as parseFrontmatter reads it; `fields`
 // the details bar's text (as read, or as typed before a page was lost); `draftId` the draft it
