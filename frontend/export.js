@@ -6,7 +6,7 @@ import { showNotice } from "./shared/notices.js";
 import { fmDesc, fmName } from "./details-bar.js";
 import { currentPath } from "./document-state.js";
 import { bodyToSave } from "./document.js";
-import { remoteContentPath } from "./remote-images.js";
+import { diagramServerInUse, remoteContentPath } from "./remote-images.js";
 import { ownFilesPath } from "./rendering.js";
 import { baseName } from "./window-title.js";
 
@@ -31,6 +31,7 @@ function printJobRecord() {
     markdown: bodyToSave(),
     files: ownFilesPath,
     remote: remoteContentPath(),
+    diagramServer: diagramServerInUse(),
     name: fmName.value.trim(),
     description: fmDesc.value.trim(),
   };

@@ -53,6 +53,11 @@ export function useRemoteContent(granted) {
   grantRemoteContent(null, granted);
 }
 
+// The diagram server in use, which the print page is given too.
+export function diagramServerInUse() {
+  return diagramServer;
+}
+
 // A diagram server of the person's own takes the place of the public one.
 export function useDiagramServer(server) {
   diagramServer = typeof server === "string" && /^https?:\/\//i.test(server) ? server.replace(/\/?$/, "/") : DIAGRAM_SERVER;

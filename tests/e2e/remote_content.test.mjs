@@ -132,6 +132,13 @@ test('nothing loads on open until "Load them"; then all of it, and the folder is
     assert.deepEqual(asked('first'), [], 'the Markdown preview asked nothing of the server');
     assert.deepEqual(diagramAsked(), []);
 
+    // Nor does the page that lays out a PDF of it.
+    const pdf = path.join(app.home, 'remote.pdf');
+    await page.evaluate((file) => penwick.exportPdfTo(file), pdf);
+    assert.ok((await fs.stat(pdf)).size > 0);
+    assert.deepEqual(asked('first'), [], 'the PDF asked nothing of the server');
+    assert.deepEqual(diagramAsked(), []);
+
     await page.click('#remote-load');
     await waitFor(() => KINDS.every((kind) => requests.includes(`/first/${kind}`)) && diagramAsked().length > 0, {
       timeout: 20000,
@@ -151,6 +158,11 @@ test('nothing loads on open until "Load them"; then all of it, and the folder is
     assert.deepEqual((await viewJson(app)).remote_content_folders, [path.join(app.home, 'notes')]);
     await page.evaluate(() => penwick.doSave());
     assert.equal(await fs.readFile(documentPath, 'utf8'), text, 'the saved document is the one opened');
+    // The PDF of an allowed document shows its pictures and its diagram, through the host.
+    const diagramsBefore = diagramAsked().length;
+    await page.evaluate((file) => penwick.exportPdfTo(file), pdf);
+    assert.ok(diagramAsked().length > diagramsBefore || requests.filter((url) => url === '/first/markdown.png').length > 1,
+      `the print page asked for the pictures again: ${JSON.stringify(requests)}`);
 
     // Another folder is asked about anew: its document loads nothing, though the last one did.
     const before = requests.length;
