@@ -208,11 +208,28 @@ export function guardRemoteLoads(node) {
   }
 }
 
-// Once a grant came: the placeholders and held-back addresses under `root` load through it.
+// The address behind a picture drawn through an earlier grant of the host, which may have lapsed
+// (a window keeps only its latest grants).
+function addressOfOtherGrant(shown) {
+  try {
+    const url = new URL(shown, location.href);
+    const current = new URL(remoteContentPath(), location.href);
+    if (url.origin !== location.origin || !url.pathname.startsWith("/remote/") || url.pathname === current.pathname) {
+      return undefined;
+    }
+    return url.searchParams.get("url") ?? undefined;
+  } catch {
+    return undefined;
+  }
+}
+
+// Once a grant came: the placeholders and held-back addresses under `root`, and pictures drawn
+// under an older grant, load through it.
 export function loadHeldRemoteContent(root) {
   if (!remoteContentPath()) return;
   for (const image of root.querySelectorAll("img")) {
-    const address = placeholders.get(image.getAttribute("src"));
+    const shown = image.getAttribute("src") || "";
+    const address = placeholders.get(shown) ?? addressOfOtherGrant(shown);
     if (address !== undefined) image.src = remoteImageAddress(address);
   }
   for (const name of LOADING_ATTRIBUTES) {

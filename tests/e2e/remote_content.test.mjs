@@ -258,6 +258,18 @@ test('the settings page chooses never or always for every folder', async () => {
     });
     assert.equal(title, `Remote picture not loaded: \u201C${base}/always/broken.html\u201D did not answer with a picture.`);
 
+    // A window keeps only its latest grants: a document whose grant lapsed meanwhile is granted
+    // again when it comes back, and its pictures load under the new grant.
+    await page.evaluate(async (folder) => {
+      for (let i = 0; i < 70; i++) await HostBridge.core.invoke('remote_content_for', { document: `${folder}/d${i}.md` });
+    }, path.join(app.home, 'other'));
+    const loadsBefore = requests.filter((url) => url === '/always/markdown.png').length;
+    await openFile(page, path.join(app.home, 'other/remote.md'));
+    await waitFor(() => requests.filter((url) => url === '/always/markdown.png').length > loadsBefore, {
+      message: 'the picture under the new grant',
+    });
+    await waitFor(() => page.evaluate(() => !document.querySelector('#editor img.image-missing')), { message: 'no missing picture' });
+
     // "never" chosen later stops the grants made before it.
     await page.evaluate(() => HostBridge.core.invoke('set_remote_content', { choice: 'never' }));
     assert.equal(await fetched(through(`${base}/always/late.png`)), 'refused');
