@@ -43,7 +43,10 @@ import * as windowTitle from "./window-title.js";
 import { updateTitle } from "./window-title.js";
 import * as words from "./words.js";
 
-const INITIAL_MARKDOWN = "# Untitled\n\nStart writing…\n";
+// A first start shows an empty document; what invites the writing is a placeholder, not text of
+// the document (it is never saved, counted or kept as a draft).
+const INITIAL_MARKDOWN = "";
+const PLACEHOLDER = "Start writing…";
 
 const MENU_ACTIONS = new Map([
   ["new", doNew],
@@ -87,6 +90,7 @@ function buildEditor() {
     initialEditType: "wysiwyg",
     usageStatistics: false,
     initialValue: INITIAL_MARKDOWN,
+    placeholder: PLACEHOLDER,
     hooks: { addImageBlobHook },
     modeSwitch: modeSwitchHooks,
     toolbarItems: [
