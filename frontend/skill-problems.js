@@ -4,9 +4,8 @@
 // the others, each leading to its line, and offers the safe fixes.
 import { errorText, hostBridge, hostInvoke, hostListen } from "./shared/host.js";
 import { showNotice } from "./shared/notices.js";
-import { fmBar } from "./details-bar.js";
 import { bodyEdited, currentPath, editor } from "./document-state.js";
-import { bodyToSave, composeContent, takeFixedFrontmatter } from "./document.js";
+import { bodyToSave, composeContent } from "./document-text.js";
 import { baseName } from "./window-title.js";
 
 const SKILL_CHECK_DELAY_MS = 350;
@@ -17,6 +16,8 @@ const SKILL_BODY_PAUSE_FACTOR = 10;
 const SKILL_BODY_DELAY_MAX_MS = 3000;
 
 const skillProblemsEl = document.getElementById("skill-problems");
+// The details bar (details-bar.js shows and hides it; the problems follow).
+const fmBar = document.getElementById("fm-bar");
 const listingCountEl = document.getElementById("fm-desc-count");
 const skillFieldMarks = [
   { key: "name", input: document.getElementById("fm-name"), mark: document.getElementById("fm-name-mark") },
@@ -290,6 +291,13 @@ function revealField(key) {
   field.input.focus();
 }
 
+// How a fixed text becomes the document's frontmatter (document.js), handed over by the entry.
+let takeFixed = null;
+
+export function startSkillProblems(take) {
+  takeFixed = take;
+}
+
 // Asks the host for the text with the fix made, and takes it when the document is still the one
 // checked; the check then runs again on the fixed text.
 async function applyFix(fixId) {
@@ -298,7 +306,7 @@ async function applyFix(fixId) {
   try {
     fixed = await hostInvoke("apply_skill_fix", { path, contents: composeContent(), fix: fixId });
     if (path !== currentPath) return;
-    takeFixedFrontmatter(fixed.contents);
+    takeFixed(fixed.contents);
   } catch (error) {
     showNotice(`Could not apply the fix: ${errorText(error)}`, { kind: "err", key: "skill-fix" });
   }

@@ -19,7 +19,6 @@ std::vector<WindowDefinition> startup_window_definitions() {
   main.title = "Penwick";
   main.size = QSize(1100, 760);
   main.minimum_size = QSize(640, 420);
-  main.centred = true;
   main.visible = false;
   main.remembers_place = true;
   return {splash, main};

@@ -212,7 +212,7 @@ describe('dark mode', () => {
 });
 
 describe('the main window\'s place', () => {
-  it('opens centred and fitting the screen, then comes back where it was moved and sized, also after a kill', async () => {
+  it('opens fitting the screen where the system places it, then comes back where it was moved and sized, also after a kill', async () => {
     const config = fs.mkdtempSync(path.join(os.tmpdir(), 'penwick-config-'));
     const first = await startFocused({ env: { XDG_CONFIG_HOME: config } });
     const moved = { x: 37, y: 52, width: 900, height: 610 };
@@ -220,7 +220,6 @@ describe('the main window\'s place', () => {
       const screen = (await first.app.xdotool('getdisplaygeometry')).split(' ').map(Number);
       const opened = await geometry(first.app, first.main);
       assert.ok(opened.width <= screen[0] && opened.height <= screen[1], JSON.stringify({ opened, screen }));
-      assert.ok(Math.abs(opened.x + opened.width / 2 - screen[0] / 2) <= 2, `centred: ${JSON.stringify(opened)}`);
       await first.app.xdotool('windowsize', '--sync', first.main, moved.width, moved.height);
       await first.app.xdotool('windowmove', '--sync', first.main, moved.x, moved.y);
       await waitFor(() => fs.existsSync(path.join(config, 'dev.penwick.editor/view.json')) &&
