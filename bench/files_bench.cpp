@@ -85,7 +85,8 @@ std::string run_call(std::string_view command, const std::string& args_json) {
   static penwick::PendingFile pending;
   static penwick::DraftStore drafts;
   static penwick::OwnFiles own_files;
-  static const penwick::CommandList commands = penwick::program_commands({pending, drafts, own_files});
+  static penwick::OwnFiles remote_grants;
+  static const penwick::CommandList commands = penwick::program_commands({pending, drafts, own_files, remote_grants});
   penwick::CallContext context{host, "main"};
   return penwick::answer_envelope(penwick::run_command_text(commands, command, args_json, context));
 }

@@ -1,4 +1,4 @@
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Quick Concurrent WebEngineCore WebEngineWidgets WebChannel PrintSupport)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Quick Concurrent Network WebEngineCore WebEngineWidgets WebChannel PrintSupport)
 qt_standard_project_setup()
 set(CMAKE_AUTOMOC ON)
 
@@ -74,7 +74,7 @@ file(GLOB PENWICK_SHELL_SOURCES CONFIGURE_DEPENDS src/app/*.cpp src/app/*.h)
 list(FILTER PENWICK_SHELL_SOURCES EXCLUDE REGEX ".*/(main|program_commands)\\.(cpp|h)$")
 add_library(penwick_shell STATIC ${PENWICK_SHELL_SOURCES})
 target_link_libraries(penwick_shell PUBLIC penwick_commands
-  Qt6::Widgets Qt6::Quick Qt6::Concurrent Qt6::WebEngineCore Qt6::WebEngineWidgets Qt6::WebChannel Qt6::PrintSupport)
+  Qt6::Widgets Qt6::Quick Qt6::Concurrent Qt6::Network Qt6::WebEngineCore Qt6::WebEngineWidgets Qt6::WebChannel Qt6::PrintSupport)
 target_include_directories(penwick_shell PUBLIC src)
 # The engine's Host has an `emit` member, so Qt's keyword macros stay off: Q_EMIT, Q_SIGNALS, Q_SLOTS.
 target_compile_definitions(penwick_shell PUBLIC QT_NO_KEYWORDS)

@@ -34,6 +34,9 @@ import * as ownFiles from "./own-files.js";
 import { followLink, onSourceLinkClick, startOwnFiles } from "./own-files.js";
 import * as pastedImages from "./pasted-images.js";
 import { addImageBlobHook, shownImage } from "./pasted-images.js";
+import * as remoteContent from "./remote-content.js";
+import { startRemoteContent } from "./remote-content.js";
+import * as remoteImages from "./remote-images.js";
 import * as rendering from "./rendering.js";
 import { contentOptions } from "./rendering.js";
 import * as skillProblems from "./skill-problems.js";
@@ -152,8 +155,8 @@ const penwick = {
   // state changes only through the functions of document-state.js.
   modules: Object.freeze({
     detailsBar, document: document_, documentText, drafts, export: printing, failures, findReplace, frontmatter, host,
-    lateLibraries, markdownPreserve, notices, ownFiles, pastedImages, rendering, skillProblems, sourceEditor: source,
-    state, toolbar, viewPlace, windowTitle, words,
+    lateLibraries, markdownPreserve, notices, ownFiles, pastedImages, remoteContent, remoteImages, rendering,
+    skillProblems, sourceEditor: source, state, toolbar, viewPlace, windowTitle, words,
   }),
 };
 
@@ -182,6 +185,7 @@ function start() {
   startFormatKeys();
   document.addEventListener("click", onLinkClick, true);
   document.addEventListener("auxclick", onLinkClick, true);
+  startRemoteContent();
   hostListen("menu", onMenu);
   hostListen("open-file", (event) => openPath(event && event.payload));
   hostListen("set_frontmatter", (event) => applyFmVisibility(!!(event && event.payload)));

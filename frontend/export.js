@@ -5,6 +5,7 @@ import { dialogPath, errorText, hostBridge, hostListen } from "./shared/host.js"
 import { showNotice } from "./shared/notices.js";
 import { currentPath, fmDesc, fmName } from "./document-state.js";
 import { bodyToSave } from "./document-text.js";
+import { diagramServerInUse, remoteContentPath } from "./remote-images.js";
 import { ownFilesPath } from "./rendering.js";
 import { baseName } from "./window-title.js";
 
@@ -23,11 +24,13 @@ export function pdfFileName(name, path) {
 }
 
 // What the print page renders: the body as a save would write it, the header's two fields, and
-// the grant under which its own pictures are served.
+// the grants under which its own and its remote pictures are served.
 function printJobRecord() {
   return {
     markdown: bodyToSave(),
     files: ownFilesPath,
+    remote: remoteContentPath(),
+    diagramServer: diagramServerInUse(),
     name: fmName.value.trim(),
     description: fmDesc.value.trim(),
   };

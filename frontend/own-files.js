@@ -6,6 +6,7 @@ import { showNotice } from "./shared/notices.js";
 import { currentPath, editor, sourceShown } from "./document-state.js";
 import { currentMarkdown } from "./document-text.js";
 import { linkOfOwnAddress, ownFilesPath, ownImageAddress, showMissingImages, useOwnFiles } from "./rendering.js";
+import { showRemoteContentOf } from "./remote-images.js";
 import { sourceText, sourceView } from "./source-editor.js";
 import { fileLabel } from "./window-title.js";
 
@@ -104,6 +105,7 @@ export async function grantOwnFiles(path) {
 // yet gets its pictures when it comes.
 export function showOwnFilesOf(path) {
   const before = ownFilesPath;
+  showRemoteContentOf(path ?? null);
   useOwnFiles((path && ownFilesPaths.get(path)) || null);
   if (path && !ownFilesPath) grantOwnFilesSoon(path);
   return before;

@@ -4,6 +4,7 @@
 // that the layout is done.
 import { errorText } from "./shared/host.js";
 import { CHART_SCRIPTS, loadScript } from "./late-libraries.js";
+import { useDiagramServer, useRemoteContent } from "./remote-images.js";
 import { contentOptions, showMissingImages, useOwnFiles } from "./rendering.js";
 
 // A page's content height in CSS pixels: A4 less the top and bottom margins the host prints with.
@@ -248,6 +249,8 @@ async function layOut(job) {
   const markdown = String(job.markdown || "");
   // The editor's grant for the document's own pictures.
   useOwnFiles(typeof job.files === "string" ? job.files : null);
+  useRemoteContent(typeof job.remote === "string" ? job.remote : null);
+  useDiagramServer(job.diagramServer);
   const hasCharts = /^\s*\$\$chart\s*$/m.test(markdown);
   if (hasCharts) await loadCharts();
   renderBody(markdown, body);

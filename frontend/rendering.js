@@ -1,6 +1,7 @@
 // How a document's Markdown becomes HTML, the same in the editor and on the print page: the
 // sanitizer, the document's own pictures, the content plugins, and the bounds beyond which a chart
 // or a diagram is not drawn.
+import { guardRemoteLoads, isRemote, remoteImageAddress, remotePicturesIn } from "./remote-images.js";
 
 const SANITIZE_OPTIONS = {
   ADD_ATTR: ["rel", "target", "hreflang", "type"],
@@ -25,27 +26,40 @@ export function useOwnFiles(granted) {
 // A scheme of two letters or more: a drive letter ("C:") is no scheme.
 const HAS_SCHEME = /^[a-z][a-z0-9+.-]+:/i;
 
-// Where the page loads a picture that the document links: a web, data or memory address as it
-// is, anything else as one of the document's own files, which the host serves when it is one.
+// Where the page loads a picture that the document links: a web address through the host once
+// allowed (remote-images.js), a data or memory address as it is, anything else as one of the
+// document's own files, which the host serves when it is one.
 export function ownImageAddress(link) {
+  if (isRemote(link)) return remoteImageAddress(link);
   if (typeof link !== "string" || link === "" || HAS_SCHEME.test(link)) return link;
   return new URL((ownFilesPath || "/own/none") + "?link=" + encodeURIComponent(link), location.href).href;
 }
 
-// The link as the document writes it, for an address made by ownImageAddress.
-export function linkOfOwnAddress(address) {
+// The parameter of an address of this page's own under the path, or null for any other address.
+function parameterOfPageAddress(address, path, parameter) {
   try {
     const url = new URL(address, location.href);
-    if (url.origin !== location.origin || !url.pathname.startsWith("/own/")) return null;
-    return url.searchParams.get("link");
+    if (url.origin !== location.origin || !url.pathname.startsWith(path)) return null;
+    return url.searchParams.get(parameter);
   } catch {
     return null;
   }
 }
 
+// The link as the document writes it, for an address made by ownImageAddress.
+export function linkOfOwnAddress(address) {
+  return parameterOfPageAddress(address, "/own/", "link");
+}
+
+// The web address that a picture fetched through the host stands for.
+function remoteAddressOf(address) {
+  return parameterOfPageAddress(address, "/remote/", "url");
+}
+
 // Pictures in rendered HTML (the preview, a viewer, the print page) are found the same way.
 DOMPurify.addHook("afterSanitizeAttributes", (node) => {
   if (node.nodeName === "IMG" && node.hasAttribute("src")) node.setAttribute("src", ownImageAddress(node.getAttribute("src")));
+  guardRemoteLoads(node);
 });
 
 const MISSING_IMAGE_CLASS = "image-missing";
@@ -61,7 +75,9 @@ function onImageLoadOrError(event) {
   if (event.type === "error") {
     if (!image.classList.contains(MISSING_IMAGE_CLASS)) image.dataset.ownTitle = image.getAttribute("title") || "";
     image.classList.add(MISSING_IMAGE_CLASS);
-    image.title = missingImageText(linkOfOwnAddress(image.src) ?? image.getAttribute("src") ?? "");
+    const remote = remoteAddressOf(image.src);
+    image.title = remote !== null ? `Remote picture not loaded: \u201C${remote}\u201D did not answer with a picture.`
+      : missingImageText(linkOfOwnAddress(image.src) ?? image.getAttribute("src") ?? "");
   } else if (image.classList.contains(MISSING_IMAGE_CLASS)) {
     image.classList.remove(MISSING_IMAGE_CLASS);
     if (image.dataset.ownTitle) image.title = image.dataset.ownTitle;
@@ -135,7 +151,8 @@ function refusedBlock(message) {
   ];
 }
 
-// Wraps a plugin so that its blocks of these kinds beyond the bounds render as a note instead.
+// Wraps a plugin so that its blocks of these kinds beyond the bounds render as a note instead, and
+// the pictures of the others load only as remote pictures may.
 export function bounded(plugin, kinds) {
   return (context, options) => {
     const made = plugin(context, options);
@@ -145,7 +162,7 @@ export function bounded(plugin, kinds) {
       if (typeof render !== "function") continue;
       renderers[kind] = (node, renderContext) => {
         const refusal = refusalOf(kind === "chart" ? "chart" : "uml", node.literal || "");
-        return refusal ? refusedBlock(refusal) : render(node, renderContext);
+        return refusal ? refusedBlock(refusal) : remotePicturesIn(render(node, renderContext));
       };
     }
     return { ...made, toHTMLRenderers: renderers };

@@ -2,6 +2,7 @@
 // written at once; one the host refuses puts the kept profile back.
 import { errorText, hostInvoke } from "../shared/host.js";
 import { setStatusLine } from "../shared/status.js";
+import { choiceRow } from "./choice-row.js";
 
 // What each profile checks, as a person chooses between them.
 const ABOUT = {
@@ -16,25 +17,8 @@ const statusEl = document.getElementById("profile-status");
 let kept = ""; // the profile's id as the host last confirmed it
 
 function choice(profile) {
-  const row = document.createElement("label");
-  row.className = "choice";
-  const radio = document.createElement("input");
-  radio.type = "radio";
-  radio.name = "check-profile";
-  radio.value = profile.id;
-  radio.checked = profile.id === kept;
-  radio.addEventListener("change", () => chooseProfile(profile.id));
-  const text = document.createElement("span");
-  text.className = "choice-text";
-  const title = document.createElement("span");
-  title.className = "choice-title";
-  title.textContent = profile.name;
-  const sub = document.createElement("span");
-  sub.className = "choice-sub";
-  sub.textContent = ABOUT[profile.id] ?? "";
-  text.append(title, sub);
-  row.append(radio, text);
-  return row;
+  return choiceRow({ group: "check-profile", value: profile.id, title: profile.name, about: ABOUT[profile.id] ?? "",
+    checked: profile.id === kept, onChoose: chooseProfile });
 }
 
 function showKept() {

@@ -68,6 +68,7 @@ AppWindow::AppWindow(Shell& shell, const WindowDefinition& definition) : m_shell
   connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
     m_shell.transfers().forget(*m_page);
     m_shell.own_files().forget(label().toStdString());
+    m_shell.remote_grants().forget(label().toStdString());
   });
   connect(m_page, &QObject::destroyed, &shell.transfers(),
           [&shell, owner = PageTransfers::owner_of(*m_page)] { shell.transfers().held()->drop(owner); });

@@ -9,7 +9,9 @@
 #include <QWebEngineUrlScheme>
 
 #include "app/page_transfers.h"
+#include "app/remote_fetch.h"
 #include "files/own_files.h"
+#include "files/remote_content.h"
 #include "platform/path.h"
 
 namespace penwick::app {
@@ -47,8 +49,12 @@ QByteArray mime_type(const QString& path) {
 
 }  // namespace
 
-AssetSchemeHandler::AssetSchemeHandler(PageTransfers& transfers, const OwnFiles& own_files, QObject* parent)
-    : QWebEngineUrlSchemeHandler(parent), m_transfers(transfers), m_own_files(own_files) {}
+AssetSchemeHandler::AssetSchemeHandler(PageTransfers& transfers, const OwnFiles& own_files,
+                                       const OwnFiles& remote_grants, QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent),
+      m_transfers(transfers),
+      m_own_files(own_files),
+      m_remote(new RemoteFetch(remote_grants, this)) {}
 
 void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const QUrl url = job->requestUrl();
@@ -62,6 +68,10 @@ void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   }
   if (const auto token = own_files_token(url.path(QUrl::FullyEncoded).toStdString())) {
     serve_own_file(job, *token);
+    return;
+  }
+  if (const auto token = remote_content_token(url.path(QUrl::FullyEncoded).toStdString())) {
+    m_remote->serve(job, *token);
     return;
   }
   // A path with ".." segments is already normalised by the URL parser; resources have no outside.

@@ -21,14 +21,17 @@ QUrl asset_url(const QString& path);
 bool is_asset_url(const QUrl& url);
 
 class PageTransfers;
+class RemoteFetch;
 
 // Serves the compiled-in page assets under penwick://app/, the answers that pages fetch there,
-// and the pictures of the documents that pages show (penwick://app/own/<token>?link=<link>).
+// the pictures of the documents that pages show (penwick://app/own/<token>?link=<link>), and the
+// remote pictures of documents allowed to load them (penwick://app/remote/<token>?url=<address>).
 class AssetSchemeHandler : public QWebEngineUrlSchemeHandler {
   Q_OBJECT
 
  public:
-  AssetSchemeHandler(PageTransfers& transfers, const OwnFiles& own_files, QObject* parent);
+  AssetSchemeHandler(PageTransfers& transfers, const OwnFiles& own_files, const OwnFiles& remote_grants,
+                     QObject* parent);
   void requestStarted(QWebEngineUrlRequestJob* job) override;
 
  private:
@@ -36,6 +39,7 @@ class AssetSchemeHandler : public QWebEngineUrlSchemeHandler {
 
   PageTransfers& m_transfers;
   const OwnFiles& m_own_files;
+  RemoteFetch* m_remote;
 };
 
 }  // namespace penwick::app

@@ -15,6 +15,7 @@ struct ProgramServices {
   PendingFile& pending;
   DraftStore& drafts;
   OwnFiles& own_files;
+  OwnFiles& remote_grants;  // the documents whose remote pictures the host fetches for a page
   ScanTiming scan_timing = {};  // tests shorten the scans' time limit
 };
 

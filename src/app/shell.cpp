@@ -78,11 +78,11 @@ Shell::Shell(PendingFile& pending, QObject* parent)
     : QObject(parent),
       m_profile(new QWebEngineProfile(this)),  // off the record: pages keep nothing on disk
       m_drafts(state_draft_folder()),
-      m_commands(program_commands({pending, m_drafts, m_own_files, scan_timing_for_tests()})),
+      m_commands(program_commands({pending, m_drafts, m_own_files, m_remote_grants, scan_timing_for_tests()})),
       m_runner(new CommandRunner(*this, m_commands, this)),
       m_transfers(new PageTransfers(*m_profile, this)),
       m_bridge_script(make_bridge_script()) {
-  m_profile->installUrlSchemeHandler(kAssetScheme, new AssetSchemeHandler(*m_transfers, m_own_files, this));
+  m_profile->installUrlSchemeHandler(kAssetScheme, new AssetSchemeHandler(*m_transfers, m_own_files, m_remote_grants, this));
   QWebEngineSettings* settings = m_profile->settings();
   settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
   settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
@@ -147,6 +147,7 @@ void Shell::forget_window(AppWindow* window) {
   const QString label = window->label();
   m_windows.erase(label);
   m_own_files.forget(label.toStdString());
+  m_remote_grants.forget(label.toStdString());
   if (const auto watch = m_watches.find(label); watch != m_watches.end()) {
     watch->second->deleteLater();
     m_watches.erase(watch);

@@ -44,6 +44,7 @@ class Shell : public QObject, public Host {
   CommandRunner& runner() { return *m_runner; }
   PageTransfers& transfers() { return *m_transfers; }
   OwnFiles& own_files() { return m_own_files; }
+  OwnFiles& remote_grants() { return m_remote_grants; }
   AppWindow* window(const QString& label) const;
   std::vector<AppWindow*> windows() const;
   const MenuBar& menu_bar() const { return m_menu; }
@@ -82,6 +83,7 @@ class Shell : public QObject, public Host {
   QWebEngineProfile* m_profile;
   DraftStore m_drafts;
   OwnFiles m_own_files;
+  OwnFiles m_remote_grants;
   CommandList m_commands;
   CommandRunner* m_runner;
   PageTransfers* m_transfers;

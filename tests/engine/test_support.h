@@ -231,12 +231,13 @@ class FakeHost : public Host {
 // The program's commands, with a recording host and services of their own, to call as a page does.
 struct CommandRig {
   explicit CommandRig(ScanTiming scan_timing = {})
-      : commands(program_commands({pending, drafts, own_files, scan_timing})) {}
+      : commands(program_commands({pending, drafts, own_files, remote_grants, scan_timing})) {}
 
   FakeHost host;
   PendingFile pending;
   DraftStore drafts;
   OwnFiles own_files;
+  OwnFiles remote_grants;
   CommandList commands;
   CallContext context{host, ""};
 

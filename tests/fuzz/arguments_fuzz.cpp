@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static penwick::PendingFile pending;
   static penwick::DraftStore drafts;
   static penwick::OwnFiles own_files;
-  static const penwick::CommandList commands = penwick::program_commands({pending, drafts, own_files});
+  static penwick::OwnFiles remote_grants;
+  static const penwick::CommandList commands = penwick::program_commands({pending, drafts, own_files, remote_grants});
   const penwick::Result<penwick::PreparedCall> call = penwick::prepare_call(commands, name, args);
   FUZZ_CHECK(call.ok() || !call.error().empty(), "a refusal without a reason");
 
