@@ -2,10 +2,9 @@
 // shown in the notice area. Its state is document-state.js's, changed through its functions.
 import { dialogPath, errorText, hostBridge, hostInvoke } from "./shared/host.js";
 import { showNotice } from "./shared/notices.js";
-import { fmDesc, fmName, updateFmNote } from "./details-bar.js";
 import {
   adoptDocument, announceChange, bodyChanged, bodyEdited, bodyKeeper, bodyNotEdited, bodyOpenedAs, bodyStateNow, currentPath,
-  documentSavedAs, editor, fmBlock, fmOriginal, fmOtherLines, forgetUndoHistory, hadFrontmatter, lineBreak, putBack,
+  documentSavedAs, editor, fmBlock, fmLines, fmOpenedLines, forgetUndoHistory, hadFrontmatter, lineBreak, putBack,
   sourceShown, switchingModeNow, withoutChange,
 } from "./document-state.js";
 import {
@@ -15,6 +14,7 @@ import {
 import { composeFrontmatter, editorBody, parseFrontmatter } from "./frontmatter.js";
 import { grantOwnFiles, grantOwnFilesSoon, showOwnFilesOf } from "./own-files.js";
 import { placeHeldImages } from "./pasted-images.js";
+import { forgetPanelHistory, showFrontmatter } from "./properties-panel.js";
 import { useOwnFiles } from "./rendering.js";
 import { leaveSourceEditor, loadSourceBody, sourceEditorReady, sourceText } from "./source-editor.js";
 import { forgetSkillBody } from "./skill-problems.js";
@@ -116,10 +116,8 @@ export function onBodyChange() {
 
 export function composeContent(body = bodyToSave()) {
   return composeFrontmatter({
-    name: fmName.value,
-    description: fmDesc.value,
-    original: fmOriginal,
-    otherLines: fmOtherLines,
+    lines: fmLines,
+    openedLines: fmOpenedLines,
     hadFrontmatter,
     body,
     block: fmBlock,
@@ -147,9 +145,10 @@ export function dismissFailure(key) {
 // Makes this the open document. `fm` is the frontmatter as parseFrontmatter reads it; `fields`
 // the details bar's text (as read, or as typed before a page was lost); `draftId` the draft it
 // continues (none for a fresh one); `diskHash` the file's text as read; `atTop` false keeps the
-// place (the same file read again). Unsaved changes of the document it replaces are set aside.
-export function setDocument({ path, fm, fields, body, isDirty, draftId: continuing = null, diskHash: readHash = null,
-  atTop = true }) {
+// place (the same file read again); `lines` the block's lines as edited, when they are not as read.
+// Unsaved changes of the document it replaces are set aside.
+export function setDocument({ path, fm, fields, lines = fm.lines, body, isDirty, draftId: continuing = null,
+  diskHash: readHash = null, atTop = true }) {
   const previous = draftBeforeReplacing();
   const ownFilesBefore = showOwnFilesOf(path);
   // The body goes in first: when the editor cannot take it, the open document stays as it was.
@@ -170,8 +169,9 @@ export function setDocument({ path, fm, fields, body, isDirty, draftId: continui
     throw error;
   }
   if (atTop) showDocumentTop();
-  adoptDocument({ path, fm, fields, isDirty });
-  updateFmNote();
+  adoptDocument({ path, fm, fields, lines, isDirty });
+  forgetPanelHistory();
+  showFrontmatter();
   announceChange();
   updateWordCount();
   documentReplaced(previous, { id: continuing, hash: readHash });

@@ -4,13 +4,14 @@
 // and a version on disk that a save would overwrite unseen is set aside first.
 import { hostBridge, hostInvoke, hostListen } from "./shared/host.js";
 import { showNotice } from "./shared/notices.js";
-import { fmDesc, fmName, updateFmNote } from "./details-bar.js";
+import { fmDesc, fmName } from "./details-bar.js";
 import {
-  announceChange, bodyKeeper, currentPath, dirty, editor, fmBlock, fmOtherLines, frontmatterWrittenElsewhere,
+  announceChange, bodyKeeper, currentPath, dirty, editor, fmBlock, fmLines, frontmatterWrittenElsewhere,
   hadFrontmatter, lineBreak, sourceShown,
 } from "./document-state.js";
 import { bodyToSave, dismissFailure, failureReason, openPath, setDocument, showFailure } from "./document.js";
-import { editorBody, parseFrontmatter } from "./frontmatter.js";
+import { editorBody, otherKeyLines, parseFrontmatter } from "./frontmatter.js";
+import { linesWithFields, showFrontmatter } from "./properties-panel.js";
 import { grantOwnFiles } from "./own-files.js";
 import { sourceBytesWhenIdle, sourceEditorReady, sourceView } from "./source-editor.js";
 import { fileLabel } from "./window-title.js";
@@ -68,7 +69,8 @@ export function draftRecord({ withBody = true } = {}) {
     name: fmName.value,
     description: fmDesc.value,
     block: fmBlock,
-    other_lines: fmOtherLines,
+    other_lines: otherKeyLines(fmLines),
+    lines: fmLines,
     had_frontmatter: hadFrontmatter,
     line_break: lineBreak,
     body: dirty && withBody ? bodyToSave() : "",
@@ -88,6 +90,7 @@ function recordOfText(path, text) {
     description: fm.description,
     block: fm.block,
     other_lines: fm.otherLines,
+    lines: fm.lines,
     had_frontmatter: fm.hasBlock,
     line_break: fm.lineBreak,
     body: editorBody(fm),
@@ -206,10 +209,12 @@ function setAsideReplaced(record) {
 
 async function restoreRecord(record) {
   await Promise.all([sourceEditorReady(record.body), grantOwnFiles(record.path)]);
-  // The block as it was opened tells which values were left as they stood.
-  const fm = { ...parseFrontmatter(record.block), otherLines: record.other_lines, hasBlock: record.had_frontmatter,
-    lineBreak: record.line_break };
-  setDocument({ path: record.path, fm, fields: record, body: record.body, isDirty: record.dirty,
+  // The block as it was opened tells which values were left as they stood. A draft kept before the
+  // block's lines were kept has the fields' values only.
+  const fm = { ...parseFrontmatter(record.block), hasBlock: record.had_frontmatter, lineBreak: record.line_break };
+  const lines = Array.isArray(record.lines) ? record.lines
+    : linesWithFields([...fm.lines], fm.lines, { name: record.name, description: record.description });
+  setDocument({ path: record.path, fm, fields: record, lines, body: record.body, isDirty: record.dirty,
     draftId: record.id, diskHash: record.disk_hash ?? null });
 }
 
@@ -408,7 +413,7 @@ function onSkillNameFixed(event) {
   frontmatterWrittenElsewhere(fm);
   diskHash = hash;
   dismissFailure("disk");
-  updateFmNote();
+  showFrontmatter();
   announceChange();
   keepDraftSoon();
 }

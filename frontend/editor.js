@@ -5,11 +5,11 @@ import * as host from "./shared/host.js";
 import { hostListen } from "./shared/host.js";
 import * as notices from "./shared/notices.js";
 import * as detailsBar from "./details-bar.js";
-import { applyFmVisibility, applyInitialFmVisibility, fmDesc, fmName } from "./details-bar.js";
+import { applyFmVisibility, applyInitialFmVisibility } from "./details-bar.js";
 import * as document_ from "./document.js";
 import * as state from "./document-state.js";
 import {
-  announceChange, attachEditor, loadingBody, markDirty, switchingMode, whenChanged,
+  announceChange, attachEditor, loadingBody, switchingMode, whenChanged,
 } from "./document-state.js";
 import {
   doNew, doOpen, doSave, doSaveAs, loadPendingFile, modeSwitchHooks, onBodyChange, openPath, writeTo,
@@ -21,12 +21,17 @@ import { doExportPdf, doPrint, exportPdfTo, startPrinting } from "./export.js";
 import * as findReplace from "./find-replace.js";
 import { closeFindReplace, openFindReplace, wireFindReplace } from "./find-replace.js";
 import * as frontmatter from "./frontmatter.js";
+import * as frontmatterKeys from "./frontmatter-keys.js";
+import * as frontmatterSource from "./frontmatter-source.js";
+import { startFrontmatterSource, updateFrontmatterSource } from "./frontmatter-source.js";
 import * as lateLibraries from "./late-libraries.js";
 import { lateChartPlugin } from "./late-libraries.js";
 import * as markdownPreserve from "./markdown-preserve.js";
 import * as ownFiles from "./own-files.js";
 import { followLink, onSourceLinkClick, startOwnFiles } from "./own-files.js";
 import * as pastedImages from "./pasted-images.js";
+import * as propertiesPanel from "./properties-panel.js";
+import { onFrontmatterEdit, startPanel } from "./properties-panel.js";
 import { addImageBlobHook, shownImage } from "./pasted-images.js";
 import * as rendering from "./rendering.js";
 import { contentOptions } from "./rendering.js";
@@ -137,9 +142,10 @@ const penwick = {
   // Every module's exports, read-only, for the tests and benchmarks that look inside the page; the
   // state changes only through the functions of document-state.js.
   modules: Object.freeze({
-    detailsBar, document: document_, drafts, export: printing, findReplace, frontmatter, host, lateLibraries,
-    markdownPreserve, notices, ownFiles, pastedImages, rendering, skillProblems, sourceEditor: source, state, toolbar,
-    viewPlace, windowTitle, words,
+    detailsBar, document: document_, drafts, export: printing, findReplace, frontmatter, frontmatterKeys,
+    frontmatterSource, host,
+    lateLibraries, markdownPreserve, notices, ownFiles, pastedImages, propertiesPanel, rendering, skillProblems,
+    sourceEditor: source, state, toolbar, viewPlace, windowTitle, words,
   }),
 };
 
@@ -158,13 +164,14 @@ function start() {
   hostListen("set_frontmatter", (event) => applyFmVisibility(!!(event && event.payload)));
   startDrafts();
   startPrinting();
-  const onFieldInput = () => {
-    markDirty();
+  onFrontmatterEdit(() => {
     announceChange();
     keepDraftSoon();
-  };
-  fmName.addEventListener("input", onFieldInput);
-  fmDesc.addEventListener("input", onFieldInput);
+  });
+  startPanel();
+  startFrontmatterSource();
+  whenChanged(updateFrontmatterSource);
+  state.editor.on("changeMode", updateFrontmatterSource);
   applyInitialFmVisibility();
   restoreTheme();
   loadPendingFile();
