@@ -227,7 +227,8 @@ function trailingComment(entryLines, node) {
 // as a literal block (a value with line breaks) or double-quoted.
 function textLines(prefix, value, before) {
   const { node } = before ? parsedEntry(before) : { node: null };
-  const style = node && YAML.isScalar(node) ? node.type : "PLAIN";
+  // An empty value has no style worth keeping: "" is quoted only because it is empty.
+  const style = node && YAML.isScalar(node) && node.value !== "" ? node.type : "PLAIN";
   const isBlock = style === "BLOCK_LITERAL" || style === "BLOCK_FOLDED";
   const indent = before ? indentOf(before) : 2;
   const comment = before ? trailingComment(before, node) : "";
