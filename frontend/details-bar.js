@@ -1,11 +1,12 @@
 // The skill details bar above the editor: the name and description fields (the other keys are the
 // properties panel's), and whether the bar is shown (a setting).
 import { hostBridge } from "./shared/host.js";
+import { fmDesc, fmName } from "./document-state.js";
 import { showSkillProblems, skillShown } from "./skill-problems.js";
 
 export const fmBar = document.getElementById("fm-bar");
-export const fmName = document.getElementById("fm-name");
-export const fmDesc = document.getElementById("fm-desc");
+// The bar's fields, kept with the document's state that they hold.
+export { fmDesc, fmName };
 
 export function applyFmVisibility(show) {
   fmBar.hidden = !show;

@@ -4,17 +4,17 @@
 // and a version on disk that a save would overwrite unseen is set aside first.
 import { hostBridge, hostInvoke, hostListen } from "./shared/host.js";
 import { showNotice } from "./shared/notices.js";
-import { fmDesc, fmName } from "./details-bar.js";
 import {
-  announceChange, bodyKeeper, currentPath, dirty, editor, fmBlock, fmLines, frontmatterWrittenElsewhere,
-  hadFrontmatter, lineBreak, sourceShown,
+  announceChange, bodyKeeper, currentPath, dirty, editor, fmBlock, fmDesc, fmLines, fmName,
+  frontmatterWrittenElsewhere, hadFrontmatter, lineBreak, sourceShown,
 } from "./document-state.js";
-import { bodyToSave, dismissFailure, failureReason, openPath, setDocument, showFailure } from "./document.js";
+import { bodyToSave } from "./document-text.js";
+import { dismissFailure, failureReason, showFailure } from "./failures.js";
 import { editorBody, otherKeyLines, parseFrontmatter } from "./frontmatter.js";
-import { linesWithFields, showFrontmatter } from "./properties-panel.js";
 import { grantOwnFiles } from "./own-files.js";
+import { linesWithFields, showFrontmatter } from "./properties-panel.js";
 import { sourceBytesWhenIdle, sourceEditorReady, sourceView } from "./source-editor.js";
-import { fileLabel } from "./window-title.js";
+import { fileLabel, labelOf } from "./window-title.js";
 
 // A draft is on disk within this long after the last change, also while the typing goes on.
 const DRAFT_DELAY_MS = 400;
@@ -186,10 +186,11 @@ export function draftBeforeClose() {
 
 /* ---------- Documents set aside ---------- */
 
-function offerSetAside(record, text) {
+// The record is set aside at once; its notice, `textOf` its file's label, follows.
+async function offerSetAside(record, textOf) {
   record.replaced = true;
   setAside.set(record.id, record);
-  showNotice(text, {
+  showNotice(textOf(await fileLabel(record.path)), {
     kind: "warn",
     key: "aside-" + record.id,
     actions: [
@@ -204,11 +205,11 @@ function setAsideReplaced(record) {
   if (!record) return;
   const aside = { ...record, replaced: true };
   sendDraft(aside);
-  offerSetAside(aside, `Your unsaved changes to ${fileLabel(record.path)} were set aside.`);
+  offerSetAside(aside, (label) => `Your unsaved changes to ${label} were set aside.`);
 }
 
 async function restoreRecord(record) {
-  await Promise.all([sourceEditorReady(record.body), grantOwnFiles(record.path)]);
+  await Promise.all([sourceEditorReady(record.body), grantOwnFiles(record.path), labelOf(record.path)]);
   // The block as it was opened tells which values were left as they stood. A draft kept before the
   // block's lines were kept has the fields' values only.
   const fm = { ...parseFrontmatter(record.block), hasBlock: record.had_frontmatter, lineBreak: record.line_break };
@@ -224,7 +225,8 @@ async function bringBack(id) {
   try {
     await restoreRecord({ ...record, replaced: false });
   } catch {
-    showNotice(`Could not bring back ${fileLabel(record.path)}: it is too large for the editor.`, { kind: "err" });
+    showNotice(`Could not bring back ${await fileLabel(record.path)}: it is too large for the editor.`,
+      { kind: "err" });
     return;
   }
   setAside.delete(id);
@@ -291,7 +293,7 @@ export function documentWritten(path, contents, asideId) {
   watchOpenFile();
   if (!asideId) return;
   const record = setAside.get(asideId);
-  offerSetAside(record, `Saved ${fileLabel(path)}. It had been changed on disk by another program; ` +
+  offerSetAside(record, (label) => `Saved ${label}. It had been changed on disk by another program; ` +
     "that version was set aside.");
 }
 
@@ -343,7 +345,7 @@ async function checkDiskVersion() {
     text = await hostInvoke("read_file", { path });
   } catch (error) {
     if (path !== currentPath) return;
-    showNotice(`${fileLabel(path)} cannot be read on disk any more (${failureReason(error)}). ` +
+    showNotice(`${await fileLabel(path)} cannot be read on disk any more (${failureReason(error)}). ` +
       "Your text here is unchanged.", { kind: "warn", key: "disk" });
     return;
   }
@@ -354,11 +356,11 @@ async function checkDiskVersion() {
     const caret = caretNow();
     if (await showText(path, text, hash)) {
       putCaretBack(caret);
-      showNotice(`${fileLabel(path)} changed on disk and was read again.`, { key: "disk", timeout: 8000 });
+      showNotice(`${await fileLabel(path)} changed on disk and was read again.`, { key: "disk", timeout: 8000 });
     }
     return;
   }
-  showNotice(`${fileLabel(path)} changed on disk. Your unsaved changes here are kept.`, {
+  showNotice(`${await fileLabel(path)} changed on disk. Your unsaved changes here are kept.`, {
     kind: "warn",
     key: "disk",
     actions: [{ label: "Load the version on disk", run: () => loadDiskVersion(path) }],
@@ -374,7 +376,7 @@ async function showText(path, text, hash) {
     setDocument({ path, fm, fields: fm, body, isDirty: false, draftId: dirty ? null : draftId, diskHash: hash,
       atTop: false });
   } catch {
-    showFailure("open", `Could not read ${fileLabel(path)} again: it is too large for the editor.`);
+    showFailure("open", `Could not read ${await fileLabel(path)} again: it is too large for the editor.`);
     return false;
   }
   return true;
@@ -386,7 +388,7 @@ async function loadDiskVersion(path) {
   try {
     text = await hostInvoke("read_file", { path });
   } catch (error) {
-    showFailure("open", `Could not open ${fileLabel(path)}: ${failureReason(error)}`);
+    showFailure("open", `Could not open ${await fileLabel(path)}: ${failureReason(error)}`);
     return;
   }
   if (typeof text === "string") await showText(path, text, textHash(text));
@@ -473,7 +475,7 @@ export async function restoreDrafts(pendingPath) {
       try {
         await restoreRecord({ ...latest, replaced: false });
         drafts = drafts.filter((draft) => draft !== latest);
-        showNotice(`Your unsaved changes to ${fileLabel(latest.path)} were brought back.`,
+        showNotice(`Your unsaved changes to ${await fileLabel(latest.path)} were brought back.`,
           { kind: "info", key: "draft", timeout: 12000 });
         restored = true;
       } catch {
@@ -482,7 +484,7 @@ export async function restoreDrafts(pendingPath) {
     }
   }
   for (const draft of drafts) {
-    offerSetAside({ ...draft }, `Unsaved changes to ${fileLabel(draft.path)} from an earlier session are kept.`);
+    offerSetAside({ ...draft }, (label) => `Unsaved changes to ${label} from an earlier session are kept.`);
   }
   if (restored) {
     keepDraftNow();
@@ -491,7 +493,13 @@ export async function restoreDrafts(pendingPath) {
   return restored;
 }
 
-export function startDrafts() {
+// How a draft becomes the open document: the editor's own open and replacement (document.js),
+// handed over by the entry at start-up.
+let openPath = null;
+let setDocument = null;
+
+export function startDrafts(documents) {
+  ({ openPath, setDocument } = documents);
   hostListen("file-changed", onFileChanged);
   hostListen("skill-name-fixed", onSkillNameFixed);
 }

@@ -1,8 +1,7 @@
 // The frontmatter as YAML text above the body, one switch away in Markdown mode, in step with the
 // properties panel both ways. Text that does not read as YAML is shown with its error at its line,
 // is still the document's, and the panel waits until it reads.
-import { fmDesc, fmName } from "./details-bar.js";
-import { editor, fmLines, sourceShown } from "./document-state.js";
+import { editor, fmDesc, fmLines, fmName, sourceShown } from "./document-state.js";
 import { yamlError } from "./frontmatter-keys.js";
 import { commitFrontmatter, fitHeight, showFrontmatter } from "./properties-panel.js";
 

@@ -4,7 +4,7 @@
 import { hostInvoke } from "./shared/host.js";
 import { showNotice } from "./shared/notices.js";
 import { currentPath } from "./document-state.js";
-import { failureReason } from "./document.js";
+import { failureReason } from "./failures.js";
 import { ownImageAddress } from "./rendering.js";
 import { fileLabel } from "./window-title.js";
 
@@ -77,7 +77,7 @@ export async function addImageBlobHook(blob, insert) {
   try {
     insert(await writeImageInto(folderOf(currentPath), blob), alt);
   } catch (error) {
-    showNotice(`Could not save the image beside ${fileLabel(currentPath)}: ${failureReason(error)}`, {
+    showNotice(`Could not save the image beside ${await fileLabel(currentPath)}: ${failureReason(error)}`, {
       kind: "err",
     });
   }

@@ -3,8 +3,7 @@
 // keys added and removed; Ctrl+Z for the controls that have no undo of their own. Each edit rewrites
 // only its key's lines (frontmatter-keys.js).
 import { errorText, hostInvoke, hostListen } from "./shared/host.js";
-import { fmDesc, fmName } from "./details-bar.js";
-import { fmLines, fmOpenedLines, frontmatterEdited } from "./document-state.js";
+import { fmDesc, fmLines, fmName, fmOpenedLines, frontmatterEdited } from "./document-state.js";
 import {
   keyLines, keysInOrder, linePrefix, readValue, withKeyLines, writeValue, yamlLines,
 } from "./frontmatter-keys.js";
