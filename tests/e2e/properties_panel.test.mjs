@@ -203,7 +203,7 @@ describe('properties panel', () => {
     await undoKey(page);
     assert.equal(await page.$eval(row('disable-model-invocation') + ' .fm-switch', (el) => el.checked), false);
     assert.equal((await pageState(page)).dirty, false);
-    assert.equal(await page.evaluate(() => penwick.modules.document.composeContent()), API);
+    assert.equal(await page.evaluate(() => penwick.modules.documentText.composeContent()), API);
   });
 
   it('in Markdown mode the YAML text is one switch away, in step with the panel both ways', async () => {
