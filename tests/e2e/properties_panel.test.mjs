@@ -219,6 +219,7 @@ describe('properties panel', () => {
       const error = await page.$eval('#fm-raw-error', (el) => el.textContent);
       assert.match(error, /^Line 1[67]: /);
       assert.equal(await page.$eval('#fm-keys', (el) => el.inert), true, 'the panel waits');
+      await app.screenshot('tests/e2e/artifacts/properties-yaml-error.png');
       // Mended: the panel shows the text's values.
       for (let i = 0; i < invalid.length; i++) await page.keyboard.press('Backspace');
       assert.equal(await page.$eval('#fm-raw-error', (el) => el.hidden), true);
