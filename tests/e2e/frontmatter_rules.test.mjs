@@ -20,7 +20,9 @@ describe('frontmatter rules', () => {
     page.evaluate((text, edits) => {
       const { frontmatter, frontmatterKeys, propertiesPanel } = penwick.modules;
       const fm = frontmatter.parseFrontmatter(text);
-      const lines = propertiesPanel.linesWithFields(fm.lines, fm.lines, edits);
+      // A list of edits is typed one after the other.
+      let lines = fm.lines;
+      for (const step of Array.isArray(edits) ? edits : [edits]) lines = propertiesPanel.linesWithFields(lines, fm.lines, step);
       const written = frontmatter.composeFrontmatter({
         lines,
         openedLines: fm.lines,
@@ -132,9 +134,15 @@ describe('frontmatter rules', () => {
       written: '---\nname: same\ndescription: Same as before.\nlicense: MIT\n---\n\n# Title\n\nText.\n',
     },
     {
-      what: 'a value changed and changed back goes back as its own lines',
+      what: 'a value typed as it stands is no change',
       text: '---\nname: "same"  # quoted\n---\nB', edits: { name: 'same' },
       written: '---\nname: "same"  # quoted\n---\nB',
+    },
+    {
+      what: 'a value changed and changed back goes back as its own lines',
+      text: '---\nname: "s\\x61me"\ndescription: >\n  one\n  two\n---\nB',
+      edits: [{ name: 'other', description: 'one two three' }, { name: 'same', description: 'one two' }],
+      written: '---\nname: "s\\x61me"\ndescription: >\n  one\n  two\n---\nB',
     },
     {
       what: 'a changed value keeps its quoting style and its comment',
