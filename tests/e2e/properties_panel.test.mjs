@@ -184,7 +184,7 @@ describe('properties panel', () => {
     assert.deepEqual(changedLines(API, written), { removed: ['x-custom: kept'], added: ['effort: high'] });
   });
 
-  it('Ctrl+Z undoes a field\'s typing and a switch, and the dirty marker follows back to clean', async () => {
+  it('Ctrl+Z undoes a field\'s typing, a switch and a tag, and the dirty marker follows back to clean', async () => {
     await reopen('claude-api');
     const opened = await page.$eval('#fm-desc', (el) => el.value);
     await typeInField(page, '#fm-desc', 'Not for', ' any');
@@ -202,6 +202,16 @@ describe('properties panel', () => {
     await page.focus(row('disable-model-invocation') + ' .fm-switch');
     await undoKey(page);
     assert.equal(await page.$eval(row('disable-model-invocation') + ' .fm-switch', (el) => el.checked), false);
+    assert.equal((await pageState(page)).dirty, false);
+
+    // A tag added with Enter goes again with Ctrl+Z in the empty entry.
+    await page.click(row('allowed-tools') + ' .fm-tag-entry');
+    await page.keyboard.type('Write');
+    await page.keyboard.press('Enter');
+    const tags = () => page.$$eval(row('allowed-tools') + ' .fm-tag > span', (els) => els.map((el) => el.textContent));
+    assert.deepEqual(await tags(), ['Read', 'Grep', 'Bash(git add:*)', 'Write']);
+    await undoKey(page);
+    assert.deepEqual(await tags(), ['Read', 'Grep', 'Bash(git add:*)']);
     assert.equal((await pageState(page)).dirty, false);
     assert.equal(await page.evaluate(() => penwick.modules.documentText.composeContent()), API);
   });
