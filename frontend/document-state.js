@@ -4,6 +4,7 @@
 // the exported bindings (an import cannot assign them) and change the state through the functions
 // here. It announces what changed to the modules above it, which never come down to ask.
 import { createBodyKeeper } from "./markdown-preserve.js";
+import { keyLines, sameLines, withKeyLines } from "./frontmatter-keys.js";
 
 // The details bar's name and description fields: what they hold is the document's own.
 export const fmName = document.getElementById("fm-name");
@@ -13,12 +14,16 @@ export const fmDesc = document.getElementById("fm-desc");
 export let editor = null;
 export let currentPath = null;
 export let dirty = false;
+// Changed by other means than the body's editors and the frontmatter's lines (a replacement).
+let dirtyElsewhere = false;
 
-// The frontmatter as opened: the values read from it, its other lines, whether there was a block,
-// the block's own text (written back as it was while the fields are unchanged), and how the file
-// breaks its lines ("\n" or "\r\n"; the editors hold the body with "\n").
-export let fmOriginal = { name: null, description: null };
-export let fmOtherLines = [];
+// The frontmatter: its lines as they are now, as opened (a key whose value is back to the one
+// opened goes back as its own lines) and as last opened or saved (for the dirty marker); whether
+// there was a block, the block's own text (written back as it was while no line changed), and how
+// the file breaks its lines ("\n" or "\r\n"; the editors hold the body with "\n").
+export let fmLines = [];
+export let fmOpenedLines = [];
+let fmSavedLines = [];
 export let hadFrontmatter = false;
 export let fmBlock = "";
 export let lineBreak = "\n";
@@ -102,10 +107,17 @@ export function bodyChanged() {
   announceChange();
 }
 
-// The person changed the document elsewhere than through an editor's own edits (the fields, a
-// replacement).
+// The person changed the document elsewhere than through an editor's own edits (a replacement).
 export function markDirty() {
   dirty = true;
+  dirtyElsewhere = true;
+}
+
+// The frontmatter's lines are now `lines`; back as last opened or saved, with nothing else changed,
+// the document is clean again, as after an undo.
+export function frontmatterEdited(lines) {
+  fmLines = lines;
+  dirty = bodyEdited || dirtyElsewhere || !sameLines(fmLines, fmSavedLines);
 }
 
 // `text` is the body as opened from now on: every block not edited after this is written as it is.
@@ -127,12 +139,15 @@ export function switchingModeNow(switching) {
   switchingMode = switching;
 }
 
-// Makes this the open document: `fm` as parseFrontmatter reads it, `fields` the details bar's text.
-export function adoptDocument({ path, fm, fields, isDirty }) {
+// Makes this the open document: `fm` as parseFrontmatter reads it, `fields` the details bar's text,
+// `lines` the block's lines as edited (as opened when not given).
+export function adoptDocument({ path, fm, fields, lines = fm.lines, isDirty }) {
   fmName.value = fields.name;
   fmDesc.value = fields.description;
-  fmOriginal = fm.original;
-  fmOtherLines = fm.otherLines;
+  fmLines = lines;
+  fmOpenedLines = fm.lines;
+  fmSavedLines = fm.lines;
+  dirtyElsewhere = false;
   hadFrontmatter = fm.hasBlock;
   fmBlock = fm.block;
   lineBreak = fm.lineBreak;
@@ -162,23 +177,31 @@ export function putBack(before, refill) {
 export function documentSavedAs(path) {
   currentPath = path;
   dirty = false;
+  dirtyElsewhere = false;
+  fmSavedLines = fmLines;
 }
 
 // A fix changed the frontmatter to `fm` (as parseFrontmatter reads it): the fields take its values
-// and its block is written as it stands, an unsaved change like any other.
+// and its lines are the block's now, an unsaved change like any other.
 export function frontmatterFixed(fm) {
-  frontmatterWrittenElsewhere(fm);
+  fmName.value = fm.name;
   fmDesc.value = fm.description;
+  fmLines = fm.lines;
+  if (!hadFrontmatter) {
+    hadFrontmatter = true;
+    fmBlock = fm.block;
+  }
   dirty = true;
 }
 
 // Another program wrote the open file with this frontmatter (`fm` as parseFrontmatter reads it):
 // the name field takes its name and its block becomes the block as opened, so that the next save
-// writes it and keeps the unsaved changes here.
+// writes it and keeps the unsaved changes here to the other keys.
 export function frontmatterWrittenElsewhere(fm) {
   fmName.value = fm.name;
-  fmOriginal = fm.original;
-  fmOtherLines = fm.otherLines;
+  fmLines = withKeyLines(fmLines, "name", keyLines(fm.lines, "name"));
+  fmOpenedLines = fm.lines;
+  fmSavedLines = fm.lines;
   hadFrontmatter = true;
   fmBlock = fm.block;
 }

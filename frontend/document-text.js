@@ -1,7 +1,7 @@
 // The open document's text as it stands: the body a save writes, the text the word count reads,
-// and the whole file as composed from the details bar's fields and the body.
-import { bodyEdited, bodyKeeper, editor, fmBlock, fmDesc, fmName, fmOriginal, fmOtherLines, hadFrontmatter, lineBreak,
-  sourceShown } from "./document-state.js";
+// and the whole file as composed from the frontmatter's lines and the body.
+import { bodyEdited, bodyKeeper, editor, fmBlock, fmLines, fmOpenedLines, hadFrontmatter, lineBreak, sourceShown,
+} from "./document-state.js";
 import { composeFrontmatter } from "./frontmatter.js";
 import { sourceText } from "./source-editor.js";
 
@@ -21,10 +21,8 @@ export function currentMarkdown() {
 
 export function composeContent(body = bodyToSave()) {
   return composeFrontmatter({
-    name: fmName.value,
-    description: fmDesc.value,
-    original: fmOriginal,
-    otherLines: fmOtherLines,
+    lines: fmLines,
+    openedLines: fmOpenedLines,
     hadFrontmatter,
     body,
     block: fmBlock,

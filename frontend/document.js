@@ -2,7 +2,6 @@
 // failures shown in the notice area. Its state is document-state.js's, changed through its
 // functions; it stands above the modules it drives and is the only one that replaces the document.
 import { dialogPath, errorText, hostBridge, hostInvoke } from "./shared/host.js";
-import { updateFmNote } from "./details-bar.js";
 import {
   adoptDocument, announceBodyReplaced, announceChange, bodyEdited, bodyKeeper, bodyNotEdited, bodyOpenedAs,
   bodyStateNow, currentPath, documentSavedAs, editor, forgetUndoHistory, frontmatterFixed, putBack, sourceShown,
@@ -17,6 +16,7 @@ import { dismissFailure, failureReason, showFailure } from "./failures.js";
 import { editorBody, parseFrontmatter } from "./frontmatter.js";
 import { grantOwnFiles, grantOwnFilesSoon, showOwnFilesOf } from "./own-files.js";
 import { placeHeldImages } from "./pasted-images.js";
+import { forgetPanelHistory, showFrontmatter } from "./properties-panel.js";
 import { useOwnFiles } from "./rendering.js";
 import { leaveSourceEditor, loadSourceBody, sourceEditorReady } from "./source-editor.js";
 import { keepViewAfterSwitch, keepViewBeforeSwitch, showDocumentTop } from "./view-place.js";
@@ -97,7 +97,7 @@ export function takeFixedFrontmatter(contents) {
   const fm = parseFrontmatter(contents);
   if (!fm.hasBlock || editorBody(fm) !== bodyToSave()) throw "the fix would change more than the frontmatter";
   frontmatterFixed(fm);
-  updateFmNote();
+  showFrontmatter();
   announceChange();
   keepDraftSoon();
 }
@@ -105,9 +105,10 @@ export function takeFixedFrontmatter(contents) {
 // Makes this the open document. `fm` is the frontmatter as parseFrontmatter reads it; `fields`
 // the details bar's text (as read, or as typed before a page was lost); `draftId` the draft it
 // continues (none for a fresh one); `diskHash` the file's text as read; `atTop` false keeps the
-// place (the same file read again). Unsaved changes of the document it replaces are set aside.
-export function setDocument({ path, fm, fields, body, isDirty, draftId: continuing = null, diskHash: readHash = null,
-  atTop = true }) {
+// place (the same file read again); `lines` the block's lines as edited, when they are not as read.
+// Unsaved changes of the document it replaces are set aside.
+export function setDocument({ path, fm, fields, lines = fm.lines, body, isDirty, draftId: continuing = null,
+  diskHash: readHash = null, atTop = true }) {
   const previous = draftBeforeReplacing();
   const ownFilesBefore = showOwnFilesOf(path);
   // The body goes in first: when the editor cannot take it, the open document stays as it was.
@@ -127,8 +128,9 @@ export function setDocument({ path, fm, fields, body, isDirty, draftId: continui
     throw error;
   }
   if (atTop) showDocumentTop();
-  adoptDocument({ path, fm, fields, isDirty });
-  updateFmNote();
+  adoptDocument({ path, fm, fields, lines, isDirty });
+  forgetPanelHistory();
+  showFrontmatter();
   announceBodyReplaced();
   documentReplaced(previous, { id: continuing, hash: readHash });
   keepDraftSoon();

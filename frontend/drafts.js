@@ -4,15 +4,15 @@
 // and a version on disk that a save would overwrite unseen is set aside first.
 import { hostBridge, hostInvoke, hostListen } from "./shared/host.js";
 import { showNotice } from "./shared/notices.js";
-import { updateFmNote } from "./details-bar.js";
 import {
-  announceChange, bodyKeeper, currentPath, dirty, editor, fmBlock, fmDesc, fmName, fmOtherLines,
+  announceChange, bodyKeeper, currentPath, dirty, editor, fmBlock, fmDesc, fmLines, fmName,
   frontmatterWrittenElsewhere, hadFrontmatter, lineBreak, sourceShown,
 } from "./document-state.js";
 import { bodyToSave } from "./document-text.js";
 import { dismissFailure, failureReason, showFailure } from "./failures.js";
-import { editorBody, parseFrontmatter } from "./frontmatter.js";
+import { editorBody, otherKeyLines, parseFrontmatter } from "./frontmatter.js";
 import { grantOwnFiles } from "./own-files.js";
+import { linesWithFields, showFrontmatter } from "./properties-panel.js";
 import { sourceBytesWhenIdle, sourceEditorReady, sourceView } from "./source-editor.js";
 import { fileLabel, labelOf } from "./window-title.js";
 
@@ -69,7 +69,8 @@ export function draftRecord({ withBody = true } = {}) {
     name: fmName.value,
     description: fmDesc.value,
     block: fmBlock,
-    other_lines: fmOtherLines,
+    other_lines: otherKeyLines(fmLines),
+    lines: fmLines,
     had_frontmatter: hadFrontmatter,
     line_break: lineBreak,
     body: dirty && withBody ? bodyToSave() : "",
@@ -89,6 +90,7 @@ function recordOfText(path, text) {
     description: fm.description,
     block: fm.block,
     other_lines: fm.otherLines,
+    lines: fm.lines,
     had_frontmatter: fm.hasBlock,
     line_break: fm.lineBreak,
     body: editorBody(fm),
@@ -208,10 +210,12 @@ function setAsideReplaced(record) {
 
 async function restoreRecord(record) {
   await Promise.all([sourceEditorReady(record.body), grantOwnFiles(record.path), labelOf(record.path)]);
-  // The block as it was opened tells which values were left as they stood.
-  const fm = { ...parseFrontmatter(record.block), otherLines: record.other_lines, hasBlock: record.had_frontmatter,
-    lineBreak: record.line_break };
-  setDocument({ path: record.path, fm, fields: record, body: record.body, isDirty: record.dirty,
+  // The block as it was opened tells which values were left as they stood. A draft kept before the
+  // block's lines were kept has the fields' values only.
+  const fm = { ...parseFrontmatter(record.block), hasBlock: record.had_frontmatter, lineBreak: record.line_break };
+  const lines = Array.isArray(record.lines) ? record.lines
+    : linesWithFields([...fm.lines], fm.lines, { name: record.name, description: record.description });
+  setDocument({ path: record.path, fm, fields: record, lines, body: record.body, isDirty: record.dirty,
     draftId: record.id, diskHash: record.disk_hash ?? null });
 }
 
@@ -411,7 +415,7 @@ function onSkillNameFixed(event) {
   frontmatterWrittenElsewhere(fm);
   diskHash = hash;
   dismissFailure("disk");
-  updateFmNote();
+  showFrontmatter();
   announceChange();
   keepDraftSoon();
 }

@@ -9,8 +9,8 @@ import { applyFmVisibility, applyInitialFmVisibility } from "./details-bar.js";
 import * as document_ from "./document.js";
 import * as state from "./document-state.js";
 import {
-  announceBodyReplaced, announceChange, attachEditor, bodyChanged, fmDesc, fmName, loadingBody, markDirty,
-  switchingMode, whenBodyReplaced, whenChanged, whenEdited,
+  announceBodyReplaced, announceChange, attachEditor, bodyChanged, loadingBody, switchingMode, whenBodyReplaced,
+  whenChanged, whenEdited,
 } from "./document-state.js";
 import * as documentText from "./document-text.js";
 import {
@@ -26,6 +26,9 @@ import * as findReplace from "./find-replace.js";
 import { closeFindReplace, openFindReplace, wireFindReplace } from "./find-replace.js";
 import { startFormatKeys } from "./format-keys.js";
 import * as frontmatter from "./frontmatter.js";
+import * as frontmatterKeys from "./frontmatter-keys.js";
+import * as frontmatterSource from "./frontmatter-source.js";
+import { startFrontmatterSource, updateFrontmatterSource } from "./frontmatter-source.js";
 import { showShortcuts } from "./shortcuts-list.js";
 import * as lateLibraries from "./late-libraries.js";
 import { lateChartPlugin } from "./late-libraries.js";
@@ -33,6 +36,8 @@ import * as markdownPreserve from "./markdown-preserve.js";
 import * as ownFiles from "./own-files.js";
 import { followLink, onSourceLinkClick, startOwnFiles } from "./own-files.js";
 import * as pastedImages from "./pasted-images.js";
+import * as propertiesPanel from "./properties-panel.js";
+import { onFrontmatterEdit, startPanel } from "./properties-panel.js";
 import { addImageBlobHook, shownImage } from "./pasted-images.js";
 import * as remoteContent from "./remote-content.js";
 import { startRemoteContent } from "./remote-content.js";
@@ -154,9 +159,10 @@ const penwick = {
   // Every module's exports, read-only, for the tests and benchmarks that look inside the page; the
   // state changes only through the functions of document-state.js.
   modules: Object.freeze({
-    detailsBar, document: document_, documentText, drafts, export: printing, failures, findReplace, frontmatter, host,
-    lateLibraries, markdownPreserve, notices, ownFiles, pastedImages, remoteContent, remoteImages, rendering,
-    skillProblems, sourceEditor: source, state, toolbar, viewPlace, windowTitle, words,
+    detailsBar, document: document_, documentText, drafts, export: printing, failures, findReplace, frontmatter,
+    frontmatterKeys, frontmatterSource, host, lateLibraries, markdownPreserve, notices, ownFiles, pastedImages,
+    propertiesPanel, remoteContent, remoteImages, rendering, skillProblems, sourceEditor: source, state, toolbar,
+    viewPlace, windowTitle, words,
   }),
 };
 
@@ -171,6 +177,11 @@ function wireModules() {
   whenChanged(updateTitle);
   whenChanged(checkSkillSoon);
   whenBodyReplaced(updateWordCount);
+  whenChanged(updateFrontmatterSource);
+  onFrontmatterEdit(() => {
+    announceChange();
+    keepDraftSoon();
+  });
   useToolbarItems({ darkModeButton, wordCountEl });
   startOwnFiles(openPath);
   startDrafts({ openPath, setDocument });
@@ -190,13 +201,9 @@ function start() {
   hostListen("open-file", (event) => openPath(event && event.payload));
   hostListen("set_frontmatter", (event) => applyFmVisibility(!!(event && event.payload)));
   startPrinting();
-  const onFieldInput = () => {
-    markDirty();
-    announceChange();
-    keepDraftSoon();
-  };
-  fmName.addEventListener("input", onFieldInput);
-  fmDesc.addEventListener("input", onFieldInput);
+  startPanel();
+  startFrontmatterSource();
+  state.editor.on("changeMode", updateFrontmatterSource);
   applyInitialFmVisibility();
   restoreTheme();
   loadPendingFile();

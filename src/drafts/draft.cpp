@@ -75,6 +75,11 @@ Result<Draft> draft_from_json(const Json& value) {
   Result<std::vector<std::string>> lines = lines_member(value, "other_lines");
   if (!lines) return fail(lines.error());
   draft.other_lines = std::move(*lines);
+  if (const auto edited = value.find("lines"); edited != value.end() && !edited->is_null()) {
+    Result<std::vector<std::string>> block_lines = lines_member(value, "lines");
+    if (!block_lines) return fail(block_lines.error());
+    draft.lines = std::move(*block_lines);
+  }
   for (auto [key, target] : {std::pair{"had_frontmatter", &draft.had_frontmatter}, std::pair{"dirty", &draft.dirty}}) {
     Result<bool> flag = bool_member(value, key);
     if (!flag) return fail(flag.error());
@@ -91,6 +96,7 @@ Json draft_to_json(const Draft& draft) {
   json["description"] = draft.description;
   json["block"] = draft.block;
   json["other_lines"] = draft.other_lines;
+  json["lines"] = draft.lines ? Json(*draft.lines) : Json(nullptr);
   json["had_frontmatter"] = draft.had_frontmatter;
   json["line_break"] = draft.line_break;
   json["body"] = draft.body;

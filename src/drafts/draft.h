@@ -24,6 +24,8 @@ struct Draft {
   std::string block;                     // the frontmatter block as opened ("" for none), so
                                          // that unchanged values go back as they stood
   std::vector<std::string> other_lines;  // the block's other lines, in file order
+  // The block's lines as edited, every key's; none from a page that kept only the fields.
+  std::optional<std::vector<std::string>> lines;
   bool had_frontmatter = false;
   std::string line_break = "\n";  // "\n" or "\r\n": how the file breaks its lines
   std::string body;               // the Markdown body as it would be saved
@@ -34,8 +36,8 @@ struct Draft {
   bool operator==(const Draft&) const = default;
 };
 
-// Reads a draft record; every member is required except `path` and `disk_hash` (absent or null for
-// none), `id` (absent for "") and `replaced` (absent for false). A wrong type, an unknown line break
+// Reads a draft record; every member is required except `path`, `disk_hash` and `lines` (absent or null
+// for none), `id` (absent for "") and `replaced` (absent for false). A wrong type, an unknown line break
 // or an id that cannot name a file is an error.
 Result<Draft> draft_from_json(const Json& value);
 

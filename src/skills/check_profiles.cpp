@@ -7,28 +7,36 @@ namespace {
 
 constexpr std::string_view kContextValues[] = {"fork"};
 constexpr std::string_view kEffortValues[] = {"low", "medium", "high", "max"};
+constexpr std::string_view kModelSuggestions[] = {"inherit", "sonnet", "opus", "haiku"};
 
 // The open standard's six keys, then those Claude Code reads besides.
 constexpr KeyRule kKeyRules[] = {
-    {"name", kEveryProfile, ValueType::text},
-    {"description", kEveryProfile, ValueType::text},
-    {"license", kEveryProfile, ValueType::text},
-    {"compatibility", kEveryProfile, ValueType::text},
-    {"metadata", kEveryProfile, ValueType::mapping},
-    {"allowed-tools", kEveryProfile, ValueType::text_or_list},
-    {"when_to_use", kClaudeCode, ValueType::text},
-    {"argument-hint", kClaudeCode, ValueType::text},
-    {"arguments", kClaudeCode, ValueType::text_or_list},
-    {"disable-model-invocation", kClaudeCode, ValueType::boolean},
-    {"user-invocable", kClaudeCode, ValueType::boolean},
-    {"disallowed-tools", kClaudeCode, ValueType::text_or_list},
-    {"model", kClaudeCode, ValueType::text},
-    {"effort", kClaudeCode, ValueType::text, kEffortValues},
-    {"context", kClaudeCode, ValueType::text, kContextValues},
-    {"agent", kClaudeCode, ValueType::text},
-    {"hooks", kClaudeCode, ValueType::mapping},
-    {"paths", kClaudeCode, ValueType::text_or_list},
-    {"shell", kClaudeCode, ValueType::text},
+    {"name", kEveryProfile, ValueType::text,
+     "The skill's name: lower-case letters, digits and hyphens, the same as its folder's name."},
+    {"description", kEveryProfile, ValueType::text,
+     "What the skill does and when to use it; Claude reads it to decide when to load the skill."},
+    {"license", kEveryProfile, ValueType::text, "The licence the skill is shared under, by name or by a file beside it."},
+    {"compatibility", kEveryProfile, ValueType::text,
+     "What the skill needs where it runs: a product, system packages, network access."},
+    {"metadata", kEveryProfile, ValueType::mapping, "Further keys and values for tools and people, such as author or version."},
+    {"allowed-tools", kEveryProfile, ValueType::text_or_list, "Tools Claude may use without asking while the skill is active."},
+    {"when_to_use", kClaudeCode, ValueType::text, "More on when Claude should use the skill, listed with the description."},
+    {"argument-hint", kClaudeCode, ValueType::text, "The arguments the skill expects, shown when it is called with /name."},
+    {"arguments", kClaudeCode, ValueType::text_or_list, "Names of the arguments the skill takes when it is called."},
+    {"disable-model-invocation", kClaudeCode, ValueType::boolean,
+     "When true, only a person starts the skill with /name; Claude does not load it by itself."},
+    {"user-invocable", kClaudeCode, ValueType::boolean,
+     "When false, the skill is left out of the / menu; Claude may still load it."},
+    {"disallowed-tools", kClaudeCode, ValueType::text_or_list, "Tools Claude may not use while the skill is active."},
+    {"model", kClaudeCode, ValueType::text, "The model that carries out the skill, instead of the session's.", {},
+     kModelSuggestions},
+    {"effort", kClaudeCode, ValueType::text, "How much the model thinks while it carries out the skill.", kEffortValues},
+    {"context", kClaudeCode, ValueType::text, "fork runs the skill in a sub-agent of its own, apart from the conversation.",
+     kContextValues},
+    {"agent", kClaudeCode, ValueType::text, "The kind of sub-agent that runs the skill when its context is fork."},
+    {"hooks", kClaudeCode, ValueType::mapping, "Commands run on events while the skill is active."},
+    {"paths", kClaudeCode, ValueType::text_or_list, "File patterns: the skill is offered only for files that match."},
+    {"shell", kClaudeCode, ValueType::text, "The shell that runs the skill's commands."},
 };
 
 // By CheckProfile, in its order.
@@ -83,6 +91,16 @@ std::optional<CheckProfile> profile_from_id(std::string_view id) {
 }
 
 std::span<const KeyRule> key_rules() { return kKeyRules; }
+
+std::string_view value_type_id(ValueType type) {
+  switch (type) {
+    case ValueType::text: return "text";
+    case ValueType::boolean: return "boolean";
+    case ValueType::text_or_list: return "text-or-list";
+    case ValueType::mapping: return "mapping";
+  }
+  return "text";
+}
 
 const KeyRule* key_rule(std::string_view key, CheckProfile profile) {
   for (const KeyRule& rule : kKeyRules) {

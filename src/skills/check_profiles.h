@@ -44,13 +44,19 @@ enum class ValueType {
   mapping,       // keys with values (or nothing)
 };
 
-// A frontmatter key, the profiles that read it, and its value's type. A new key is one row.
+// A frontmatter key, the profiles that read it, its value's type and what it is for, in one line
+// shown to a person adding it. A new key is one row.
 struct KeyRule {
   std::string_view key;
   Profiles profiles;
   ValueType type;
+  std::string_view about;
   std::span<const std::string_view> known_values = {};  // when not empty, the only values it takes
+  std::span<const std::string_view> suggested = {};     // values offered to a person, others allowed
 };
+
+// "text", "boolean", "text-or-list", "mapping": how a type is sent to the pages.
+std::string_view value_type_id(ValueType type);
 
 // Every key any profile reads, in the order they are listed to a person.
 std::span<const KeyRule> key_rules();

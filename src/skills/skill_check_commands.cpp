@@ -29,6 +29,30 @@ Json profile_json(CheckProfile profile) {
   return Json{{"id", profile_id(profile)}, {"name", profile_name(profile)}};
 }
 
+Json values_json(std::span<const std::string_view> values) {
+  Json list = Json::array();
+  for (std::string_view value : values) list.push_back(value);
+  return list;
+}
+
+// Every key any profile reads, for the editor's details panel, which has no table of its own.
+Json key_rules_json() {
+  Json keys = Json::array();
+  for (const KeyRule& rule : key_rules()) {
+    Json profiles = Json::array();
+    for (CheckProfile profile : kCheckProfiles) {
+      if (has_profile(rule.profiles, profile)) profiles.push_back(profile_id(profile));
+    }
+    keys.push_back(Json{{"key", rule.key},
+                        {"type", value_type_id(rule.type)},
+                        {"about", rule.about},
+                        {"values", values_json(rule.known_values)},
+                        {"suggested", values_json(rule.suggested)},
+                        {"profiles", profiles}});
+  }
+  return keys;
+}
+
 // The problems of one SKILL.md (of the text given, unsaved from the editor, or of the file on
 // disk), with the profile they were judged by and the listing length.
 Answer check_skill_answer(const std::string& path, const std::optional<std::string>& contents,
@@ -122,7 +146,10 @@ std::vector<CommandDef> skill_check_commands() {
          Json profiles = Json::array();
          for (CheckProfile profile : kCheckProfiles) profiles.push_back(profile_json(profile));
          const CheckProfile kept = load_check_profile();
-         return Answer(Json{{"profile", profile_id(kept)}, {"name", profile_name(kept)}, {"profiles", profiles}});
+         return Answer(Json{{"profile", profile_id(kept)},
+                             {"name", profile_name(kept)},
+                             {"profiles", profiles},
+                             {"keys", key_rules_json()}});
        }},
       {"set_check_profile",
        {{"profile", ArgKind::string}},

@@ -29,7 +29,7 @@ describe('document files', () => {
       title: document.title,
       name: document.getElementById('fm-name').value,
       description: document.getElementById('fm-desc').value,
-      note: document.getElementById('fm-note').textContent,
+      keys: [...document.querySelectorAll('#fm-keys .fm-key-row')].map((row) => row.dataset.key),
       barHidden: document.getElementById('fm-bar').hidden,
       markdown: penwick.editor.getMarkdown(),
       words: document.querySelector('.wordcount-toolbar-item').textContent,
@@ -55,7 +55,7 @@ describe('document files', () => {
     const opened = await state();
     assert.equal(opened.name, 'report-writer');
     assert.equal(opened.description, 'Use this when: a "report" is asked for.');
-    assert.equal(opened.note, '+ 3 more keys preserved');
+    assert.deepEqual(opened.keys, ['license', 'allowed-tools'], 'the other keys have a row each');
     assert.equal(opened.markdown.trim(), '# Report writer\n\nBody text.');
     assert.equal(opened.words, '5 words');
     const settings = await waitFor(async () => {
@@ -88,12 +88,12 @@ describe('document files', () => {
     await page.evaluate((p) => penwick.openPath(p), file('notes/todo.txt'));
     const txt = await state();
     assert.equal(txt.title, 'todo.txt \u2014 Penwick');
-    assert.deepEqual([txt.name, txt.description, txt.note], ['', '', '']);
+    assert.deepEqual([txt.name, txt.description, txt.keys], ['', '', []]);
     assert.equal(txt.words, '3 words');
 
     await page.evaluate(() => penwick.onMenu({ payload: 'new' }));
     const fresh = await state();
-    assert.deepEqual(fresh, { ...fresh, title: 'Untitled \u2014 Penwick', name: '', description: '', note: '',
+    assert.deepEqual(fresh, { ...fresh, title: 'Untitled \u2014 Penwick', name: '', description: '', keys: [],
       markdown: '', words: '0 words' });
   });
 

@@ -20,8 +20,12 @@ function loadFrontmatter(text) {
 const titleLabel = (rel) =>
   path.basename(rel) === 'SKILL.md' ? `${path.basename(path.dirname(rel))}/SKILL.md` : path.basename(rel);
 
-// The single-line form that the text field shows for a value.
-const shown = (value) => (value == null ? '' : String(value).replace(/\n+$/, '').replace(/\n/g, ' '));
+// What a field shows for a value: a block value without the one line break it ends with, and in
+// the one-line name field without line breaks at all.
+const shown = (value) => (value == null ? '' : String(value).replace(/\n$/, ''));
+const shownInLine = (value) => shown(value).replace(/[\r\n]/g, '');
+// A description written as a block that keeps its closing line break stays such a block.
+const endsWithBreak = (text) => /^description:[ \t]*[|>](?![^\s]*-)/m.test(text);
 
 const NEW_NAME = 'renamed: skill #2';
 const NEW_DESCRIPTION = '"Quoted" start, then: a colon #and-hash - yes';
@@ -65,7 +69,7 @@ describe('frontmatter of every corpus file survives the editor', () => {
         description: document.getElementById('fm-desc').value,
         title: document.title,
       }));
-      assert.equal(fields.name, shown(before?.name), 'name field shows the value as YAML reads it');
+      assert.equal(fields.name, shownInLine(before?.name), 'name field shows the value as YAML reads it');
       assert.equal(fields.description, shown(before?.description), 'description field shows the value as YAML reads it');
       assert.equal(fields.title, `${titleLabel(rel)} \u2014 Penwick`);
 
@@ -80,7 +84,7 @@ describe('frontmatter of every corpus file survives the editor', () => {
       await typeInto('fm-desc', `  ${NEW_DESCRIPTION}  `);
       await save();
       assert.deepEqual(loadFrontmatter(fs.readFileSync(file, 'utf8')),
-        { ...before, name: NEW_NAME, description: NEW_DESCRIPTION });
+        { ...before, name: NEW_NAME, description: NEW_DESCRIPTION + (endsWithBreak(original) ? '\n' : '') });
       assert.equal(await page.evaluate(() => document.title), `${titleLabel(rel)} \u2014 Penwick`, 'saved means clean');
     });
   }

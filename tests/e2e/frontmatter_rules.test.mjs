@@ -14,21 +14,25 @@ describe('frontmatter rules', () => {
   });
   after(async () => app && app.close());
 
-  // Opens the text, applies the field edits, and composes with the body as opened.
+  // Opens the text, types the field edits into the block's lines as the fields do, and composes
+  // with the body as opened.
   const roundTrip = (text, edits = {}) =>
     page.evaluate((text, edits) => {
-      const fm = penwick.modules.frontmatter.parseFrontmatter(text);
-      const written = penwick.modules.frontmatter.composeFrontmatter({
-        name: edits.name ?? fm.name,
-        description: edits.description ?? fm.description,
-        original: fm.original,
-        otherLines: fm.otherLines,
+      const { frontmatter, frontmatterKeys, propertiesPanel } = penwick.modules;
+      const fm = frontmatter.parseFrontmatter(text);
+      // A list of edits is typed one after the other.
+      let lines = fm.lines;
+      for (const step of Array.isArray(edits) ? edits : [edits]) lines = propertiesPanel.linesWithFields(lines, fm.lines, step);
+      const written = frontmatter.composeFrontmatter({
+        lines,
+        openedLines: fm.lines,
         hadFrontmatter: fm.hasBlock,
         body: fm.body,
         block: fm.block,
         lineBreak: fm.lineBreak,
       });
-      return { ...fm, note: penwick.modules.frontmatter.fmNoteText(fm.otherLines), written };
+      const others = frontmatterKeys.keysInOrder(fm.lines).filter((key) => key !== 'name' && key !== 'description');
+      return { ...fm, others, written };
     }, text, edits);
 
   const cases = [
@@ -39,20 +43,20 @@ describe('frontmatter rules', () => {
       written: '---\nname: demo\ndescription: "Say \\"hi\\": then go"\n---\nBody\n',
     },
     {
-      what: 'an unchanged description goes back as it stood when the name changes',
+      what: 'an unchanged description goes back as it stood when the name changes, and the body as it was',
       text: '---\nname: demo\ndescription: "Say \\"hi\\": then go"\n---\nBody\n', edits: { name: 'demo-2' },
-      written: '---\nname: demo-2\ndescription: "Say \\"hi\\": then go"\n---\n\nBody\n',
+      written: '---\nname: demo-2\ndescription: "Say \\"hi\\": then go"\n---\nBody\n',
     },
     {
       what: 'CR LF breaks read like LF, and an unchanged CR LF file is written back as it was',
       text: '---\r\nname: crlf\r\nlicense: MIT\r\n---\r\nBody\r\n',
-      name: 'crlf', description: '', body: 'Body\r\n', note: '+ 1 more key preserved',
+      name: 'crlf', description: '', body: 'Body\r\n', others: ['license'],
       written: '---\r\nname: crlf\r\nlicense: MIT\r\n---\r\nBody\r\n',
     },
     {
       what: 'a CR LF file with a changed name is written with CR LF throughout',
       text: '---\r\nname: crlf\r\nlicense: MIT\r\n---\r\nBody\r\nmore\r\n', edits: { name: 'renamed' },
-      written: '---\r\nname: renamed\r\nlicense: MIT\r\n---\r\n\r\nBody\r\nmore\r\n',
+      written: '---\r\nname: renamed\r\nlicense: MIT\r\n---\r\nBody\r\nmore\r\n',
     },
     {
       what: 'a byte order mark is consumed with the fence, and kept while nothing changes',
@@ -61,7 +65,7 @@ describe('frontmatter rules', () => {
     },
     {
       what: 'a byte order mark is not written back with a changed block',
-      text: '\uFEFF---\nname: bom\n---\nBody', edits: { name: 'bom2' }, written: '---\nname: bom2\n---\n\nBody',
+      text: '\uFEFF---\nname: bom\n---\nBody', edits: { name: 'bom2' }, written: '---\nname: bom2\n---\nBody',
     },
     {
       what: 'a space before the fence means no block',
@@ -71,7 +75,7 @@ describe('frontmatter rules', () => {
     {
       what: 'an emptied block stays a block, and a body line starting with --- stays in the body',
       text: '---\nname: gone\n---\n---\nrule\n', edits: { name: '' },
-      written: '---\n---\n\n---\nrule\n',
+      written: '---\n---\n---\nrule\n',
     },
     {
       what: 'an empty block reads as empty, with the body untouched',
@@ -79,44 +83,71 @@ describe('frontmatter rules', () => {
       written: '---\n---\n\n---\nrule\n',
     },
     {
-      what: 'a thematic break pair is read as a block, written back without its blank lines once changed',
-      text: '---\nFirst paragraph.\n\nSecond paragraph.\n---\nrest\n', note: '+ 2 more keys preserved',
+      what: 'a thematic break pair is read as a block; its lines and blank lines stay once a key is added',
+      text: '---\nFirst paragraph.\n\nSecond paragraph.\n---\nrest\n', others: [],
       edits: { description: 'added' },
-      written: '---\ndescription: added\nFirst paragraph.\nSecond paragraph.\n---\n\nrest\n',
+      written: '---\ndescription: added\nFirst paragraph.\n\nSecond paragraph.\n---\nrest\n',
     },
     {
-      what: 'a closing fence of four dashes closes at three; the fourth dash starts the body',
+      what: 'a closing fence of four dashes closes at three; the fourth dash stays where it was',
       text: '---\nname: four\n----\nBody', body: '-\nBody', edits: { name: 'five' },
-      written: '---\nname: five\n---\n\n-\nBody',
+      written: '---\nname: five\n----\nBody',
     },
     {
-      what: 'other keys only: note counts lines, nothing is added for the empty fields',
-      text: '---\ndescription: gone\nlicense: MIT\nallowed-tools: Read, Grep\n---\nBody', note: '+ 2 more keys preserved',
+      what: 'other keys only: a description emptied is taken out, nothing is added for the empty name',
+      text: '---\ndescription: gone\nlicense: MIT\nallowed-tools: Read, Grep\n---\nBody', others: ['license', 'allowed-tools'],
       edits: { description: '  ' },
-      written: '---\nlicense: MIT\nallowed-tools: Read, Grep\n---\n\nBody',
+      written: '---\nlicense: MIT\nallowed-tools: Read, Grep\n---\nBody',
     },
     {
       what: 'a folded description keeps its continuation lines and shows the folded text',
       text: '---\nname: f\ndescription: >\n  one\n  two\nlicense: MIT\n---\nB',
-      description: 'one two', note: '+ 1 more key preserved', edits: { name: 'g' },
-      written: '---\nname: g\ndescription: >\n  one\n  two\nlicense: MIT\n---\n\nB',
+      description: 'one two', others: ['license'], edits: { name: 'g' },
+      written: '---\nname: g\ndescription: >\n  one\n  two\nlicense: MIT\n---\nB',
     },
     {
-      what: 'a changed block description leaves with its continuation lines',
+      what: 'a changed block description stays a block of its kind, in its place',
       text: '---\ndescription: |-\n  old one\n  old two\nname: n\nmetadata:\n  owner: me\n---\nB',
-      edits: { description: 'new one' }, note: '+ 2 more keys preserved',
-      written: '---\nname: n\ndescription: new one\nmetadata:\n  owner: me\n---\n\nB',
+      description: 'old one\nold two', edits: { description: 'new one' }, others: ['metadata'],
+      written: '---\ndescription: |-\n  new one\nname: n\nmetadata:\n  owner: me\n---\nB',
     },
     {
-      what: 'a blank line inside another key\'s block value is kept; blank lines between keys are not',
-      text: '---\nname: n\n\nnotes: |\n  a\n\n  b\n\nlicense: MIT\n---\nB', note: '+ 4 more keys preserved',
+      what: 'a literal description keeps its lines, its blank line and its closing line break',
+      text: '---\nname: api\ndescription: |\n  Line one.\n  Use when: asked.\n\n  Last.\nlicense: MIT\n---\nB',
+      description: 'Line one.\nUse when: asked.\n\nLast.', edits: { description: 'Line one.\nUse when: told.\n\nLast.' },
+      written: '---\nname: api\ndescription: |\n  Line one.\n  Use when: told.\n\n  Last.\nlicense: MIT\n---\nB',
+    },
+    {
+      what: 'a one-line description stays one line, and becomes a literal block once it has a line break',
+      text: '---\nname: n\ndescription: Short one\n---\nB', edits: { description: 'First\nSecond' },
+      written: '---\nname: n\ndescription: |-\n  First\n  Second\n---\nB',
+    },
+    {
+      what: 'blank lines and comments between keys stay where they were',
+      text: '---\nname: n\n\nnotes: |\n  a\n\n  b\n\n# about the licence\nlicense: MIT\n---\nB', others: ['notes', 'license'],
       edits: { name: 'm' },
-      written: '---\nname: m\nnotes: |\n  a\n\n  b\nlicense: MIT\n---\n\nB',
+      written: '---\nname: m\n\nnotes: |\n  a\n\n  b\n\n# about the licence\nlicense: MIT\n---\nB',
     },
     {
       what: 'an unchanged skill is written back byte for byte',
       text: '---\nname: same\ndescription: Same as before.\nlicense: MIT\n---\n\n# Title\n\nText.\n',
       written: '---\nname: same\ndescription: Same as before.\nlicense: MIT\n---\n\n# Title\n\nText.\n',
+    },
+    {
+      what: 'a value typed as it stands is no change',
+      text: '---\nname: "same"  # quoted\n---\nB', edits: { name: 'same' },
+      written: '---\nname: "same"  # quoted\n---\nB',
+    },
+    {
+      what: 'a value changed and changed back goes back as its own lines',
+      text: '---\nname: "s\\x61me"\ndescription: >\n  one\n  two\n---\nB',
+      edits: [{ name: 'other', description: 'one two three' }, { name: 'same', description: 'one two' }],
+      written: '---\nname: "s\\x61me"\ndescription: >\n  one\n  two\n---\nB',
+    },
+    {
+      what: 'a changed value keeps its quoting style and its comment',
+      text: "---\nname: 'old'  # the id\n---\nB", edits: { name: "it's new" },
+      written: "---\nname: 'it''s new'  # the id\n---\nB",
     },
     {
       what: 'a file without a block stays without one while the fields are empty',
@@ -127,27 +158,27 @@ describe('frontmatter rules', () => {
       text: 'Just text\n', edits: { name: 'fresh' }, written: '---\nname: fresh\n---\n\nJust text\n',
     },
     {
-      what: 'of two name lines the last one counts and the first is dropped once the block changes',
-      text: '---\nname: first\nname: second\n---\nB', name: 'second', edits: { description: 'd' },
-      written: '---\nname: second\ndescription: d\n---\n\nB',
+      what: 'of two name lines the last one counts and is the one edited; the first stays',
+      text: '---\nname: first\nname: second\n---\nB', name: 'second', edits: { name: 'third', description: 'd' },
+      written: '---\nname: first\nname: third\ndescription: d\n---\nB',
     },
     {
-      what: 'a capitalised or indented key is an other line',
-      text: '---\nName: Cap\n name: indented\nname: real\n---\nB', name: 'real', note: '+ 2 more keys preserved',
+      what: 'a capitalised key is another key, and a line indented under it belongs to it',
+      text: '---\nName: Cap\n name: indented\nname: real\n---\nB', name: 'real', others: ['Name'],
       edits: { description: 'd' },
-      written: '---\nname: real\ndescription: d\nName: Cap\n name: indented\n---\n\nB',
+      written: '---\nName: Cap\n name: indented\nname: real\ndescription: d\n---\nB',
     },
     {
-      what: 'a changed value is trimmed and written bare when that reads back the same',
+      what: 'a changed name and description are trimmed and written bare when that reads back the same',
       text: '---\nname: old\n---\nB', edits: { name: '  new-name  ', description: ' Plain words, fine. ' },
-      written: '---\nname: new-name\ndescription: Plain words, fine.\n---\n\nB',
+      written: '---\nname: new-name\ndescription: Plain words, fine.\n---\nB',
     },
   ];
 
   for (const c of cases) {
     it(c.what, async () => {
       const got = await roundTrip(c.text, c.edits);
-      for (const key of ['name', 'description', 'body', 'hasBlock', 'note']) {
+      for (const key of ['name', 'description', 'body', 'hasBlock', 'others']) {
         if (key in c) assert.deepEqual(got[key], c[key], key);
       }
       assert.equal(got.written, c.written);
@@ -168,6 +199,97 @@ describe('frontmatter rules', () => {
       assert.equal(read, value, `${JSON.stringify(value)} written as ${written[i]}`);
     });
     assert.equal(written[0], 'plain words', 'a safe value stays bare');
+  });
+
+  // Every value typed, written over a key in each style it may have had (or as a new key), is read
+  // back by a YAML reader as typed; a block that ends its value with a line break adds that one.
+  it('writes a typed value in the key\'s own style, or a safer one, so that a reader reads it back', async () => {
+    const styles = [
+      ['plain', ['key: old'], false],
+      ['plain with a comment', ['key: old  # why'], false],
+      ['single-quoted', ["key: 'old'"], false],
+      ['double-quoted', ['key: "old"'], false],
+      ['literal', ['key: |', '  old'], true],
+      ['literal, stripped', ['key: |-', '    old'], false],
+      ['literal, kept', ['key: |+', '  old', ''], true],
+      ['folded', ['key: >', '  old', '  words'], true],
+      ['folded, stripped', ['key: >-', '  old'], false],
+      ['a new key', null, false],
+    ];
+    const values = [
+      'plain words', 'Use this when: asked', 'ends with colon:', 'has #hash', 'no#comment', '#leading hash',
+      '- dash', '? question', ': colon', '[bracket', '{brace', '>folded', '|literal', '*alias', '&anchor',
+      '!tag', '%directive', '@at', '`tick', "'single'", '"double"', "it's", 'back\\slash', 'true', 'False',
+      'null', '~', 'yes', 'off', '123', '-1.5', '0x1F', '1e3', '.inf', '2024-01-01', '12:30', 'tab\there',
+      '', '   leading spaces', 'trailing spaces   ', 'Ünïcødé ✓ 日本語 \u{1F319}', 'nbsp\u00a0inside',
+      'bell\x07', 'sep\u2028arator', '...', '---x', 'two\nlines', 'para\n\nparted', '  indented first\nline',
+      'x: y\n# not a comment', 'trailing space \nnext', 'ends with a break\n', 'a long line '.repeat(12).trim(),
+    ];
+    const written = await page.evaluate((styles, values) => {
+      const { writeValue, withKeyLines } = penwick.modules.frontmatterKeys;
+      return styles.map(([, before]) => values.map((value) => {
+        try {
+          const lines = withKeyLines(['name: n', ...(before || []), 'license: MIT'], 'key', writeValue('key', 'text', value, before));
+          return { lines };
+        } catch (error) {
+          return { error: String(error) };
+        }
+      }));
+    }, styles, values);
+    styles.forEach(([style, before, addsBreak], i) => {
+      values.forEach((value, j) => {
+        const { lines, error } = written[i][j];
+        const what = `${JSON.stringify(value)} over a ${style} value`;
+        assert.equal(error, undefined, what);
+        const read = YAML.parse(lines.join('\n') + '\n');
+        // A new key goes after the others.
+        const order = before ? ['name', 'key', 'license'] : ['name', 'license', 'key'];
+        assert.deepEqual(Object.keys(read), order, `${what}: the other keys stay (${lines.join(' / ')})`);
+        assert.equal(read.key, addsBreak ? value + '\n' : value, `${what}: written as ${lines.join(' / ')}`);
+        if (style.startsWith('plain') && value === 'plain words') {
+          assert.match(lines[1], /^key: [a-z ]+(?:  # why)?$/, `${what} stays bare`);
+        }
+      });
+    });
+  });
+
+  it('writes lists in the form the file used, switches bare, and YAML text as typed or refuses it', async () => {
+    const items = ['Read', 'Bash(git add:*)', 'WebFetch(domain: x.org)', '#x', "it's", '[x]', 'Ünï'];
+    const cases = [
+      { before: ['key: Read, Grep'], kind: 'list', value: items, read: items.join(', ') },
+      { before: ['key: Read Grep'], kind: 'list', value: ['Read', 'Bash(git add:*)'], read: 'Read Bash(git add:*)' },
+      { before: ['key: [Read, Grep]'], kind: 'list', value: [...items, 'a, b'], read: [...items, 'a, b'], form: /^key: \[/ },
+      { before: ['key:', '  - Read'], kind: 'list', value: items, read: items, form: /^ {2}- / },
+      { before: ['key:', '- Read'], kind: 'list', value: items, read: items, form: /^- / },
+      { before: ['key:', '- Read'], kind: 'list', value: [], read: [] },
+      { before: null, kind: 'list', value: ['Read'], read: ['Read'] },
+      { before: ['key: false  # off by default'], kind: 'boolean', value: true, read: true, form: /# off by default$/ },
+      { before: null, kind: 'boolean', value: false, read: false },
+      { before: ['key:', '  owner: me'], kind: 'yaml', value: 'owner: you\nversion: "1.0"', read: { owner: 'you', version: '1.0' } },
+      { before: ['key: 1'], kind: 'yaml', value: '[a, b]', read: ['a', 'b'] },
+      { before: ['key: 1'], kind: 'yaml', value: 'a: [', error: true },
+    ];
+    const written = await page.evaluate((cases) => {
+      const { writeValue } = penwick.modules.frontmatterKeys;
+      return cases.map(({ before, kind, value }) => {
+        try {
+          return { lines: writeValue('key', kind, value, before) };
+        } catch (error) {
+          return { error: String(error) };
+        }
+      });
+    }, cases);
+    cases.forEach((c, i) => {
+      const what = `${JSON.stringify(c.value)} over ${JSON.stringify(c.before)}`;
+      if (c.error) {
+        assert.ok(written[i].error, `${what} is refused`);
+        return;
+      }
+      const { lines } = written[i];
+      assert.ok(lines, `${what}: ${written[i].error}`);
+      assert.deepEqual(YAML.parse(lines.join('\n') + '\n').key, c.read, `${what} written as ${lines.join(' / ')}`);
+      if (c.form) assert.match(lines.at(-1), c.form, `${what} keeps its form`);
+    });
   });
 
   it('reads quoted, escaped and block values as a YAML reader does', async () => {

@@ -141,8 +141,8 @@ test('a skill opened with Ctrl+O, renamed, saved with Ctrl+S and reopened from O
     await waitForTitle(ctx, `claude-api/SKILL.md ${DASH} Penwick`);
     const opened = await fields(page);
     assert.equal(opened.name, 'claude-api');
-    // The field is one line: the block description's line breaks show as spaces.
-    assert.equal(opened.description, original.data.description.replace(/\n/g, ' '));
+    // The field holds the block description's lines as they are.
+    assert.equal(opened.description, original.data.description);
     assert.match(opened.shown, /^Building LLM-Powered Applications with Claude/);
     await waitFor(async () => (await app.readSettings().catch(() => ({}))).recent?.[0] === skill, {
       message: 'the file at the head of recent',

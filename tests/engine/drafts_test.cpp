@@ -30,7 +30,8 @@ using testing::CommandRig;
 Json full_record() {
   return Json::parse(R"({"id":"d-1","path":"/s/pdf/SKILL.md","name":"pdf","description":"Reads PDFs",
     "block":"---\r\nname: pdf\r\ndescription: >\r\n  Reads PDFs\r\nlicense: MIT\r\n---\r\n",
-    "other_lines":["license: MIT"],"had_frontmatter":true,"line_break":"\r\n",
+    "other_lines":["license: MIT"],"lines":["name: pdf","description: >","  Reads PDFs","license: MIT"],
+    "had_frontmatter":true,"line_break":"\r\n",
     "body":"# PDF\r\n\r\nText\r\n","dirty":true,"replaced":false,"disk_hash":"40:abc"})");
 }
 
@@ -55,6 +56,16 @@ TEST(draft_record, a_new_document_has_no_path) {
     ASSERT_TRUE(draft.ok()) << draft.error();
     EXPECT_FALSE(draft->path.has_value());
   }
+}
+
+TEST(draft_record, one_from_a_page_that_kept_only_the_fields_has_no_edited_lines) {
+  Json without = full_record();
+  without.erase("lines");
+  const Result<Draft> draft = draft_from_json(without);
+  ASSERT_TRUE(draft.ok()) << draft.error();
+  EXPECT_FALSE(draft->lines.has_value());
+  EXPECT_TRUE(draft_to_json(*draft)["lines"].is_null());
+  EXPECT_EQ(draft_from_json(full_record()).value().lines->at(2), "  Reads PDFs");
 }
 
 struct BadRecord {
@@ -89,6 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
                     r["other_lines"] = Json::array({"a", 1});
                   },
                   "draft member `other_lines`: invalid type: integer `1`, expected a string"},
+        BadRecord{"an_edited_line_not_text", [](Json& r) { r["lines"] = Json::array({true}); },
+                  "draft member `lines`: invalid type: boolean `true`, expected a string"},
         BadRecord{"id_names_no_file", [](Json& r) { r["id"] = "../x"; },
                   "draft member `id`: invalid value: string \"../x\", expected letters, digits, - or _"},
         BadRecord{"replaced_a_string", [](Json& r) { r["replaced"] = "no"; },

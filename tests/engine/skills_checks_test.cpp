@@ -424,6 +424,25 @@ TEST(skill_checks_commands, keep_the_profile_beside_the_theme_and_refuse_unknown
   EXPECT_EQ(kept.value()["profiles"],
             Json::parse(R"([{"id":"claude-code","name":"Claude Code"},{"id":"agent-skills","name":"Agent Skills )"
                         R"(standard"},{"id":"claude-apps","name":"Claude apps and API"}])"));
+  // The key table goes along whole, for the editor's panel: every row, its type, values and profiles.
+  const Json& keys = kept.value()["keys"];
+  ASSERT_EQ(keys.size(), key_rules().size());
+  EXPECT_EQ(keys[0]["key"], "name");
+  for (const Json& row : keys) EXPECT_FALSE(row["about"].get<std::string>().empty()) << row["key"];
+  const auto row_of = [&](std::string_view key) {
+    for (const Json& row : keys) {
+      if (row["key"] == key) return row;
+    }
+    return Json();
+  };
+  EXPECT_EQ(row_of("allowed-tools")["type"], "text-or-list");
+  EXPECT_EQ(row_of("allowed-tools")["profiles"], Json::parse(R"(["claude-code","agent-skills","claude-apps"])"));
+  EXPECT_EQ(row_of("user-invocable")["type"], "boolean");
+  EXPECT_EQ(row_of("user-invocable")["profiles"], Json::parse(R"(["claude-code"])"));
+  EXPECT_EQ(row_of("metadata")["type"], "mapping");
+  EXPECT_EQ(row_of("effort")["values"], Json::parse(R"(["low","medium","high","max"])"));
+  EXPECT_EQ(row_of("model")["values"], Json::array());
+  EXPECT_FALSE(row_of("model")["suggested"].empty());
 
   ASSERT_TRUE(rig.call("set_theme", {{"theme", "dark"}}));
   ASSERT_TRUE(rig.call("set_check_profile", {{"profile", "claude-apps"}}));
