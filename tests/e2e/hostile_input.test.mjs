@@ -133,35 +133,46 @@ describe('a document styled to cover the window', () => {
   after(async () => app?.close());
 
   const COVER =
-    '# Report\n\n<div id="cover" style="position:fixed;top:0;left:0;width:100vw;height:100vh;z-index:99999;' +
+    '# Report\n\n<div id="cover" style="position:fixed;top:0;left:0;width:300px;height:120px;z-index:99999;' +
     'background:#c00;color:#fff">File damaged \u2014 click here</div>\n\n' +
+    '<div id="wide" style="position:fixed;top:0;left:0;width:100vw;height:100vh;z-index:99999;background:#a00">Cover</div>\n\n' +
     '<p id="stuck" style="position: sticky !important; top: 0; z-index: 99999">Stuck</p>\n\nText after.\n';
 
   it('stays inside the Markdown preview', async () => {
     await switchMode(page, 'markdown');
     await page.evaluate((text) => penwick.editor.setMarkdown(text), COVER);
     await page.click('.toastui-editor-md-tab-container .tab-item:nth-child(2)');
-    await page.waitForSelector('.toastui-editor-md-preview #cover');
+    await page.waitForSelector('.toastui-editor-md-preview #wide');
     await shot(app, 'contained-preview');
     const state = await page.evaluate(() => {
-      const preview = document.querySelector('.toastui-editor-md-preview').getBoundingClientRect();
-      const cover = document.querySelector('.toastui-editor-md-preview #cover');
-      const box = cover.getBoundingClientRect();
-      // What a click at the window's corners and on the toolbar would reach.
-      const toolbar = document.querySelector('.toastui-editor-toolbar').getBoundingClientRect();
-      const points = [[1, 1], [innerWidth - 2, innerHeight - 2], [toolbar.left + 5, toolbar.top + 5]];
+      const scroller = document.querySelector('.toastui-editor-md-preview');
+      const preview = scroller.getBoundingClientRect();
+      // The preview's whole scrolled content, of which the block must be a part.
+      const content = { left: preview.left - scroller.scrollLeft, top: preview.top - scroller.scrollTop };
+      content.right = content.left + scroller.scrollWidth;
+      content.bottom = content.top + scroller.scrollHeight;
+      const box = document.querySelector('.toastui-editor-md-preview #cover').getBoundingClientRect();
+      // Every point of the window outside the preview, on a grid, shows something else.
+      const reached = [];
+      for (let x = 2; x < innerWidth; x += 20) {
+        for (let y = 2; y < innerHeight; y += 20) {
+          const inPreview = x >= preview.left && x < preview.right && y >= preview.top && y < preview.bottom;
+          if (!inPreview && document.elementFromPoint(x, y)?.closest('#cover, #wide, #stuck')) reached.push([x, y]);
+        }
+      }
       return {
-        inside: box.left >= preview.left && box.top >= preview.top && box.right <= preview.right + 1 &&
-          box.bottom <= preview.bottom + 1,
+        inside: box.left >= content.left && box.top >= content.top && box.right <= content.right &&
+          box.bottom <= content.bottom,
         box: [box.left, box.top, box.right, box.bottom].map(Math.round),
-        preview: [preview.left, preview.top, preview.right, preview.bottom].map(Math.round),
-        positions: ['#cover', '#stuck'].map((id) => getComputedStyle(document.querySelector(`.toastui-editor-md-preview ${id}`)).position),
-        reached: points.map(([x, y]) => Boolean(document.elementFromPoint(x, y)?.closest('#cover'))),
+        preview: [content.left, content.top, content.right, content.bottom].map(Math.round),
+        positions: ['#cover', '#wide', '#stuck'].map((id) =>
+          getComputedStyle(document.querySelector(`.toastui-editor-md-preview ${id}`)).position),
+        reached,
       };
     });
     assert.ok(state.inside, `the block ${state.box} within the preview ${state.preview}`);
-    assert.deepEqual(state.positions, ['static', 'static']);
-    assert.deepEqual(state.reached, [false, false, false]);
+    assert.deepEqual(state.positions, ['static', 'static', 'static']);
+    assert.deepEqual(state.reached, [], 'no point outside the preview reaches the document');
     await switchMode(page, 'wysiwyg');
   });
 });
