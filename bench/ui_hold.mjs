@@ -2,7 +2,7 @@
 //
 //   node bench/ui_hold.mjs        (SIZES=60 MiB of text, REPS=3; PENWICK_BIN=another program)
 //
-// While one write_file or read_file of a large text is in flight, the page keeps asking the host
+// While one write_file, read_file or check_skill (of an unsaved SKILL.md) of a large text is in flight, the page keeps asking the host
 // to set its window title: the bridge object answers that on the UI thread at once, without the
 // command runner, so each round trip lasts until the UI thread was free again. The longest round
 // trip bounds the longest hold of the UI thread during the call. The trip that ends with a read's
@@ -23,6 +23,7 @@ async function holdDuringCall(page, command, args) {
   return page.evaluate(
     async ({ command, args }) => {
       if (command === 'write_file') args = { ...args, contents: globalThis.benchInput };
+      if (command === 'check_skill') args = { ...args, contents: `---\nname: hold\ndescription: Held.\n---\n\n${globalThis.benchInput}` };
       const began = performance.now();
       let answered = false;
       const call = HostBridge.core.invoke(command, args).finally(() => (answered = true));
@@ -60,10 +61,11 @@ async function main() {
     for (const mib of SIZES) {
       const file = path.join(app.home, `hold-${mib}.txt`);
       await page.evaluate((bytes) => (globalThis.benchInput = benchText(bytes)), mib * MiB);
-      for (const command of ['write_file', 'read_file']) {
+      for (const command of ['write_file', 'read_file', 'check_skill']) {
         const runs = [];
-        await holdDuringCall(page, command, { path: file }); // warm-up
-        for (let i = 0; i < REPS; i++) runs.push(await holdDuringCall(page, command, { path: file }));
+        const args = { path: command === 'check_skill' ? path.join(app.home, 'hold', 'SKILL.md') : file };
+        await holdDuringCall(page, command, args); // warm-up
+        for (let i = 0; i < REPS; i++) runs.push(await holdDuringCall(page, command, args));
         const figure = (key) => summary(stats(runs.map((run) => run[key])));
         const trips = stats(runs.map((run) => run.trips));
         rows.push([`${command} ${mib} MiB`, figure('total'), figure('longest'), `${trips.median} (${trips.min}–${trips.max})`, figure('pageDecode'), figure('pageEncode')]);

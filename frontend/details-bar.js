@@ -1,13 +1,13 @@
 // The skill details bar above the editor: the name and description fields, the note on the other
 // keys kept, and whether the bar is shown (a setting).
 import { hostBridge } from "./shared/host.js";
-import { fmOtherLines } from "./document-state.js";
+import { fmDesc, fmName, fmOtherLines } from "./document-state.js";
 import { fmNoteText } from "./frontmatter.js";
 import { showSkillProblems, skillShown } from "./skill-problems.js";
 
 export const fmBar = document.getElementById("fm-bar");
-export const fmName = document.getElementById("fm-name");
-export const fmDesc = document.getElementById("fm-desc");
+// The bar's fields, kept with the document's state that they hold.
+export { fmDesc, fmName };
 const fmNote = document.getElementById("fm-note");
 
 export function updateFmNote() {

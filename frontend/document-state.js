@@ -2,9 +2,12 @@
 // changes, its text as opened (the frontmatter block and the body, block by block), whether the
 // body was edited since, which editor shows it, and who owns the undo history. Other modules read
 // the exported bindings (an import cannot assign them) and change the state through the functions
-// here.
-import { fmDesc, fmName } from "./details-bar.js";
+// here. It announces what changed to the modules above it, which never come down to ask.
 import { createBodyKeeper } from "./markdown-preserve.js";
+
+// The details bar's name and description fields: what they hold is the document's own.
+export const fmName = document.getElementById("fm-name");
+export const fmDesc = document.getElementById("fm-desc");
 
 // The rich editor (Toast UI), made once at start-up.
 export let editor = null;
@@ -33,15 +36,34 @@ export let switchingMode = false;
 export let loadingBody = false;
 
 const changeListeners = [];
+const editListeners = [];
+const replacedListeners = [];
 
 // `listener` runs whenever the document, its path or its text may have changed.
 export function whenChanged(listener) {
   changeListeners.push(listener);
 }
 
+// `listener` runs after each edit of the body by the person, before the change listeners.
+export function whenEdited(listener) {
+  editListeners.push(listener);
+}
+
+// `listener` runs after code put another body in place (an open, a replacement, a move between the
+// editors), after the change listeners.
+export function whenBodyReplaced(listener) {
+  replacedListeners.push(listener);
+}
+
 // Tells the listeners that the document, its path or its text may have changed.
 export function announceChange() {
   for (const listener of changeListeners) listener();
+}
+
+// Tells the listeners that code put another body in place.
+export function announceBodyReplaced() {
+  announceChange();
+  for (const listener of replacedListeners) listener();
 }
 
 export function attachEditor(made, initialMarkdown) {
@@ -76,6 +98,8 @@ export function forgetUndoHistory() {
 export function bodyChanged() {
   dirty = true;
   bodyEdited = true;
+  for (const listener of editListeners) listener();
+  announceChange();
 }
 
 // The person changed the document elsewhere than through an editor's own edits (the fields, a
@@ -138,6 +162,14 @@ export function putBack(before, refill) {
 export function documentSavedAs(path) {
   currentPath = path;
   dirty = false;
+}
+
+// A fix changed the frontmatter to `fm` (as parseFrontmatter reads it): the fields take its values
+// and its block is written as it stands, an unsaved change like any other.
+export function frontmatterFixed(fm) {
+  frontmatterWrittenElsewhere(fm);
+  fmDesc.value = fm.description;
+  dirty = true;
 }
 
 // Another program wrote the open file with this frontmatter (`fm` as parseFrontmatter reads it):

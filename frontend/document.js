@@ -1,46 +1,32 @@
-// The editor page's one document: opening, saving, New, the file named at start-up, and failures
-// shown in the notice area. Its state is document-state.js's, changed through its functions.
+// The editor page's one document: opening, saving, New and the file named at start-up, with their
+// failures shown in the notice area. Its state is document-state.js's, changed through its
+// functions; it stands above the modules it drives and is the only one that replaces the document.
 import { dialogPath, errorText, hostBridge, hostInvoke } from "./shared/host.js";
-import { showNotice } from "./shared/notices.js";
-import { fmDesc, fmName, updateFmNote } from "./details-bar.js";
+import { updateFmNote } from "./details-bar.js";
 import {
-  adoptDocument, announceChange, bodyChanged, bodyEdited, bodyKeeper, bodyNotEdited, bodyOpenedAs, bodyStateNow, currentPath,
-  documentSavedAs, editor, fmBlock, fmOriginal, fmOtherLines, forgetUndoHistory, hadFrontmatter, lineBreak, putBack,
-  sourceShown, switchingModeNow, withoutChange,
+  adoptDocument, announceBodyReplaced, announceChange, bodyEdited, bodyKeeper, bodyNotEdited, bodyOpenedAs,
+  bodyStateNow, currentPath, documentSavedAs, editor, forgetUndoHistory, frontmatterFixed, putBack, sourceShown,
+  switchingModeNow, withoutChange,
 } from "./document-state.js";
+import { bodyToSave, composeContent } from "./document-text.js";
 import {
   documentNotWritten, documentReplaced, documentWritten, draftBeforeReplacing, keepDiskVersionBeforeSaving,
   keepDraftSoon, restoreDrafts, textHash,
 } from "./drafts.js";
-import { composeFrontmatter, editorBody, parseFrontmatter } from "./frontmatter.js";
+import { dismissFailure, failureReason, showFailure } from "./failures.js";
+import { editorBody, parseFrontmatter } from "./frontmatter.js";
 import { grantOwnFiles, grantOwnFilesSoon, showOwnFilesOf } from "./own-files.js";
 import { placeHeldImages } from "./pasted-images.js";
 import { useOwnFiles } from "./rendering.js";
-import { leaveSourceEditor, loadSourceBody, sourceEditorReady, sourceText } from "./source-editor.js";
-import { forgetSkillBody } from "./skill-problems.js";
-import { updateWordCount, updateWordCountSoon } from "./toolbar.js";
+import { leaveSourceEditor, loadSourceBody, sourceEditorReady } from "./source-editor.js";
 import { keepViewAfterSwitch, keepViewBeforeSwitch, showDocumentTop } from "./view-place.js";
-import { fileLabel } from "./window-title.js";
+import { fileLabel, labelOf } from "./window-title.js";
 
 // Bodies beyond these sizes come near what the editor library can load at all.
 const RISKY_BODY_LENGTH = 500000;
 const RISKY_BODY_LINES = 50000;
 
-/* ---------- Body: what the editor holds and what is written ---------- */
-
-// The body that saving writes: the Markdown editor's text as it stands; in WYSIWYG the text as
-// opened for every block that was not edited.
-export function bodyToSave() {
-  if (sourceShown) return sourceText();
-  if (editor.isMarkdownMode()) return bodyEdited ? editor.getMarkdown() : bodyKeeper.source;
-  return bodyEdited ? bodyKeeper.compose(editor.wwEditor.getModel()) : bodyKeeper.source;
-}
-
-// The Markdown the word count reads: the text as opened until the body is edited.
-export function currentMarkdown() {
-  if (sourceShown) return sourceText();
-  return bodyEdited ? editor.getMarkdown() : bodyKeeper.source;
-}
+/* ---------- Body: what the editor holds ---------- */
 
 // Replaces the editor's content from code: not an edit, and no undo leads back past it. A large
 // body goes into the source editor.
@@ -103,46 +89,18 @@ export const modeSwitchHooks = {
   },
 };
 
-// The person changed the text, in either editor.
-export function onBodyChange() {
-  forgetSkillBody();
-  bodyChanged();
-  updateWordCountSoon();
+/* ---------- Document operations ---------- */
+
+// Takes `contents`, the whole document with its frontmatter changed by a fix, as an edit of the
+// frontmatter; a fix that would change the body as well is refused, and nothing changes.
+export function takeFixedFrontmatter(contents) {
+  const fm = parseFrontmatter(contents);
+  if (!fm.hasBlock || editorBody(fm) !== bodyToSave()) throw "the fix would change more than the frontmatter";
+  frontmatterFixed(fm);
+  updateFmNote();
   announceChange();
   keepDraftSoon();
 }
-
-/* ---------- Composing ---------- */
-
-export function composeContent(body = bodyToSave()) {
-  return composeFrontmatter({
-    name: fmName.value,
-    description: fmDesc.value,
-    original: fmOriginal,
-    otherLines: fmOtherLines,
-    hadFrontmatter,
-    body,
-    block: fmBlock,
-    lineBreak,
-  });
-}
-
-// Host errors as a person reads them.
-export function failureReason(error) {
-  const text = errorText(error);
-  if (/valid UTF-8/i.test(text)) return "it is not UTF-8 text";
-  return text;
-}
-
-export function showFailure(key, text) {
-  showNotice(text, { kind: "err", key });
-}
-
-export function dismissFailure(key) {
-  for (const old of document.querySelectorAll(`#notices .notice[data-key="${key}"]`)) old.remove();
-}
-
-/* ---------- Document operations ---------- */
 
 // Makes this the open document. `fm` is the frontmatter as parseFrontmatter reads it; `fields`
 // the details bar's text (as read, or as typed before a page was lost); `draftId` the draft it
@@ -165,15 +123,13 @@ export function setDocument({ path, fm, fields, body, isDirty, draftId: continui
     putBack(before, () => {
       if (markdown !== null && !sourceShown) editor.setMarkdown(markdown, false);
     });
-    announceChange();
-    updateWordCount();
+    announceBodyReplaced();
     throw error;
   }
   if (atTop) showDocumentTop();
   adoptDocument({ path, fm, fields, isDirty });
   updateFmNote();
-  announceChange();
-  updateWordCount();
+  announceBodyReplaced();
   documentReplaced(previous, { id: continuing, hash: readHash });
   keepDraftSoon();
 }
@@ -190,22 +146,23 @@ export async function openPath(path) {
     text = await hostInvoke("read_file", { path });
     if (typeof text !== "string") throw "the host answered no text";
   } catch (error) {
-    showFailure("open", `Could not open ${fileLabel(path)}: ${failureReason(error)}`);
+    showFailure("open", `Could not open ${await fileLabel(path)}: ${failureReason(error)}`);
     return false;
   }
   const fm = parseFrontmatter(text);
   const body = editorBody(fm);
   try {
-    await Promise.all([sourceEditorReady(body), grantOwnFiles(path)]);
+    // The title names the document from the moment it opens.
+    await Promise.all([sourceEditorReady(body), grantOwnFiles(path), labelOf(path)]);
   } catch (error) {
-    showFailure("open", `Could not open ${fileLabel(path)}: ${errorText(error)}`);
+    showFailure("open", `Could not open ${await fileLabel(path)}: ${errorText(error)}`);
     return false;
   }
   try {
     setDocument({ path, fm, fields: fm, body, isDirty: false, diskHash: textHash(text) });
   } catch {
     const lines = body.split("\n").length;
-    showFailure("open", `Could not open ${fileLabel(path)}: it is too large for the editor ` +
+    showFailure("open", `Could not open ${await fileLabel(path)}: it is too large for the editor ` +
       `(${lines.toLocaleString("en")} lines, ${text.length.toLocaleString("en")} characters).`);
     return false;
   }
@@ -233,12 +190,14 @@ export async function doOpen() {
 }
 
 export async function writeTo(path) {
+  // Known before the save, so that the title names a new path as soon as the document has it.
+  const label = await fileLabel(path);
   let contents;
   try {
     // Images pasted into an untitled document go beside the file first, so that its links hold.
     contents = await placeHeldImages(composeContent(), path);
   } catch (error) {
-    showFailure("save", `Could not save ${fileLabel(path)}: ${failureReason(error)}`);
+    showFailure("save", `Could not save ${label}: ${failureReason(error)}`);
     return false;
   }
   const asideId = await keepDiskVersionBeforeSaving(path, contents);
@@ -246,7 +205,7 @@ export async function writeTo(path) {
     await hostInvoke("write_file", { path, contents });
   } catch (error) {
     documentNotWritten(contents, asideId);
-    showFailure("save", `Could not save ${fileLabel(path)}: ${failureReason(error)}`);
+    showFailure("save", `Could not save ${label}: ${failureReason(error)}`);
     return false;
   }
   dismissFailure("save");

@@ -4,16 +4,17 @@
 // and a version on disk that a save would overwrite unseen is set aside first.
 import { errorText, hostBridge, hostInvoke, hostListen } from "./shared/host.js";
 import { keepFocus, showNotice } from "./shared/notices.js";
-import { fmDesc, fmName, updateFmNote } from "./details-bar.js";
+import { updateFmNote } from "./details-bar.js";
 import {
-  announceChange, bodyKeeper, currentPath, dirty, editor, fmBlock, fmOtherLines, frontmatterWrittenElsewhere,
-  hadFrontmatter, lineBreak, sourceShown,
+  announceChange, bodyKeeper, currentPath, dirty, editor, fmBlock, fmDesc, fmName, fmOtherLines,
+  frontmatterWrittenElsewhere, hadFrontmatter, lineBreak, sourceShown,
 } from "./document-state.js";
-import { bodyToSave, dismissFailure, failureReason, openPath, setDocument, showFailure } from "./document.js";
+import { bodyToSave } from "./document-text.js";
+import { dismissFailure, failureReason, showFailure } from "./failures.js";
 import { editorBody, parseFrontmatter } from "./frontmatter.js";
 import { grantOwnFiles } from "./own-files.js";
 import { sourceBytesWhenIdle, sourceEditorReady, sourceView } from "./source-editor.js";
-import { fileLabel } from "./window-title.js";
+import { fileLabel, labelOf } from "./window-title.js";
 
 // A draft is on disk within this long after the last change, also while the typing goes on.
 const DRAFT_DELAY_MS = 400;
@@ -185,10 +186,11 @@ export function draftBeforeClose() {
 
 /* ---------- Documents set aside ---------- */
 
-function offerSetAside(record, text) {
+// The record is set aside at once; its notice, `textOf` its file's label, follows.
+async function offerSetAside(record, textOf) {
   record.replaced = true;
   setAside.set(record.id, record);
-  showNotice(text, {
+  showNotice(textOf(await fileLabel(record.path)), {
     kind: "warn",
     key: "aside-" + record.id,
     actions: [
@@ -203,7 +205,7 @@ function setAsideReplaced(record) {
   if (!record) return;
   const aside = { ...record, replaced: true };
   sendDraft(aside);
-  offerSetAside(aside, `Your unsaved changes to ${fileLabel(record.path)} were set aside.`);
+  offerSetAside(aside, (label) => `Your unsaved changes to ${label} were set aside.`);
 }
 
 // Offers many documents set aside in an earlier session at once: one notice, a line each.
@@ -220,7 +222,8 @@ function offerManySetAside(records) {
   for (const record of records) {
     const item = document.createElement("li");
     const label = document.createElement("span");
-    label.textContent = fileLabel(record.path);
+    label.textContent = record.path || "Untitled";
+    fileLabel(record.path).then((text) => { label.textContent = text; });
     item.append(label);
     for (const [text, run] of [["Bring back", bringBack], ["Throw away", throwAway]]) {
       const button = document.createElement("button");
@@ -242,7 +245,7 @@ function offerManySetAside(records) {
 async function restoreRecord(listed) {
   const record = typeof listed.body === "string" ? listed
     : { ...listed, body: await hostInvoke("read_draft_body", { id: listed.id }) };
-  await Promise.all([sourceEditorReady(record.body), grantOwnFiles(record.path)]);
+  await Promise.all([sourceEditorReady(record.body), grantOwnFiles(record.path), labelOf(record.path)]);
   // The block as it was opened tells which values were left as they stood.
   const fm = { ...parseFrontmatter(record.block), otherLines: record.other_lines, hasBlock: record.had_frontmatter,
     lineBreak: record.line_break };
@@ -259,7 +262,7 @@ async function bringBack(id) {
   } catch (error) {
     // The host answers why it could not read the draft; the editor only fails on size.
     const reason = typeof error === "string" ? errorText(error) : "it is too large for the editor";
-    showNotice(`Could not bring back ${fileLabel(record.path)}: ${reason}.`, { kind: "err" });
+    showNotice(`Could not bring back ${await fileLabel(record.path)}: ${reason}.`, { kind: "err" });
     return false;
   }
   setAside.delete(id);
@@ -326,7 +329,7 @@ export function documentWritten(path, contents, asideId) {
   watchOpenFile();
   if (!asideId) return;
   const record = setAside.get(asideId);
-  offerSetAside(record, `Saved ${fileLabel(path)}. It had been changed on disk by another program; ` +
+  offerSetAside(record, (label) => `Saved ${label}. It had been changed on disk by another program; ` +
     "that version was set aside.");
 }
 
@@ -378,7 +381,7 @@ async function checkDiskVersion() {
     text = await hostInvoke("read_file", { path });
   } catch (error) {
     if (path !== currentPath) return;
-    showNotice(`${fileLabel(path)} cannot be read on disk any more (${failureReason(error)}). ` +
+    showNotice(`${await fileLabel(path)} cannot be read on disk any more (${failureReason(error)}). ` +
       "Your text here is unchanged.", { kind: "warn", key: "disk" });
     return;
   }
@@ -389,11 +392,11 @@ async function checkDiskVersion() {
     const caret = caretNow();
     if (await showText(path, text, hash)) {
       putCaretBack(caret);
-      showNotice(`${fileLabel(path)} changed on disk and was read again.`, { key: "disk", timeout: 8000 });
+      showNotice(`${await fileLabel(path)} changed on disk and was read again.`, { key: "disk", timeout: 8000 });
     }
     return;
   }
-  showNotice(`${fileLabel(path)} changed on disk. Your unsaved changes here are kept.`, {
+  showNotice(`${await fileLabel(path)} changed on disk. Your unsaved changes here are kept.`, {
     kind: "warn",
     key: "disk",
     actions: [{ label: "Load the version on disk", run: () => loadDiskVersion(path) }],
@@ -409,7 +412,7 @@ async function showText(path, text, hash) {
     setDocument({ path, fm, fields: fm, body, isDirty: false, draftId: dirty ? null : draftId, diskHash: hash,
       atTop: false });
   } catch {
-    showFailure("open", `Could not read ${fileLabel(path)} again: it is too large for the editor.`);
+    showFailure("open", `Could not read ${await fileLabel(path)} again: it is too large for the editor.`);
     return false;
   }
   return true;
@@ -421,7 +424,7 @@ async function loadDiskVersion(path) {
   try {
     text = await hostInvoke("read_file", { path });
   } catch (error) {
-    showFailure("open", `Could not open ${fileLabel(path)}: ${failureReason(error)}`);
+    showFailure("open", `Could not open ${await fileLabel(path)}: ${failureReason(error)}`);
     return;
   }
   if (typeof text === "string") await showText(path, text, textHash(text));
@@ -508,7 +511,7 @@ export async function restoreDrafts(pendingPath) {
       try {
         await restoreRecord({ ...latest, replaced: false });
         drafts = drafts.filter((draft) => draft !== latest);
-        showNotice(`Your unsaved changes to ${fileLabel(latest.path)} were brought back.`,
+        showNotice(`Your unsaved changes to ${await fileLabel(latest.path)} were brought back.`,
           { kind: "info", key: "draft", timeout: 12000 });
         restored = true;
       } catch {
@@ -519,7 +522,7 @@ export async function restoreDrafts(pendingPath) {
   if (drafts.length > MOST_SET_ASIDE_NOTICES) offerManySetAside(drafts);
   else {
     for (const draft of drafts) {
-      offerSetAside({ ...draft }, `Unsaved changes to ${fileLabel(draft.path)} from an earlier session are kept.`);
+      offerSetAside({ ...draft }, (label) => `Unsaved changes to ${label} from an earlier session are kept.`);
     }
   }
   if (restored) {
@@ -529,7 +532,13 @@ export async function restoreDrafts(pendingPath) {
   return restored;
 }
 
-export function startDrafts() {
+// How a draft becomes the open document: the editor's own open and replacement (document.js),
+// handed over by the entry at start-up.
+let openPath = null;
+let setDocument = null;
+
+export function startDrafts(documents) {
+  ({ openPath, setDocument } = documents);
   hostListen("file-changed", onFileChanged);
   hostListen("skill-name-fixed", onSkillNameFixed);
 }

@@ -5,17 +5,21 @@ import * as host from "./shared/host.js";
 import { hostListen } from "./shared/host.js";
 import * as notices from "./shared/notices.js";
 import * as detailsBar from "./details-bar.js";
-import { applyFmVisibility, applyInitialFmVisibility, fmDesc, fmName } from "./details-bar.js";
+import { applyFmVisibility, applyInitialFmVisibility } from "./details-bar.js";
 import * as document_ from "./document.js";
 import * as state from "./document-state.js";
 import {
-  announceChange, attachEditor, loadingBody, markDirty, switchingMode, whenChanged,
+  announceBodyReplaced, announceChange, attachEditor, bodyChanged, fmDesc, fmName, loadingBody, markDirty,
+  switchingMode, whenBodyReplaced, whenChanged, whenEdited,
 } from "./document-state.js";
+import * as documentText from "./document-text.js";
 import {
-  doNew, doOpen, doSave, doSaveAs, loadPendingFile, modeSwitchHooks, onBodyChange, openPath, writeTo,
+  doNew, doOpen, doSave, doSaveAs, loadPendingFile, modeSwitchHooks, openPath, setDocument, takeFixedFrontmatter,
+  writeTo,
 } from "./document.js";
 import * as drafts from "./drafts.js";
 import { draftBeforeClose, keepDraftSoon, startDrafts } from "./drafts.js";
+import * as failures from "./failures.js";
 import * as printing from "./export.js";
 import { doExportPdf, doPrint, exportPdfTo, startPrinting } from "./export.js";
 import * as findReplace from "./find-replace.js";
@@ -31,16 +35,22 @@ import { addImageBlobHook, shownImage } from "./pasted-images.js";
 import * as rendering from "./rendering.js";
 import { contentOptions } from "./rendering.js";
 import * as skillProblems from "./skill-problems.js";
-import { checkSkillSoon } from "./skill-problems.js";
+import { checkSkillSoon, forgetSkillBody, startSkillProblems } from "./skill-problems.js";
 import * as source from "./source-editor.js";
+import { useToolbarItems } from "./source-editor.js";
 import * as toolbar from "./toolbar.js";
-import { restoreTheme, toolbarItems, updateWordCount } from "./toolbar.js";
+import {
+  darkModeButton, restoreTheme, toolbarItems, updateWordCount, updateWordCountSoon, wordCountEl,
+} from "./toolbar.js";
 import * as viewPlace from "./view-place.js";
 import * as windowTitle from "./window-title.js";
 import { updateTitle } from "./window-title.js";
 import * as words from "./words.js";
 
-const INITIAL_MARKDOWN = "# Untitled\n\nStart writing…\n";
+// A first start shows an empty document; what invites the writing is a placeholder, not text of
+// the document (it is never saved, counted or kept as a draft).
+const INITIAL_MARKDOWN = "";
+const PLACEHOLDER = "Start writing…";
 
 const MENU_ACTIONS = new Map([
   ["new", doNew],
@@ -84,6 +94,7 @@ function buildEditor() {
     initialEditType: "wysiwyg",
     usageStatistics: false,
     initialValue: INITIAL_MARKDOWN,
+    placeholder: PLACEHOLDER,
     hooks: { addImageBlobHook },
     modeSwitch: modeSwitchHooks,
     toolbarItems: [
@@ -99,7 +110,7 @@ function buildEditor() {
   });
   attachEditor(made, INITIAL_MARKDOWN);
   made.on("change", () => {
-    if (!switchingMode && !loadingBody) onBodyChange();
+    if (!switchingMode && !loadingBody) bodyChanged();
   });
 }
 
@@ -137,26 +148,39 @@ const penwick = {
   // Every module's exports, read-only, for the tests and benchmarks that look inside the page; the
   // state changes only through the functions of document-state.js.
   modules: Object.freeze({
-    detailsBar, document: document_, drafts, export: printing, findReplace, frontmatter, host, lateLibraries,
-    markdownPreserve, notices, ownFiles, pastedImages, rendering, skillProblems, sourceEditor: source, state, toolbar,
-    viewPlace, windowTitle, words,
+    detailsBar, document: document_, documentText, drafts, export: printing, failures, findReplace, frontmatter, host,
+    lateLibraries, markdownPreserve, notices, ownFiles, pastedImages, rendering, skillProblems, sourceEditor: source,
+    state, toolbar, viewPlace, windowTitle, words,
   }),
 };
 
+// The lower modules announce through document-state.js or take what they need from above here,
+// so that every import points down.
+function wireModules() {
+  // An edit forgets the body composed for the last skill check before the check is asked for again.
+  whenEdited(forgetSkillBody);
+  whenEdited(updateWordCountSoon);
+  whenEdited(keepDraftSoon);
+  // The title follows every change of the document, its path and its text; so do a skill's checks.
+  whenChanged(updateTitle);
+  whenChanged(checkSkillSoon);
+  whenBodyReplaced(updateWordCount);
+  useToolbarItems({ darkModeButton, wordCountEl });
+  startOwnFiles(openPath);
+  startDrafts({ openPath, setDocument });
+  startSkillProblems(takeFixedFrontmatter);
+}
+
 function start() {
   Object.defineProperty(window, "penwick", { value: Object.freeze(penwick), enumerable: true });
+  wireModules();
   buildEditor();
-  whenChanged(updateTitle);
-  // The title follows every change of the document, its path and its text; so do a skill's checks.
-  whenChanged(checkSkillSoon);
   wireFindReplace();
   document.addEventListener("click", onLinkClick, true);
   document.addEventListener("auxclick", onLinkClick, true);
-  startOwnFiles();
   hostListen("menu", onMenu);
   hostListen("open-file", (event) => openPath(event && event.payload));
   hostListen("set_frontmatter", (event) => applyFmVisibility(!!(event && event.payload)));
-  startDrafts();
   startPrinting();
   const onFieldInput = () => {
     markDirty();
@@ -168,8 +192,7 @@ function start() {
   applyInitialFmVisibility();
   restoreTheme();
   loadPendingFile();
-  announceChange();
-  updateWordCount();
+  announceBodyReplaced();
   // For timing the start from outside, without a debugger attached while the page loads.
   performance.mark("editor-ready");
 }

@@ -3,9 +3,8 @@
 // hands over the text, shows the progress and any failure, and can cancel.
 import { dialogPath, errorText, hostBridge, hostListen } from "./shared/host.js";
 import { showNotice } from "./shared/notices.js";
-import { fmDesc, fmName } from "./details-bar.js";
-import { currentPath } from "./document-state.js";
-import { bodyToSave } from "./document.js";
+import { currentPath, fmDesc, fmName } from "./document-state.js";
+import { bodyToSave } from "./document-text.js";
 import { ownFilesPath } from "./rendering.js";
 import { baseName } from "./window-title.js";
 

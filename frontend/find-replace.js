@@ -1,9 +1,8 @@
 // The editor page's find and replace panel: finding moves through the page's visible text with the
 // webview's find-in-page; replacing works on the Markdown source and puts it back into the editor.
 import { setStatusLine } from "./shared/status.js";
-import { announceChange, editor, markDirty, sourceShown } from "./document-state.js";
-import { focusBody, sourceFindNext, sourceReplaceAll, sourceReplaceOne } from "./source-editor.js";
-import { updateWordCount } from "./toolbar.js";
+import { announceBodyReplaced, editor, markDirty, sourceShown } from "./document-state.js";
+import { focusBody, frMatchFrom, sourceFindNext, sourceReplaceAll, sourceReplaceOne } from "./source-editor.js";
 
 /* ---------- The tolerant pattern (also called directly by the end-to-end tests) ---------- */
 
@@ -197,8 +196,7 @@ export function frFindNext() {
 
 function frMarkChanged() {
   markDirty();
-  announceChange();
-  updateWordCount();
+  announceBodyReplaced();
 }
 
 export function frReplaceOne() {
@@ -235,16 +233,6 @@ export function frReplaceOne() {
     }
     frRefocus(focused);
   });
-}
-
-// The first match of a global pattern at or after `from`, else the first of all: replacing wraps
-// round to the top.
-export function frMatchFrom(pattern, text, from) {
-  pattern.lastIndex = Math.min(from, text.length);
-  const match = pattern.exec(text);
-  if (match) return match;
-  pattern.lastIndex = 0;
-  return pattern.exec(text);
 }
 
 export function frReplaceAll() {

@@ -4,7 +4,7 @@
 import { errorText, hostBridge, hostInvoke } from "./shared/host.js";
 import { showNotice } from "./shared/notices.js";
 import { currentPath, editor, sourceShown } from "./document-state.js";
-import { currentMarkdown, openPath } from "./document.js";
+import { currentMarkdown } from "./document-text.js";
 import { linkOfOwnAddress, ownFilesPath, ownImageAddress, showMissingImages, useOwnFiles } from "./rendering.js";
 import { sourceText, sourceView } from "./source-editor.js";
 import { fileLabel } from "./window-title.js";
@@ -141,9 +141,9 @@ export async function followLink(link) {
     return;
   }
   if (answer && typeof answer.edit === "string") {
-    await openPath(answer.edit);
+    await openDocument(answer.edit);
   } else if (answer && typeof answer.instead === "string") {
-    showNotice(`${fileLabel(answer.instead)} could run as a program, so its folder was opened instead.`,
+    showNotice(`${await fileLabel(answer.instead)} could run as a program, so its folder was opened instead.`,
       { kind: "info", key: "link", timeout: 10000 });
   }
 }
@@ -192,6 +192,11 @@ export function onSourceLinkClick(event) {
   followLink(link);
 }
 
-export function startOwnFiles() {
+// How a followed link opens one of the document's Markdown files (the entry hands over the
+// editor's own open at start-up).
+let openDocument = null;
+
+export function startOwnFiles(open) {
+  openDocument = open;
   showMissingImages();
 }

@@ -4,7 +4,7 @@
 import { hostInvoke } from "./shared/host.js";
 import { showNotice } from "./shared/notices.js";
 import { currentPath } from "./document-state.js";
-import { failureReason } from "./document.js";
+import { failureReason } from "./failures.js";
 import { ownImageAddress } from "./rendering.js";
 import { fileLabel } from "./window-title.js";
 
@@ -79,7 +79,7 @@ export async function addImageBlobHook(blob, insert) {
     documentFolders.set(path, place.folder);
     insert(await writeImageBeside(place, blob), alt);
   } catch (error) {
-    const where = path ? ` beside ${fileLabel(path)}` : "";
+    const where = path ? ` beside ${await fileLabel(path)}` : "";
     showNotice(`Could not save the image${where}: ${failureReason(error)}`, { kind: "err" });
   }
 }

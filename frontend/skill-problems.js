@@ -1,11 +1,11 @@
 // A skill's problems while it is written: for a file named SKILL.md the host checks the text as it
 // would be saved, a moment after the typing pauses; the details bar marks the name and description
-// fields, and a compact line under it lists the other problems, each leading to its line.
-import { errorText, hostBridge, hostInvoke } from "./shared/host.js";
+// fields, and a compact line under it sums them all up by the profile they were judged by, lists
+// the others, each leading to its line, and offers the safe fixes.
+import { errorText, hostBridge, hostInvoke, hostListen } from "./shared/host.js";
 import { showNotice } from "./shared/notices.js";
-import { fmBar } from "./details-bar.js";
 import { bodyEdited, currentPath, editor } from "./document-state.js";
-import { bodyToSave, composeContent } from "./document.js";
+import { bodyToSave, composeContent } from "./document-text.js";
 import { baseName } from "./window-title.js";
 
 const SKILL_CHECK_DELAY_MS = 350;
@@ -16,6 +16,9 @@ const SKILL_BODY_PAUSE_FACTOR = 10;
 const SKILL_BODY_DELAY_MAX_MS = 3000;
 
 const skillProblemsEl = document.getElementById("skill-problems");
+// The details bar (details-bar.js shows and hides it; the problems follow).
+const fmBar = document.getElementById("fm-bar");
+const listingCountEl = document.getElementById("fm-desc-count");
 const skillFieldMarks = [
   { key: "name", input: document.getElementById("fm-name"), mark: document.getElementById("fm-name-mark") },
   { key: "description", input: document.getElementById("fm-desc"), mark: document.getElementById("fm-desc-mark") },
@@ -81,15 +84,21 @@ async function runSkillCheck() {
     return; // the editor could not write its text now; the next edit tries again
   }
   let problems;
+  let profile = "";
+  let listing = null;
   let failure = null;
   try {
     const answer = await hostInvoke("check_skill", { path, contents });
     problems = answer && Array.isArray(answer.problems) ? answer.problems : [];
+    profile = (answer && answer.profile && answer.profile.name) || "";
+    // Claude Code lists a skill by its description and when_to_use, cut at a length of its own.
+    if (answer && answer.profile && answer.profile.id === "claude-code" && answer.listing) listing = answer.listing;
   } catch (error) {
     failure = errorText(error);
   }
   if (serial !== skillCheckSerial || path !== currentPath) return;
-  showSkillProblems({ path, problems: problems || [], failure, body, bodyStart: lineCount(contents) - lineCount(body) });
+  showSkillProblems({ path, problems: problems || [], profile, listing, failure, body,
+    bodyStart: lineCount(contents) - lineCount(body) });
   // For whoever measures or waits for the checks: the latest one is shown.
   performance.clearMarks("skill-checked");
   performance.mark("skill-checked");
@@ -115,9 +124,22 @@ function markField({ input, mark }, problems) {
   mark.textContent = "!";
 }
 
+function fixButton(fix) {
+  const button = document.createElement("button");
+  button.type = "button";
+  button.className = "skill-problem-fix";
+  button.dataset.fix = fix.id;
+  button.textContent = fix.label;
+  button.title = `${fix.label}: changes only the lines concerned`;
+  return button;
+}
+
+// A problem of the body leads to its line; one of the name or description (listed while the
+// details bar is hidden) to its field.
 function problemEntry(problem, bodyStart) {
   const jumpable = problem.line > bodyStart;
-  const entry = document.createElement(jumpable ? "button" : "span");
+  const revealable = !jumpable && isFieldProblem(problem);
+  const entry = document.createElement(jumpable || revealable ? "button" : "span");
   entry.className = `skill-problem ${problem.severity === "warning" ? "warning" : "error"}`;
   entry.textContent = problemLabel(problem);
   entry.title = entry.textContent;
@@ -125,8 +147,19 @@ function problemEntry(problem, bodyStart) {
     entry.type = "button";
     entry.dataset.line = String(problem.line - bodyStart);
     entry.title += " (go to the line)";
+  } else if (revealable) {
+    entry.type = "button";
+    entry.dataset.field = problem.field;
+    entry.title += " (go to the field)";
   }
-  return entry;
+  return problem.fix ? [entry, fixButton(problem.fix)] : [entry];
+}
+
+// The fixes of the problems that the fields show, each once, to stand beside the summary.
+function fieldFixes(problems) {
+  const seen = new Set();
+  return problems.filter((problem) => problem.fix && !seen.has(problem.fix.id) && seen.add(problem.fix.id))
+    .map((problem) => fixButton(problem.fix));
 }
 
 // Entries past this many are summed up in one: the line shows a few rows, and a skill with
@@ -140,13 +173,15 @@ export function showSkillProblems(shown) {
   skillShown = shown;
   const problems = shown ? shown.problems : [];
   const barShown = !fmBar.hidden;
-  const key = JSON.stringify([problems, shown && shown.failure, shown && shown.bodyStart, barShown]);
+  showListingCount(shown && shown.listing);
+  const key = JSON.stringify([problems, shown && shown.profile, shown && shown.failure, shown && shown.bodyStart, barShown]);
   if (key === skillShownKey) return;
   skillShownKey = key;
   for (const field of skillFieldMarks) {
     markField(field, barShown ? problems.filter((problem) => problem.field === field.key) : []);
   }
   const listed = problems.filter((problem) => !barShown || !isFieldProblem(problem));
+  const onFields = problems.filter((problem) => !listed.includes(problem));
   skillProblemsEl.replaceChildren();
   if (shown && shown.failure) {
     const note = document.createElement("span");
@@ -154,14 +189,17 @@ export function showSkillProblems(shown) {
     note.textContent = `Could not check this skill: ${shown.failure}`;
     skillProblemsEl.append(note);
   }
-  if (listed.length > 0) {
-    const errors = listed.filter((problem) => problem.severity !== "warning").length;
-    const warnings = listed.length - errors;
+  if (problems.length > 0) {
+    // Every problem counts, those on the fields too.
+    const errors = problems.filter((problem) => problem.severity !== "warning").length;
+    const warnings = problems.length - errors;
     const summary = document.createElement("span");
     summary.className = "skill-problems-summary";
-    summary.textContent = [errors && plural(errors, "error"), warnings && plural(warnings, "warning")].filter(Boolean).join(", ");
-    const entries = listed.slice(0, SKILL_PROBLEMS_LISTED).map((problem) => problemEntry(problem, shown.bodyStart));
-    skillProblemsEl.append(summary, ...entries);
+    summary.textContent = [errors && plural(errors, "error"), warnings && plural(warnings, "warning")].filter(Boolean).join(", ") +
+      (shown.profile ? ` (${shown.profile})` : "");
+    summary.title = shown.profile ? `Checked as ${shown.profile} reads skills; the profile is chosen in Settings.` : "";
+    const entries = listed.slice(0, SKILL_PROBLEMS_LISTED).flatMap((problem) => problemEntry(problem, shown.bodyStart));
+    skillProblemsEl.append(summary, ...fieldFixes(onFields), ...entries);
     if (listed.length > SKILL_PROBLEMS_LISTED) {
       const more = document.createElement("span");
       more.className = "skill-problems-more";
@@ -170,6 +208,17 @@ export function showSkillProblems(shown) {
     }
   }
   skillProblemsEl.hidden = skillProblemsEl.childElementCount === 0;
+}
+
+// The listing's length beside the description: what Claude Code shows of the skill, against where it cuts.
+function showListingCount(listing) {
+  listingCountEl.hidden = !listing;
+  if (!listing) return;
+  const over = listing.chars > listing.limit;
+  listingCountEl.textContent = `${listing.chars.toLocaleString("en")} / ${listing.limit.toLocaleString("en")}`;
+  listingCountEl.classList.toggle("over", over);
+  listingCountEl.title = `Description and when_to_use together: ${listing.chars.toLocaleString("en")} characters. ` +
+    `Claude Code cuts them at ${listing.limit.toLocaleString("en")} in its list of skills` + (over ? "; the rest is not seen." : ".");
 }
 
 function plural(count, word) {
@@ -230,12 +279,58 @@ function goToBodyLine(line) {
   editor.setSelection(pos, pos);
 }
 
+// The details bar is shown for the field, as the menu's toggle shows it, without changing the setting.
+function revealField(key) {
+  const field = skillFieldMarks.find((candidate) => candidate.key === key);
+  if (!field) return;
+  if (fmBar.hidden) {
+    fmBar.hidden = false;
+    showSkillProblems(skillShown);
+  }
+  field.input.scrollIntoView({ block: "nearest" });
+  field.input.focus();
+}
+
+// How a fixed text becomes the document's frontmatter (document.js), handed over by the entry.
+let takeFixed = null;
+
+export function startSkillProblems(take) {
+  takeFixed = take;
+}
+
+// Asks the host for the text with the fix made, and takes it when the document is still the one
+// checked; the check then runs again on the fixed text.
+async function applyFix(fixId) {
+  const path = currentPath;
+  let fixed;
+  try {
+    fixed = await hostInvoke("apply_skill_fix", { path, contents: composeContent(), fix: fixId });
+    if (path !== currentPath) return;
+    takeFixed(fixed.contents);
+  } catch (error) {
+    showNotice(`Could not apply the fix: ${errorText(error)}`, { kind: "err", key: "skill-fix" });
+  }
+}
+
 skillProblemsEl.addEventListener("click", (event) => {
-  const entry = event.target instanceof Element ? event.target.closest(".skill-problem[data-line]") : null;
+  const target = event.target instanceof Element ? event.target : null;
+  const fix = target && target.closest(".skill-problem-fix[data-fix]");
+  if (fix && skillShown) {
+    applyFix(fix.dataset.fix);
+    return;
+  }
+  const entry = target && target.closest(".skill-problem[data-line], .skill-problem[data-field]");
   if (!entry || !skillShown) return;
+  if (entry.dataset.field) {
+    revealField(entry.dataset.field);
+    return;
+  }
   try {
     goToBodyLine(Number(entry.dataset.line));
   } catch (error) {
     showNotice(`Could not go to the line: ${errorText(error)}`, { kind: "err", key: "skill-line" });
   }
 });
+
+// Another profile was chosen in Settings: the open skill is judged by it at once.
+hostListen("check-profile", () => checkSkillSoon());

@@ -3,12 +3,11 @@
 // sourceEditorLength characters opens here; the person can move it into the rich editor on request.
 import { showNotice } from "./shared/notices.js";
 import {
-  announceChange, bodyNotEdited, bodyOpenedAs, editor, forgetUndoHistory, showingSource, sourceShown, withoutChange,
+  announceBodyReplaced, bodyChanged, bodyNotEdited, bodyOpenedAs, editor, forgetUndoHistory, showingSource, sourceShown,
+  withoutChange,
 } from "./document-state.js";
-import { dismissFailure, onBodyChange } from "./document.js";
-import { frMatchFrom } from "./find-replace.js";
+import { dismissFailure } from "./failures.js";
 import { loadSourceEditorLibrary } from "./late-libraries.js";
-import { darkModeButton, updateWordCount, wordCountEl } from "./toolbar.js";
 import { countWords } from "./words.js";
 
 // Measured in this webview: the rich editor opens 256 KiB in about 4 s and types with visible lag
@@ -61,7 +60,7 @@ export function sourceExtensions() {
     CodeMirror.view.EditorView.updateListener.of((update) => {
       if (!update.docChanged) return;
       recountWords(update);
-      if (!sourceLoading) onBodyChange();
+      if (!sourceLoading) bodyChanged();
     }),
   ];
 }
@@ -88,6 +87,15 @@ function recountWords(update) {
     sourceWords += countWords(after.sliceString(group.newFrom, group.newTo)) -
       countWords(before.sliceString(group.oldFrom, group.oldTo));
   }
+}
+
+// The rich editor's toolbar items that the source editor's bar shows too (toolbar.js makes them).
+let darkModeButton = null;
+let wordCountEl = null;
+
+// The entry hands over the toolbar's items at start-up.
+export function useToolbarItems(items) {
+  ({ darkModeButton, wordCountEl } = items);
 }
 
 // The bar shows the toolbar's word count and dark mode button as they stand (the toolbar is hidden
@@ -229,8 +237,7 @@ function moveToRichEditor() {
   leaveSourceEditor();
   bodyOpenedAs(text);
   forgetUndoHistory();
-  announceChange();
-  updateWordCount();
+  announceBodyReplaced();
   editor.focus();
 }
 
@@ -246,6 +253,16 @@ export function focusBody() {
 
 function sourcePattern(query) {
   return new RegExp(query.replace(/[.*+?^${}()|[\]\\]/g, "\\$&"), "gi");
+}
+
+// The first match of a global pattern at or after `from`, else the first of all: replacing wraps
+// round to the top.
+export function frMatchFrom(pattern, text, from) {
+  pattern.lastIndex = Math.min(from, text.length);
+  const match = pattern.exec(text);
+  if (match) return match;
+  pattern.lastIndex = 0;
+  return pattern.exec(text);
 }
 
 // The first match at or after `from`, else the first of all; null when there is none.

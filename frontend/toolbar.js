@@ -1,8 +1,8 @@
 // The page's own items in the editor's toolbar: the dark mode button (the theme of the editor and
 // of the page's own parts) and the word count.
 import { errorText, hostBridge, hostInvoke } from "./shared/host.js";
-import { currentMarkdown } from "./document.js";
 import { sourceShown } from "./document-state.js";
+import { currentMarkdown } from "./document-text.js";
 import { sourceWords } from "./source-editor.js";
 import { countWords, wordCountLabel } from "./words.js";
 

@@ -56,6 +56,9 @@ AppWindow::AppWindow(Shell& shell, const WindowDefinition& definition) : m_shell
   } else {
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
   }
+  if (definition.closes_on_escape) {
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
+  }
 
   m_channel = new QWebChannel(m_page);
   m_bridge = new BridgeObject(shell, *this, *m_page);
@@ -93,8 +96,11 @@ void AppWindow::install_menu(const MenuBar& bar) {
 void AppWindow::fit_inner_size() {
   // The definition's sizes are the page's own; the menu bar comes on top of them.
   const QSize bar(0, menuWidget() != nullptr ? menuWidget()->sizeHint().height() : 0);
-  const QSize outer = m_definition.size + bar;
+  QSize outer = m_definition.size + bar;
   if (m_definition.resizable) {
+    // A screen smaller than the window's size gets a window that fits on it.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+      outer = outer.boundedTo(screen->availableGeometry().size()).expandedTo(m_definition.minimum_size.value_or(QSize()) + bar);
     resize(outer);
     if (m_definition.minimum_size) setMinimumSize(*m_definition.minimum_size + bar);
   } else {

@@ -18,6 +18,7 @@
 #include "app/page_transfers.h"
 #include "app/program_commands.h"
 #include "app/spelling.h"
+#include "app/window_place.h"
 #include "core/json_text.h"
 #include "drafts/draft_commands.h"
 #include "drafts/draft_folder.h"
@@ -132,6 +133,7 @@ AppWindow* Shell::create_window(const WindowDefinition& definition) {
   });
   window->install_menu(m_menu);
   window->fit_inner_size();
+  if (definition.remembers_place) new WindowPlace(*window, definition.label);
   if (definition.visible) {
     if (definition.focus)
       window->show_and_focus();

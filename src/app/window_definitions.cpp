@@ -20,6 +20,7 @@ std::vector<WindowDefinition> startup_window_definitions() {
   main.size = QSize(1100, 760);
   main.minimum_size = QSize(640, 420);
   main.visible = false;
+  main.remembers_place = true;
   return {splash, main};
 }
 
@@ -31,11 +32,13 @@ std::optional<WindowDefinition> secondary_window_definition(const QString& label
     window.title = "About Penwick";
     window.size = QSize(380, 480);
     window.resizable = false;
+    window.closes_on_escape = true;
   } else if (label == "settings") {
     window.page = "settings.html";
     window.title = "Penwick Settings";
     window.size = QSize(720, 560);
     window.minimum_size = QSize(560, 420);
+    window.closes_on_escape = true;
   } else if (label == "skills") {
     window.page = "skills.html";
     window.title = "Organize Claude Skills";

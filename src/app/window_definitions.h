@@ -21,6 +21,10 @@ struct WindowDefinition {
   bool always_on_top = false;
   bool visible = true;
   bool focus = true;
+  // Escape closes the window, as it closes a dialog.
+  bool closes_on_escape = false;
+  // The window comes back where it last stood on the same screens.
+  bool remembers_place = false;
 };
 
 // The splash and main windows, created at start-up in this order.

@@ -76,6 +76,19 @@ Outcome overview_off_the_ui_thread() {
                      [overview] { return Answer(std::move(*overview)); }};
 }
 
+// A text up to this size is checked in a few milliseconds; a larger one is checked off the UI thread.
+constexpr std::size_t kLargeCheckBytes = 256 * 1024;
+
+Outcome check_skill_outcome(const std::string& path, std::optional<std::string> contents,
+                            const std::optional<std::string>& profile_id) {
+  if (!contents || contents->size() <= kLargeCheckBytes) return check_skill_answer(path, contents, profile_id);
+  auto answer = std::make_shared<Answer>(Json());
+  return LongRunning{[answer, path, contents = std::move(contents), profile_id] {
+                       *answer = check_skill_answer(path, contents, profile_id);
+                     },
+                     [answer]() -> Answer { return std::move(*answer); }};
+}
+
 Answer apply_fix_answer(const std::string& path, const std::string& contents, const std::string& fix_id) {
   const SkillCheck check = run_skill_checks(contents, std::filesystem::path(path).parent_path(), load_check_profile());
   for (const SkillProblem& problem : check.problems) {
@@ -91,16 +104,16 @@ Answer apply_fix_answer(const std::string& path, const std::string& contents, co
 
 std::vector<CommandDef> skill_check_commands() {
   CommandDef read_frontmatter{"read_skill_frontmatter",
-                              {{"contents", ArgKind::string}},
+                              {{"contents", ArgKind::string, true}},
                               [](Args& args, CallContext&) -> Outcome {
                                 return Answer(to_json(read_skill_document(args.string(0))));
                               }};
   read_frontmatter.lane = Lane::files;
   return {
       {"check_skill",
-       {{"path", ArgKind::path}, {"contents", ArgKind::optional_string}, {"profile", ArgKind::optional_string}},
+       {{"path", ArgKind::path}, {"contents", ArgKind::optional_string, true}, {"profile", ArgKind::optional_string}},
        [](Args& args, CallContext&) -> Outcome {
-         return check_skill_answer(args.string(0), args.optional_string(1), args.optional_string(2));
+         return check_skill_outcome(args.string(0), std::move(args.optional_string(1)), args.optional_string(2));
        }},
       {"check_skills", {}, [](Args&, CallContext&) -> Outcome { return check_listed_skills(); }},
       {"get_check_profile",
@@ -121,7 +134,7 @@ std::vector<CommandDef> skill_check_commands() {
        }},
       std::move(read_frontmatter),
       {"apply_skill_fix",
-       {{"path", ArgKind::path}, {"contents", ArgKind::string}, {"fix", ArgKind::string}},
+       {{"path", ArgKind::path}, {"contents", ArgKind::string, true}, {"fix", ArgKind::string}},
        [](Args& args, CallContext&) -> Outcome {
          return apply_fix_answer(args.string(0), args.string(1), args.string(2));
        }},

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "skills/skill_check_commands.h"
+#include "skills/skill_file.h"
 #include "skills/skill_install.h"
 #include "skills/skill_list.h"
 #include "skills/skill_repair.h"
@@ -62,6 +63,11 @@ std::vector<CommandDef> skills_commands(ScanTiming timing) {
          const std::optional<std::string> problem = validate_skill_name(args.string(0));
          return Answer(problem ? Json(*problem) : Json(nullptr));
        },
+       Lane::files},
+      // The editor page names its document by this label in its title and notices.
+      {"document_label",
+       {{"path", ArgKind::string}},
+       [](Args& args, CallContext&) -> Outcome { return Answer(Json(document_label(args.string(0)))); },
        Lane::files},
       {"uninstall_skill",
        {{"name", ArgKind::string}},

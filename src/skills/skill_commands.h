@@ -14,7 +14,7 @@ namespace penwick {
 Status open_in_editor(Host& host, const std::string& path);
 
 // list_skills, forget_skill, scan_skills_in, install_skill, validate_skill_name (the problem with
-// a name, or null), uninstall_skill, fix_skill_name,
+// a name, or null), document_label (how a path is named in titles), uninstall_skill, fix_skill_name,
 // open_in_editor, reveal_skills_folder, and the skill checks check_skill and check_skills; scans
 // keep the time and limit that `timing` gives.
 std::vector<CommandDef> skills_commands(ScanTiming timing = {});

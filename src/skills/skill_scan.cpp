@@ -232,16 +232,15 @@ Outcome scan_skills_in(const std::string& scope, const std::optional<std::string
                        std::shared_ptr<ScanProgress> progress) {
   Result<ScanPlan> plan = plan_scan(scope, folder, load_settings().sources);
   if (!plan) return Answer(fail(plan.error()));
-  auto walk = std::make_shared<WalkOutcome>();
+  // The catalogue is merged, saved and read back on the worker too: with thousands of skills that
+  // is seconds of work, and other calls that could change the settings wait for the scan meanwhile.
+  auto answer = std::make_shared<Answer>(Json());
   const auto limit = timing.limit.value_or(plan->limit);
-  return LongRunning{[walk, folders = std::move(plan->folders), limit, clock = timing.clock, progress] {
-                       *walk = walk_folders(folders, limit, clock, progress.get());
+  return LongRunning{[answer, folders = std::move(plan->folders), limit, clock = timing.clock, progress] {
+                       Result<ScanResult> result = finish_scan(walk_folders(folders, limit, clock, progress.get()));
+                       *answer = result ? Answer(to_json(*result)) : Answer(fail(result.error()));
                      },
-                     [walk]() -> Answer {
-                       Result<ScanResult> result = finish_scan(*walk);
-                       if (!result) return fail(result.error());
-                       return to_json(*result);
-                     }};
+                     [answer]() -> Answer { return std::move(*answer); }};
 }
 
 }  // namespace penwick

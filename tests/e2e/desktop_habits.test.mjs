@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { repoRoot, waitFor, sleep } from './harness.mjs';
 import { startFocused, DASH } from './desktop.mjs';
-import { waitForDialog, answerDialog, popups, clickPage, typeText } from './native.mjs';
+import { waitForDialog, answerDialog, popups, clickPage, typeText, geometry } from './native.mjs';
 import { openFile, save, pasteImage } from './editing.mjs';
 
 const shot = (app, name) => app.screenshot(path.join(repoRoot, 'tests/e2e/artifacts', `desktop-habits-${name}.png`));
@@ -207,6 +207,34 @@ describe('dark mode', () => {
       await second.app.close();
     }
     assert.equal(fs.existsSync(settingsFile) ? fs.readFileSync(settingsFile, 'utf8') : null, settingsBefore);
+    fs.rmSync(config, { recursive: true, force: true });
+  });
+});
+
+describe('the main window\'s place', () => {
+  it('opens fitting the screen where the system places it, then comes back where it was moved and sized, also after a kill', async () => {
+    const config = fs.mkdtempSync(path.join(os.tmpdir(), 'penwick-config-'));
+    const first = await startFocused({ env: { XDG_CONFIG_HOME: config } });
+    const moved = { x: 37, y: 52, width: 900, height: 610 };
+    try {
+      const screen = (await first.app.xdotool('getdisplaygeometry')).split(' ').map(Number);
+      const opened = await geometry(first.app, first.main);
+      assert.ok(opened.width <= screen[0] && opened.height <= screen[1], JSON.stringify({ opened, screen }));
+      await first.app.xdotool('windowsize', '--sync', first.main, moved.width, moved.height);
+      await first.app.xdotool('windowmove', '--sync', first.main, moved.x, moved.y);
+      await waitFor(() => fs.existsSync(path.join(config, 'dev.penwick.editor/view.json')) &&
+        /window main on/.test(fs.readFileSync(path.join(config, 'dev.penwick.editor/view.json'), 'utf8')), { message: 'the place kept' });
+      await sleep(1000); // the last move's pause
+      first.app.proc.kill('SIGKILL');
+    } finally {
+      await first.app.close();
+    }
+    const second = await startFocused({ env: { XDG_CONFIG_HOME: config } });
+    try {
+      assert.deepEqual(await geometry(second.app, second.main), moved);
+    } finally {
+      await second.app.close();
+    }
     fs.rmSync(config, { recursive: true, force: true });
   });
 });

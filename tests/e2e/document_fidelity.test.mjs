@@ -191,7 +191,7 @@ describe('what the rich editor writes reads the same everywhere', () => {
     await page.keyboard.type('First.');
     await page.keyboard.press('Enter');
     await page.keyboard.type('Second.');
-    const typed = await page.evaluate(() => penwick.modules.document.bodyToSave());
+    const typed = await page.evaluate(() => penwick.modules.documentText.bodyToSave());
     assert.equal(typed, 'First.\n\nSecond.');
     assert.equal(plainHtml(typed), await shownHtml(page));
 

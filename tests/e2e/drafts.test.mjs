@@ -177,10 +177,12 @@ describe('drafts come back at the next start', () => {
       assert.match(texts.find((t) => /earlier session/.test(t)), /^Unsaved changes to 299 documents from an earlier session are kept\./);
       await app.screenshot('tests/e2e/artifacts/drafts-many.png');
       // One of them brought back from its line: its body read now, its line gone.
-      await page.evaluate(() => {
+      await waitFor(() => page.evaluate(() => {
         const item = [...document.querySelectorAll('.aside-list li')].find((li) => li.textContent.startsWith('\u201Cnote-7.md\u201D'));
+        if (!item) return false;
         [...item.querySelectorAll('button')].find((b) => b.textContent === 'Bring back').click();
-      });
+        return true;
+      }), { message: 'the line of note-7.md' });
       await waitFor(async () => /Body of draft 7\./.test(await markdown(page)), { message: 'draft 7 back' });
       assert.equal((await pageState(page)).path, path.join(home, 'notes/note-7.md'));
       assert.equal(await page.$$eval('.aside-list li', (items) => items.length), COUNT - 2);

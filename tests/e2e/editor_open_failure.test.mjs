@@ -19,7 +19,7 @@ test('a body the editor cannot load changes nothing', async () => {
         path: penwick.currentPath,
         name: document.getElementById('fm-name').value,
         description: document.getElementById('fm-desc').value,
-        body: penwick.modules.document.composeContent(),
+        body: penwick.modules.documentText.composeContent(),
       }));
     await page.evaluate((p) => penwick.openPath(p), path.join(app.home, 'kept.md'));
     await page.evaluate(async () => {

@@ -24,21 +24,25 @@ describe('editor page', () => {
   });
   after(async () => app && app.close());
 
-  it('starts untitled and clean, in WYSIWYG mode, with the initial document', async () => {
+  it('starts untitled and clean, in WYSIWYG mode, with an empty document whose placeholder is no text of it', async () => {
     const state = await page.evaluate(() => ({
       title: document.title,
       markdown: penwick.editor.getMarkdown(),
       wysiwyg: penwick.editor.isWysiwygMode(),
       barShown: !document.getElementById('fm-bar').hidden,
       findDialogHidden: document.getElementById('fr-dialog').hidden,
+      placeholder: getComputedStyle(document.querySelector('.toastui-editor-ww-container .placeholder, .toastui-editor-ww-container [data-placeholder]') ?? document.body).display !== 'none'
+        && (document.querySelector('.toastui-editor-ww-container .placeholder')?.textContent
+          ?? document.querySelector('.toastui-editor-ww-container [data-placeholder]')?.dataset.placeholder ?? null),
     }));
     assert.equal(state.title, `Untitled${TITLE_SUFFIX}`);
     assert.equal(state.title, 'Untitled \u2014 Penwick');
-    assert.equal(state.markdown.trim(), '# Untitled\n\nStart writing\u2026');
+    assert.equal(state.markdown, '');
+    assert.equal(state.placeholder, 'Start writing\u2026');
     assert.equal(state.wysiwyg, true);
     assert.equal(state.barShown, true);
     assert.equal(state.findDialogHidden, true);
-    assert.equal(await wordCount(), '4 words');
+    assert.equal(await wordCount(), '0 words');
   });
 
   it('counts words at runs of white space, singular only for one', async () => {

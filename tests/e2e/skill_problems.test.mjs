@@ -6,7 +6,8 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs/promises';
 import path from 'node:path';
 import { launchPenwick, editorPage, waitFor, repoRoot, corpusDir } from './harness.mjs';
-import { openFile, switchMode } from './editing.mjs';
+import { openFile, save, pageState, switchMode } from './editing.mjs';
+import YAML from 'yaml';
 
 const shots = path.join(repoRoot, 'tests/e2e/artifacts');
 
@@ -19,6 +20,12 @@ const LINKS =
   '- First item\n- See [the guide](references/missing-guide.md) for more\n\nThe end.\n';
 const LINK_LINE = LINKS.split('\n').findIndex((line) => line.includes('missing-guide')) + 1;
 const BODY_START = 6; // the body's first line in the file: after the four block lines and the fences
+
+// A description that YAML refuses (a colon and a space start a new key), a name that is not the
+// folder's, and a key Claude Code does not read: each with its safe fix.
+const FIXABLE =
+  '---\nname: fixable-one\ndescription: Use it when: the text has a colon\n# kept as written\nversion: 3\nlicense: MIT\n---\n\n' +
+  '# Fixable\n\nA body that no fix may touch, with \\*escapes\\* and  two spaces.\n';
 
 const NAME_FORMAT = 'The name may hold only lower-case letters, digits and single hyphens, with no hyphen at either end.';
 
@@ -68,6 +75,9 @@ describe('skill problems in the editor', () => {
     };
     await write('demo-skill', 'SKILL.md', GOOD);
     await write('links-skill', 'SKILL.md', LINKS);
+    await write('fixable', 'SKILL.md', FIXABLE);
+    await write('long-listing', 'SKILL.md',
+      `---\nname: long-listing\ndescription: ${'d'.repeat(600)}\nwhen_to_use: ${'\u00e9'.repeat(1000)}\n---\n\nBody.\n`);
     await write('notes', 'notes.md', GOOD.replace('demo-skill', 'Bad_Name'));
     const clean = 'brand-guidelines';
     await write(clean, 'SKILL.md', await fs.readFile(path.join(corpusDir, 'skills', clean, 'SKILL.md'), 'utf8'));
@@ -90,7 +100,11 @@ describe('skill problems in the editor', () => {
     assert.ok(marked.name.title.includes(NAME_FORMAT), marked.name.title);
     assert.ok(marked.name.title.includes('differs from the folder\'s name'), marked.name.title);
     assert.equal(marked.nameInvalid, true);
-    assert.equal(marked.line, null, 'the name\'s problems are on the field, not in the line');
+    // Both count in the summary, beside the fix they share; the fields show them, not the line.
+    assert.equal(marked.line.summary, '1 error, 1 warning (Claude Code)');
+    assert.deepEqual(marked.line.entries, []);
+    assert.deepEqual(await page.$$eval('#skill-problems .skill-problem-fix', (all) => all.map((b) => b.textContent)),
+      ['Rename to \u201Cdemo-skill\u201D']);
 
     await page.click('#fm-name', { clickCount: 3 });
     await page.keyboard.type('demo-skill');
@@ -121,7 +135,7 @@ describe('skill problems in the editor', () => {
     const { line, name, description } = await shown(page);
     assert.equal(name, null);
     assert.equal(description, null);
-    assert.equal(line.summary, '2 warnings');
+    assert.equal(line.summary, '2 warnings (Claude Code)');
     assert.deepEqual(line.entries.map(({ jump, kind }) => ({ jump, kind })), [
       { jump: false, kind: 'warning' },
       { jump: true, kind: 'warning' },
@@ -153,6 +167,88 @@ describe('skill problems in the editor', () => {
     await switchMode(page, 'wysiwyg');
   });
 
+  it('offers the safe fixes, each changing only its own lines, and a field\'s problem leads to the field', async () => {
+    let since = await now(page);
+    assert.equal(await openFile(page, skillFile('fixable')), true);
+    await checked(page, since);
+    const fixes = () => page.$$eval('#skill-problems .skill-problem-fix', (all) => all.map((b) => b.textContent));
+    // Until the description reads as YAML, moving a key cannot be proved safe and is not offered.
+    assert.deepEqual(await fixes(), ['Rename to \u201Cfixable\u201D', 'Put the value in quotes']);
+    assert.match((await shown(page)).line.summary, /^\d+ errors?(, \d+ warnings?)? \(Claude Code\)$/);
+
+    const fix = async (label) => {
+      const before = await now(page);
+      const buttons = await page.$$('#skill-problems .skill-problem-fix');
+      const texts = await Promise.all(buttons.map((b) => b.evaluate((el) => el.textContent)));
+      await buttons[texts.indexOf(label)].click();
+      await checked(page, before);
+    };
+    await fix('Put the value in quotes');
+    assert.equal((await pageState(page)).dirty, true);
+    assert.equal(await page.$eval('#fm-desc', (el) => el.value), 'Use it when: the text has a colon');
+    assert.deepEqual(await fixes(), ['Rename to \u201Cfixable\u201D', 'Move under metadata']);
+
+    // With the details bar hidden, the name's problem is listed and leads to the name field.
+    await page.evaluate(() => penwick.modules.detailsBar.applyFmVisibility(false));
+    await page.evaluate(() => penwick.editor.focus());
+    await page.click('#skill-problems button.skill-problem[data-field="name"]');
+    assert.deepEqual(await page.evaluate(() => ({ focused: document.activeElement.id, bar: !penwick.modules.detailsBar.fmBar.hidden })),
+      { focused: 'fm-name', bar: true });
+
+    await fix('Move under metadata');
+    await fix('Rename to \u201Cfixable\u201D');
+    assert.deepEqual(await fixes(), []);
+    assert.equal(await page.$eval('#fm-name', (el) => el.value), 'fixable');
+    await save(page);
+    const written = await fs.readFile(skillFile('fixable'), 'utf8');
+    const [, block, body] = written.match(/^---\n([\s\S]*?)\n---\n([\s\S]*)$/);
+    assert.equal(body, FIXABLE.slice(FIXABLE.indexOf('\n---\n') + 5), 'the body stays byte for byte');
+    assert.equal(block, 'name: fixable\ndescription: "Use it when: the text has a colon"\n# kept as written\nlicense: MIT\nmetadata:\n  version: 3');
+    assert.deepEqual(YAML.parse(block), {
+      name: 'fixable', description: 'Use it when: the text has a colon', license: 'MIT', metadata: { version: 3 },
+    });
+
+    // Another profile, chosen elsewhere, judges the open skill at once.
+    since = await now(page);
+    await page.evaluate(() => HostBridge.core.invoke('set_check_profile', { profile: 'agent-skills' }));
+    await checked(page, since);
+    since = await now(page);
+    await page.evaluate(() => HostBridge.core.invoke('set_check_profile', { profile: 'claude-code' }));
+    await checked(page, since);
+    assert.equal(await openFile(page, skillFile('links-skill')), true);
+  });
+
+  it('counts the listing beside the description, in characters, against where Claude Code cuts it', async () => {
+    const count = () => page.$eval('#fm-desc-count', (el) => (el.hidden ? null : { text: el.textContent, over: el.classList.contains('over') }));
+    for (const [folder, expected] of [
+      ['demo-skill', { text: '49 / 1,536', over: false }],
+      ['long-listing', { text: '1,600 / 1,536', over: true }],
+    ]) {
+      const since = await now(page);
+      assert.equal(await openFile(page, skillFile(folder)), true);
+      await checked(page, since);
+      assert.deepEqual(await count(), expected, folder);
+    }
+    // Typing in the description counts anew; other profiles cut nothing and show no count.
+    let since = await now(page);
+    await page.click('#fm-desc', { clickCount: 3 });
+    await page.keyboard.type('Short.');
+    await page.waitForFunction(() => document.getElementById('fm-desc-count').textContent === '1,006 / 1,536', { timeout: 10000 });
+    since = await now(page);
+    await page.evaluate(() => HostBridge.core.invoke('set_check_profile', { profile: 'agent-skills' }));
+    await checked(page, since);
+    assert.equal(await count(), null);
+    since = await now(page);
+    await page.evaluate(() => HostBridge.core.invoke('set_check_profile', { profile: 'claude-code' }));
+    await checked(page, since);
+    assert.deepEqual(await count(), { text: '1,006 / 1,536', over: false });
+    await page.evaluate(() => penwick.doNew());
+    assert.equal(await count(), null, 'no count outside a skill');
+    since = await now(page);
+    assert.equal(await openFile(page, skillFile('links-skill')), true);
+    await checked(page, since);
+  });
+
   it('lists the fields\' problems too while the details bar is hidden', async () => {
     await page.evaluate(() => {
       penwick.modules.detailsBar.fmName.value = 'Links';
@@ -162,7 +258,7 @@ describe('skill problems in the editor', () => {
     await page.evaluate(() => penwick.modules.detailsBar.applyFmVisibility(false));
     const hidden = await shown(page);
     assert.equal(hidden.name, null);
-    assert.ok(hidden.line.entries.some((entry) => entry.text.endsWith(NAME_FORMAT) && !entry.jump && entry.kind === 'error'));
+    assert.ok(hidden.line.entries.some((entry) => entry.text.endsWith(NAME_FORMAT) && entry.jump && entry.kind === 'error'));
     await page.evaluate(() => penwick.modules.detailsBar.applyFmVisibility(true));
     const back = await shown(page);
     assert.equal(back.name.kind, 'error');

@@ -284,6 +284,31 @@ test('the editor page runs its modules from one entry and leaves only window.pen
   }
 });
 
+test('Escape closes the About and settings windows, also from a field of the page, and leaves the skills window open', async () => {
+  const { app } = await start();
+  try {
+    for (const label of ['about', 'settings', 'skills']) {
+      await WAYS[label][0].open(app);
+      await focusedWindow(app, WINDOWS[label].title);
+      const page = await pageOf(app, label);
+      await page.evaluate(() => {
+        const field = document.querySelector('input, textarea, select, button');
+        if (field) field.focus();
+      });
+      await app.xdotool('key', 'Escape');
+      if (label === 'skills') {
+        await sleep(1000);
+        assert.equal((await app.windowsNamed(`^${WINDOWS[label].title}$`)).length, 1, 'the skills window stays');
+      } else {
+        await waitFor(async () => (await app.windowsNamed(`^${WINDOWS[label].title}$`)).length === 0, { message: `${label} closed by Escape` });
+      }
+      await focusMain(app);
+    }
+  } finally {
+    await app.close();
+  }
+});
+
 test('the About, settings and skills pages run as modules from one entry each and leave no names of their own global', async () => {
   const { app } = await start();
   try {

@@ -138,7 +138,8 @@ TEST(bridge, every_command_name_is_unique) {
 // left out would send tens of megabytes as JSON in JSON.
 TEST(bridge, the_commands_that_take_large_data_let_it_travel_as_bytes) {
   EXPECT_EQ(bytes_arguments(CommandRig().commands),
-            Json::parse(R"({"write_file":"contents","write_binary":"data","keep_draft":"body"})"));
+            Json::parse(R"({"write_file":"contents","write_binary":"data","check_skill":"contents",
+                         "read_skill_frontmatter":"contents","apply_skill_fix":"contents","keep_draft":"body"})"));
 }
 
 // A record argument is read by its command's own reader; the bridge knows no record of its own.

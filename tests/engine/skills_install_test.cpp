@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/os_error.h"
@@ -540,6 +541,19 @@ TEST(skills_commands, validate_skill_name_answers_what_install_skill_would) {
     }
   }
   EXPECT_EQ(rig.call("validate_skill_name", {{"name", "-lead"}}).value(), "Name must start with a letter or number.");
+}
+
+// The editor page names its document by the label the host answers, as the Open Recent menu does.
+TEST(skills_commands, document_label_answers_the_menus_label) {
+  IsolatedHome home;
+  CommandRig rig;
+  for (const auto& [path, label] : std::vector<std::pair<std::string, std::string>>{
+           {"/notes/plan.md", "plan.md"}, {"/me/skills/pdf-tools/SKILL.md", "pdf-tools/SKILL.md"},
+           {"/SKILL.md", "SKILL.md"}, {"/skills/pdf/skill.md", "skill.md"}}) {
+    const Answer answered = rig.call("document_label", {{"path", path}});
+    ASSERT_TRUE(answered.ok()) << answered.error();
+    EXPECT_EQ(answered->get<std::string>(), label) << path;
+  }
 }
 
 }  // namespace

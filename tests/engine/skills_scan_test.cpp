@@ -534,7 +534,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "The path holds a NUL character, which no file name can hold."}),
     [](const ::testing::TestParamInfo<ImmediateError>& info) { return std::string(info.param.label); });
 
-TEST(skills_scan_command, walks_as_long_running_work_and_merges_into_the_settings_as_they_are_when_it_ends) {
+TEST(skills_scan_command, walks_as_long_running_work_and_merges_into_the_settings_as_they_are_when_the_walk_ends) {
   IsolatedHome home;
   TempDir root;
   const std::vector<std::string> dirs = add_skills(root, {"s"});
@@ -543,22 +543,24 @@ TEST(skills_scan_command, walks_as_long_running_work_and_merges_into_the_setting
       rig.start("scan_skills_in", {{"scope", "folder"}, {"folder", root.path().string()}});
   auto* running = std::get_if<LongRunning>(&outcome);
   ASSERT_NE(running, nullptr);
+  EXPECT_FALSE(fs::exists(home.config())) << "starting the scan must not touch the settings";
 
-  running->work();
-  EXPECT_FALSE(fs::exists(home.config())) << "the walk must not touch the settings";
-
-  // Another command changes the settings while the walk runs; the scan must not undo it.
+  // Another command changed the settings after the scan began; the scan must not undo it.
   Settings meanwhile;
   meanwhile.recent = {"/notes/today.md"};
   meanwhile.catalog = {"/earlier/skill"};
   ASSERT_TRUE(save_settings(meanwhile).ok());
 
-  const Answer answer = running->finish();
-  ASSERT_TRUE(answer.ok()) << answer.error();
-  EXPECT_EQ((*answer)["found"], 1);
+  // The catalogue is merged and saved on the worker, so that the UI thread only hands the answer over.
+  running->work();
   const Settings after = load_settings();
   EXPECT_EQ(after.recent, meanwhile.recent);
   EXPECT_EQ(after.catalog, (std::vector<std::string>{"/earlier/skill", dirs[0]}));
+
+  const Answer answer = running->finish();
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  EXPECT_EQ((*answer)["found"], 1);
+  EXPECT_EQ(load_settings().catalog, after.catalog);
   EXPECT_TRUE(rig.host.events.empty());
   EXPECT_TRUE(rig.host.started.empty());
 }

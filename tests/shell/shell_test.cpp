@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -77,7 +78,9 @@ class ShellTest : public QObject {
     // The sizes are the page's: the menu bar comes on top of them.
     const int bar = main->menuWidget()->sizeHint().height();
     QVERIFY(bar > 0);
-    QCOMPARE(main->size(), QSize(1100, 760 + bar));
+    // On a screen too small for it, the window fits the screen instead.
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    QCOMPARE(main->size(), QSize(1100, 760 + bar).boundedTo(screen));
     QCOMPARE(main->minimumSize(), QSize(640, 420 + bar));
     QVERIFY(main->maximumSize().width() > 1100);
     QVERIFY(!(main->windowFlags() & Qt::FramelessWindowHint));
@@ -193,7 +196,10 @@ class ShellTest : public QObject {
     QVERIFY(window->parent() == nullptr);  // its own top-level window
     QCOMPARE(window->windowTitle(), title);
     QCOMPARE(menu_titles(window->menuBar()).size(), qsizetype(6));
-    QTRY_COMPARE(window->view().size(), size);
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    const int bar = window->menuWidget()->sizeHint().height();
+    const QSize fitting = minimum.isValid() ? size.boundedTo(screen - QSize(0, bar)) : size;
+    QTRY_COMPARE(window->view().size(), fitting);
     QCOMPARE(window->page().requestedUrl(), asset_url(label + ".html"));
 
     window->resize(100, 100);
