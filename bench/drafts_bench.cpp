@@ -4,7 +4,8 @@
 //   drafts_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 //
 // Steps: taking over the ended program's drafts (DraftFolder::gather), the whole `take_drafts`
-// answer the page gets (records without bodies), and reading one body back (`read_draft_body`).
+// answer the page gets (records without bodies), and reading one body back (`read_draft_body`);
+// beside them, what taking over cost when every draft was written again.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -75,7 +76,8 @@ void BM_read_the_files(benchmark::State& state) {
   const EndedDrafts& drafts = shape(state.range(0));
   for (auto _ : state) {
     std::size_t bytes = 0;
-    for (const std::string& name : penwick::platform::folder_names(drafts.folder).value()) {
+    const auto names = penwick::platform::folder_names(drafts.folder);
+    for (const std::string& name : names.value()) {
       auto read = penwick::platform::read_regular_file(penwick::platform::join(drafts.folder, name), std::size_t{1} << 30);
       if (read) bytes += read->bytes.size();
     }
@@ -90,6 +92,17 @@ void BM_take_over(benchmark::State& state) {
   for (auto _ : state) {
     penwick::DraftFolder next(drafts.folder, std::size_t{1} << 30);
     benchmark::DoNotOptimize(next.gather());
+  }
+  label(state);
+}
+
+// For comparison, what taking over cost before: every draft written again (atomically, synced) as
+// the new program's.
+void BM_write_every_draft_again(benchmark::State& state) {
+  const EndedDrafts& drafts = shape(state.range(0));
+  for (auto _ : state) {
+    penwick::DraftFolder next(drafts.folder, std::size_t{1} << 30);
+    for (const penwick::StoredDraft& stored : next.gather().drafts) benchmark::DoNotOptimize(next.save(stored.draft));
   }
   label(state);
 }
@@ -126,5 +139,6 @@ void BM_read_one_body(benchmark::State& state) {
 
 BENCHMARK(BM_read_the_files)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_take_over)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_write_every_draft_again)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_take_drafts_answer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_read_one_body)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
