@@ -21,6 +21,7 @@
 #include "app/program_commands.h"
 #include "core/text.h"
 #include "files/file_commands.h"
+#include "null_host.h"
 
 namespace {
 
@@ -66,18 +67,6 @@ const fs::path& scratch() {
 }
 
 std::string scratch_file(const std::string& name) { return (scratch() / name).string(); }
-
-class NullHost : public penwick::Host {
- public:
-  penwick::Status emit(std::string_view, const penwick::Json&) override { return penwick::ok(); }
-  penwick::Status settings_changed(const penwick::Json&) override { return penwick::ok(); }
-  void show_main_window() override {}
-  void open_or_focus_window(std::string_view) override {}
-  void emit_when_listening(std::string_view, std::string_view, const penwick::Json&) override {}
-  penwick::Status start_detached(const std::string&, const std::vector<std::string>&) override {
-    return penwick::ok();
-  }
-};
 
 // What the command runner does with one call: parse the arguments' text, run, encode the answer.
 std::string run_call(std::string_view command, const std::string& args_json) {

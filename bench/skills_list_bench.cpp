@@ -16,6 +16,7 @@
 #include "skills/skill_commands.h"
 #include "skills/skill_list.h"
 #include "skills/skill_reader.h"
+#include "null_host.h"
 
 namespace {
 
@@ -23,17 +24,6 @@ namespace fs = std::filesystem;
 using namespace penwick;
 
 constexpr int kLinks = 500;
-
-// The engine asks nothing of the window shell while listing.
-class QuietHost : public Host {
- public:
-  Status emit(std::string_view, const Json&) override { return ok(); }
-  Status settings_changed(const Json&) override { return ok(); }
-  void show_main_window() override {}
-  void open_or_focus_window(std::string_view) override {}
-  void emit_when_listening(std::string_view, std::string_view, const Json&) override {}
-  Status start_detached(const std::string&, const std::vector<std::string>&) override { return ok(); }
-};
 
 // The real skills of the corpus, so that every read parses a real-sized file.
 std::vector<std::string> corpus_texts() {
@@ -90,7 +80,7 @@ const Home& home_with(int count) {
 // Runs a command that answers the skill list (or an object holding it as `member`) over and over.
 void run_list_command(benchmark::State& state, std::string_view command, const char* member = nullptr) {
   home_with(static_cast<int>(state.range(0)));
-  QuietHost host;
+  NullHost host;
   const CommandList commands = skills_commands();
   CallContext context{host, "skills"};
   std::size_t records = 0;

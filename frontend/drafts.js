@@ -2,8 +2,8 @@
 // back at the next start; a document that another takes the place of is set aside and offered
 // back; the open file is watched, read again when it changes on disk and nothing here is unsaved,
 // and a version on disk that a save would overwrite unseen is set aside first.
-import { hostBridge, hostInvoke, hostListen } from "./shared/host.js";
-import { showNotice } from "./shared/notices.js";
+import { errorText, hostBridge, hostInvoke, hostListen } from "./shared/host.js";
+import { keepFocus, showNotice } from "./shared/notices.js";
 import {
   announceChange, bodyKeeper, currentPath, dirty, editor, fmBlock, fmDesc, fmLines, fmName,
   frontmatterWrittenElsewhere, hadFrontmatter, lineBreak, sourceShown,
@@ -21,6 +21,8 @@ const DRAFT_DELAY_MS = 400;
 const LARGE_DRAFT_LENGTH = 200000;
 const LARGE_DRAFT_DELAY_MS = 800;
 const DRAFT_MAX_WAIT_MS = 1500;
+// More documents set aside at start than this are offered in one notice with a list.
+const MOST_SET_ASIDE_NOTICES = 3;
 
 // The open document's draft on disk and the file's text as last opened or saved (hashed).
 let draftId = newDraftId();
@@ -208,7 +210,43 @@ function setAsideReplaced(record) {
   offerSetAside(aside, (label) => `Your unsaved changes to ${label} were set aside.`);
 }
 
-async function restoreRecord(record) {
+// Offers many documents set aside in an earlier session at once: one notice, a line each.
+function offerManySetAside(records) {
+  for (const record of records) setAside.set(record.id, { ...record, replaced: true });
+  const notice = showNotice(`Unsaved changes to ${records.length.toLocaleString("en")} documents from an earlier ` +
+    "session are kept.", { kind: "warn", key: "aside-list" });
+  const list = document.createElement("ul");
+  list.className = "aside-list";
+  const settle = (item) => {
+    item.remove();
+    if (!list.firstChild) notice.dismiss();
+  };
+  for (const record of records) {
+    const item = document.createElement("li");
+    const label = document.createElement("span");
+    label.textContent = record.path || "Untitled";
+    fileLabel(record.path).then((text) => { label.textContent = text; });
+    item.append(label);
+    for (const [text, run] of [["Bring back", bringBack], ["Throw away", throwAway]]) {
+      const button = document.createElement("button");
+      button.type = "button";
+      button.className = "notice-action";
+      button.textContent = text;
+      keepFocus(button);
+      button.addEventListener("click", async () => {
+        if ((await run(record.id)) !== false) settle(item);
+      });
+      item.append(button);
+    }
+    list.append(item);
+  }
+  notice.element.querySelector(".notice-text").append(list);
+}
+
+// A draft gathered at start comes without its body, which is read when it is brought back.
+async function restoreRecord(listed) {
+  const record = typeof listed.body === "string" ? listed
+    : { ...listed, body: await hostInvoke("read_draft_body", { id: listed.id }) };
   await Promise.all([sourceEditorReady(record.body), grantOwnFiles(record.path), labelOf(record.path)]);
   // The block as it was opened tells which values were left as they stood. A draft kept before the
   // block's lines were kept has the fields' values only.
@@ -219,15 +257,17 @@ async function restoreRecord(record) {
     draftId: record.id, diskHash: record.disk_hash ?? null });
 }
 
+// Answers false when the document could not come back.
 async function bringBack(id) {
   const record = setAside.get(id);
-  if (!record) return;
+  if (!record) return false;
   try {
     await restoreRecord({ ...record, replaced: false });
-  } catch {
-    showNotice(`Could not bring back ${await fileLabel(record.path)}: it is too large for the editor.`,
-      { kind: "err" });
-    return;
+  } catch (error) {
+    // The host answers why it could not read the draft; the editor only fails on size.
+    const reason = typeof error === "string" ? errorText(error) : "it is too large for the editor";
+    showNotice(`Could not bring back ${await fileLabel(record.path)}: ${reason}.`, { kind: "err" });
+    return false;
   }
   setAside.delete(id);
   keepDraftNow();
@@ -483,8 +523,11 @@ export async function restoreDrafts(pendingPath) {
       }
     }
   }
-  for (const draft of drafts) {
-    offerSetAside({ ...draft }, (label) => `Unsaved changes to ${label} from an earlier session are kept.`);
+  if (drafts.length > MOST_SET_ASIDE_NOTICES) offerManySetAside(drafts);
+  else {
+    for (const draft of drafts) {
+      offerSetAside({ ...draft }, (label) => `Unsaved changes to ${label} from an earlier session are kept.`);
+    }
   }
   if (restored) {
     keepDraftNow();

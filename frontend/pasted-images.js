@@ -21,28 +21,26 @@ const IMAGE_EXTENSIONS = {
 const heldImages = new Map();
 
 // The images written beside a document here, drawn from memory until the host serves them from the
-// folder ("folder/link" -> object URL).
+// folder (folder + "\n" + link -> object URL), and each document's folder as the host found it.
 const shownImages = new Map();
+const documentFolders = new Map();
 
 // Where the rich editor draws a picture it was given by link (a library patch asks, through
 // window.penwick.shownImage).
 export function shownImage(link) {
-  return (currentPath && shownImages.get(folderOf(currentPath) + "/" + link)) || ownImageAddress(link);
-}
-
-function folderOf(path) {
-  return path.slice(0, Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\")));
+  const folder = currentPath && documentFolders.get(currentPath);
+  return (folder && shownImages.get(folder + "\n" + link)) || ownImageAddress(link);
 }
 
 function twoDigits(n) {
   return String(n).padStart(2, "0");
 }
 
-// A dropped file keeps its own name; a pasted one (the clipboard calls them all "image.png") is
-// named after the moment it came in.
+// A dropped file keeps its own name (the host makes it a name that links); a pasted one (the
+// clipboard calls them all "image.png") is named after the moment it came in.
 function imageFileName(blob, now = new Date()) {
   const named = blob.name && blob.name !== "image.png" ? blob.name : "";
-  if (named && !/[\\/]/.test(named)) return named;
+  if (named) return named;
   const extension = IMAGE_EXTENSIONS[blob.type] || "png";
   const stamp =
     `${now.getFullYear()}${twoDigits(now.getMonth() + 1)}${twoDigits(now.getDate())}` +
@@ -50,36 +48,39 @@ function imageFileName(blob, now = new Date()) {
   return `image-${stamp}.${extension}`;
 }
 
-// A file name as a Markdown link destination: the characters that would end or split it escaped.
-function linkTo(name) {
-  return name.replace(/[ ()<>%]/g, (c) => "%" + c.charCodeAt(0).toString(16).toUpperCase().padStart(2, "0"));
+// Where the image goes beside `document` ({ folder, path, link }), or null for an untitled one; the
+// host refuses an image that holds nothing or is too large before a byte of it is read.
+function placeImage(document, blob) {
+  return hostInvoke("place_image", { document, name: imageFileName(blob), size: blob.size });
 }
 
-// Writes the image under a free name in the folder; answers the relative link to it.
-async function writeImageInto(folder, blob) {
-  const path = await hostInvoke("free_file_name", { folder, name: imageFileName(blob) });
+// Writes the image under a free name beside the document; answers the relative link to it.
+async function writeImageBeside(place, blob) {
   const bytes = new Uint8Array(await blob.arrayBuffer());
-  await hostInvoke("write_binary", { path, data: bytes });
-  const link = linkTo(path.slice(folder.length + 1));
-  shownImages.set(folder + "/" + link, URL.createObjectURL(blob));
-  return link;
+  // A pipe or device can call itself a file of some size and then give nothing.
+  if (bytes.length === 0) throw new Error("the dropped item holds no bytes, so there is no image to keep");
+  await hostInvoke("write_binary", { path: place.path, data: bytes });
+  shownImages.set(place.folder + "\n" + place.link, URL.createObjectURL(blob));
+  return place.link;
 }
 
 // The editor's image hook: a saved document gets the file now, an untitled one when it is saved.
 export async function addImageBlobHook(blob, insert) {
   const alt = "image";
-  if (!currentPath) {
-    const url = URL.createObjectURL(blob);
-    heldImages.set(url, { blob, files: new Map() });
-    insert(url, alt);
-    return;
-  }
+  const path = currentPath;
   try {
-    insert(await writeImageInto(folderOf(currentPath), blob), alt);
+    const place = await placeImage(path, blob);
+    if (!place) {
+      const url = URL.createObjectURL(blob);
+      heldImages.set(url, { blob, files: new Map() });
+      insert(url, alt);
+      return;
+    }
+    documentFolders.set(path, place.folder);
+    insert(await writeImageBeside(place, blob), alt);
   } catch (error) {
-    showNotice(`Could not save the image beside ${await fileLabel(currentPath)}: ${failureReason(error)}`, {
-      kind: "err",
-    });
+    const where = path ? ` beside ${await fileLabel(path)}` : "";
+    showNotice(`Could not save the image${where}: ${failureReason(error)}`, { kind: "err" });
   }
 }
 
@@ -87,12 +88,13 @@ export async function addImageBlobHook(blob, insert) {
 // and linked there instead of from memory.
 export async function placeHeldImages(contents, path) {
   if (heldImages.size === 0) return contents;
-  const folder = folderOf(path);
   let placed = contents;
   for (const [url, image] of heldImages) {
     if (!placed.includes(url)) continue;
-    if (!image.files.has(folder)) image.files.set(folder, await writeImageInto(folder, image.blob));
-    placed = placed.split(url).join(image.files.get(folder));
+    const place = await placeImage(path, image.blob);
+    documentFolders.set(path, place.folder);
+    if (!image.files.has(place.folder)) image.files.set(place.folder, await writeImageBeside(place, image.blob));
+    placed = placed.split(url).join(image.files.get(place.folder));
   }
   return placed;
 }

@@ -62,6 +62,11 @@ DOMPurify.addHook("afterSanitizeAttributes", (node) => {
   guardRemoteLoads(node);
 });
 
+// A document's content stays in its place: fixed or sticky content could cover the whole window.
+DOMPurify.addHook("afterSanitizeAttributes", (node) => {
+  if (node.style && /^(fixed|sticky)$/i.test(node.style.position)) node.style.removeProperty("position");
+});
+
 const MISSING_IMAGE_CLASS = "image-missing";
 
 function missingImageText(link) {

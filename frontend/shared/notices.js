@@ -13,7 +13,7 @@ function noticeContainer() {
 }
 
 // A press on a notice's buttons must not take the focus from the text being edited.
-function keepFocus(button) {
+export function keepFocus(button) {
   button.addEventListener("mousedown", (event) => event.preventDefault());
 }
 

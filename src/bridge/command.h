@@ -28,6 +28,7 @@ enum class ArgKind {
   string,           // a JSON string
   path,             // a JSON string naming an absolute path: nothing is resolved against a working folder
   optional_string,  // a JSON string, null, or the member left out
+  optional_path,    // an absolute path as for `path`, null, or the member left out
   byte_list,        // a JSON array of integers 0 to 255
   record,           // any JSON value, read by the argument's own reader; the member is required
 };

@@ -52,6 +52,12 @@ Result<ArgValue> decode(const ArgSpec& spec, Json* member) {
       return decode_string(*member);
     case ArgKind::path:
       return decode_path(*member);
+    case ArgKind::optional_path: {
+      if (member == nullptr || member->is_null()) return ArgValue(std::optional<std::string>());
+      Result<ArgValue> path = decode_path(*member);
+      if (!path) return path;
+      return ArgValue(std::optional<std::string>(std::move(std::get<std::string>(*path))));
+    }
     case ArgKind::optional_string: {
       if (member == nullptr || member->is_null()) return ArgValue(std::optional<std::string>());
       if (!member->is_string()) return fail(invalid_type(*member, "a string"));
@@ -100,7 +106,8 @@ Result<PreparedCall> decode_arguments(const CommandDef& command, Json& args, Car
     }
     const auto member = object.find(wanted.key);
     Json* value = member == object.end() ? nullptr : &*member;
-    if (value == nullptr && wanted.kind != ArgKind::optional_string) {
+    const bool optional = wanted.kind == ArgKind::optional_string || wanted.kind == ArgKind::optional_path;
+    if (value == nullptr && !optional) {
       return fail(argument_prefix(wanted.key, name) + "command " + name + " missing required key " +
                   std::string(wanted.key));
     }

@@ -16,7 +16,10 @@ Result<std::optional<Draft>> reported_draft(const Json& value) {
 Json gathered_to_json(const GatheredDrafts& gathered) {
   Json drafts = Json::array();
   for (const StoredDraft& stored : gathered.drafts) {
+    // Listed without its body, which the page reads when it brings the draft back.
     Json record = draft_to_json(stored.draft);
+    record.erase("body");
+    record["body_bytes"] = stored.draft.body.size();
     record["saved"] = stored.saved_ms;
     drafts.push_back(std::move(record));
   }
@@ -57,6 +60,16 @@ std::vector<CommandDef> draft_commands(DraftStore& store) {
        [&store](Args& args, CallContext&) -> Outcome {
          DraftFolder* folder = store.folder();
          return null_or_error(folder ? folder->remove(args.string(0)) : ok());
+       },
+       Lane::files},
+      {"read_draft_body",
+       {{"id", ArgKind::string}},
+       [&store](Args& args, CallContext&) -> Outcome {
+         DraftFolder* folder = store.folder();
+         if (folder == nullptr) return Answer(fail("there is no such draft"));
+         Result<std::string> body = folder->body(args.string(0));
+         if (!body) return Answer(fail(body.error()));
+         return Answer(Json(std::move(*body)));
        },
        Lane::files},
       {"take_drafts",

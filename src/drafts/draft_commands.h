@@ -18,7 +18,9 @@ Status keep_draft(DraftStore& store, const std::string& page, std::optional<Draf
 // keep_draft: the calling page reports a document, as above.
 // drop_draft: a draft the person threw away, or one whose document was brought back and saved.
 // take_drafts: the calling page's document as it last reported it, how often the page was lost,
-// the drafts on disk of this program and of programs that ended, and the files that cannot be read.
+// the drafts on disk of this program and of programs that ended (their records without bodies, with
+// `body_bytes`), and the files that cannot be read.
+// read_draft_body: the body of a draft on disk that this program holds.
 std::vector<CommandDef> draft_commands(DraftStore& store);
 
 }  // namespace penwick

@@ -105,8 +105,12 @@ Status DraftFolder::open_session() {
   return fail("no session lock could be made in " + m_path);
 }
 
+bool DraftFolder::is_ours(const std::string& session) const {
+  return (!m_session.empty() && session == m_session) || m_adopted_sessions.contains(session);
+}
+
 bool DraftFolder::session_alive(const std::string& session) const {
-  if (!m_session.empty() && session == m_session) return true;
+  if (is_ours(session)) return true;
   if (!is_draft_id(session)) return false;
   return platform::is_lock_held(lock_of(session));
 }
@@ -135,6 +139,19 @@ Status DraftFolder::remove(const std::string& id) {
   if (Status removed = platform::remove_file(file_of(id)); !removed) return removed;
   m_held.erase(id);
   return ok();
+}
+
+// Holding an ended session's lock takes over all its drafts at once, with no file written again.
+DraftFolder::Adoption DraftFolder::adopt(const std::string& session) {
+  if (!is_draft_id(session)) return Adoption::refused;
+  const std::string lock = lock_of(session);
+  platform::remove_lock_if_unheld(lock);
+  Result<std::unique_ptr<platform::SessionLock>> held = platform::SessionLock::create(lock);
+  if (!held) return Adoption::refused;
+  if (!*held) return Adoption::another_took_it;
+  m_adopted.push_back(std::move(*held));
+  m_adopted_sessions.insert(session);
+  return Adoption::taken;
 }
 
 // Lock files of sessions that ended; their drafts, if any are left, belong to whoever gathers them.
@@ -178,11 +195,14 @@ GatheredDrafts DraftFolder::gather() {
       gathered.problems.push_back({path, "its name does not match the draft it holds"});
       continue;
     }
-    const bool ours = !m_session.empty() && file->session == m_session;
-    if (!ours && session_alive(file->session)) continue;  // another running program's
-    // Taken over: written again as this session's, so that no other program takes it too. Where
-    // the folder refuses that, it is given back all the same.
-    if (!ours) (void)write(file->stored.draft, file->stored.saved_ms);
+    if (!is_ours(file->session)) {
+      if (session_alive(file->session)) continue;  // another running program's
+      const Adoption adoption = adopt(file->session);
+      if (adoption == Adoption::another_took_it) continue;
+      // A session whose lock cannot be made is taken over by writing the draft again as this
+      // session's; where the folder refuses that too, it is given back all the same.
+      if (adoption == Adoption::refused) (void)write(file->stored.draft, file->stored.saved_ms);
+    }
     m_held.insert(file->stored.draft.id);
     gathered.drafts.push_back(std::move(file->stored));
   }
@@ -190,6 +210,17 @@ GatheredDrafts DraftFolder::gather() {
   std::stable_sort(gathered.drafts.begin(), gathered.drafts.end(),
                    [](const StoredDraft& a, const StoredDraft& b) { return a.saved_ms > b.saved_ms; });
   return gathered;
+}
+
+Result<std::string> DraftFolder::body(const std::string& id) {
+  const std::lock_guard lock(m_mutex);
+  if (!is_draft_id(id) || !m_held.contains(id)) return fail("there is no such draft");
+  Result<platform::FileRead> text = platform::read_regular_file(file_of(id), m_max_bytes);
+  if (!text) return fail(text.error());
+  Result<DraftFile> file = read_draft_file_text(text->bytes);
+  if (!file) return fail(file.error());
+  if (file->stored.draft.id != id) return fail("its name does not match the draft it holds");
+  return std::move(file->stored.draft.body);
 }
 
 }  // namespace penwick

@@ -79,11 +79,17 @@ class DraftFolder {
   // Files that cannot be read are reported and left where they are.
   GatheredDrafts gather();
 
+  // The body of a draft that this program holds, read from its file again.
+  Result<std::string> body(const std::string& id);
+
  private:
   std::string file_of(std::string_view id) const;
   std::string lock_of(std::string_view session) const;
   Status open_session();
   bool session_alive(const std::string& session) const;
+  bool is_ours(const std::string& session) const;
+  enum class Adoption { taken, another_took_it, refused };
+  Adoption adopt(const std::string& session);
   Status write(const Draft& draft, std::int64_t saved_ms);
   void remove_ended_sessions();
 
@@ -92,6 +98,9 @@ class DraftFolder {
   std::size_t m_max_bytes;
   std::string m_session;
   std::unique_ptr<platform::SessionLock> m_lock;
+  // Sessions of programs that ended, whose locks this program holds now in their place.
+  std::vector<std::unique_ptr<platform::SessionLock>> m_adopted;
+  std::set<std::string> m_adopted_sessions;
   std::set<std::string> m_held;
 };
 

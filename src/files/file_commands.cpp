@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/json_mismatch.h"
 #include "core/text.h"
 #include "files/free_file_name.h"
+#include "files/image_place.h"
 #include "platform/environment.h"
 #include "platform/files.h"
 
@@ -34,6 +36,19 @@ std::string lower_ascii(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
+}
+
+Result<std::uint64_t> read_byte_count(const Json& value) {
+  if (!value.is_number_integer()) return fail(invalid_type(value, "u64"));
+  if (!value.is_number_unsigned() && value.get<std::int64_t>() < 0) return fail(invalid_value(value, "u64"));
+  return value.get<std::uint64_t>();
+}
+
+Answer place_image_answer(const std::optional<std::string>& document, const std::string& name, std::uint64_t size) {
+  Result<std::optional<ImagePlace>> place = place_image(document, name, size);
+  if (!place) return fail(place.error());
+  if (!*place) return Json(nullptr);
+  return Json{{"folder", (*place)->folder}, {"path", (*place)->path}, {"link", (*place)->link}};
 }
 
 }  // namespace
@@ -98,6 +113,13 @@ std::vector<CommandDef> file_commands(PendingFile& pending) {
          Result<std::string> path = free_file_name(args.string(0), args.string(1));
          if (!path) return Answer(fail(path.error()));
          return Answer(Json(std::move(*path)));
+       },
+       Lane::files},
+      // The page never splits a path itself: the folder, the free file and its link come from here.
+      {"place_image",
+       {{"document", ArgKind::optional_path}, {"name", ArgKind::string}, record_arg("size", &read_byte_count)},
+       [](Args& args, CallContext&) -> Outcome {
+         return place_image_answer(args.optional_string(0), args.string(1), args.record<std::uint64_t>(2));
        },
        Lane::files},
       {"take_pending_file",

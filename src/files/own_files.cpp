@@ -212,12 +212,12 @@ Result<Json> open_link(Host& host, const OwnFiles& own, std::string_view label,
 std::vector<CommandDef> own_file_commands(OwnFiles& own) {
   return {
       {"own_files_address",
-       {{"path", ArgKind::string}},
+       {{"path", ArgKind::path}},
        [&own](Args& args, CallContext& context) -> Outcome {
          return Answer(Json(own_files_address(own.grant(context.caller, args.string(0)))));
        }},
       {"open_link",
-       {{"url", ArgKind::string}, {"document", ArgKind::optional_string}},
+       {{"url", ArgKind::string}, {"document", ArgKind::optional_path}},
        [&own](Args& args, CallContext& context) -> Outcome {
          return Answer(open_link(context.host, own, context.caller, args.optional_string(1), args.string(0)));
        }},

@@ -27,7 +27,9 @@ class PendingFile {
 };
 
 // The first argument (after the program's own path) that names an existing regular file, links
-// followed, as an absolute path: one typed relative to the working folder is joined to it. An
+// followed, as an absolute path: one typed relative to the working folder is joined to it. Without
+// one, the first argument that names something else or nothing (a pipe, a device, a folder, a missing
+// file), so that the page's open says why it fails; options and their values never count. An
 // argument that is not valid UTF-8 is never chosen.
 std::optional<std::string> choose_pending_file(const std::vector<std::string>& arguments);
 

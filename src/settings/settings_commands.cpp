@@ -13,7 +13,7 @@ std::vector<CommandDef> settings_commands() {
        {record_arg("settings", &settings_from_json)},
        [](Args& args, CallContext&) -> Outcome { return null_or_error(save_settings(args.record<Settings>(0))); }},
       {"add_recent",
-       {{"path", ArgKind::string}},
+       {{"path", ArgKind::path}},
        [](Args& args, CallContext& context) -> Outcome {
          Result<Settings> added = add_recent(context.host, args.string(0));
          if (!added) return Answer(fail(added.error()));

@@ -135,7 +135,7 @@ std::vector<CommandDef> skill_check_commands() {
   read_frontmatter.lane = Lane::files;
   return {
       {"check_skill",
-       {{"path", ArgKind::string}, {"contents", ArgKind::optional_string, true}, {"profile", ArgKind::optional_string}},
+       {{"path", ArgKind::path}, {"contents", ArgKind::optional_string, true}, {"profile", ArgKind::optional_string}},
        [](Args& args, CallContext&) -> Outcome {
          return check_skill_outcome(args.string(0), std::move(args.optional_string(1)), args.optional_string(2));
        }},
@@ -161,7 +161,7 @@ std::vector<CommandDef> skill_check_commands() {
        }},
       std::move(read_frontmatter),
       {"apply_skill_fix",
-       {{"path", ArgKind::string}, {"contents", ArgKind::string, true}, {"fix", ArgKind::string}},
+       {{"path", ArgKind::path}, {"contents", ArgKind::string, true}, {"fix", ArgKind::string}},
        [](Args& args, CallContext&) -> Outcome {
          return apply_fix_answer(args.string(0), args.string(1), args.string(2));
        }},

@@ -42,19 +42,19 @@ std::vector<CommandDef> skills_commands(ScanTiming timing) {
   std::vector<CommandDef> commands = {
       {"list_skills", {}, [](Args&, CallContext&) -> Outcome { return Answer(to_json(build_skill_list())); }},
       {"forget_skill",
-       {{"dir", ArgKind::string}},
+       {{"dir", ArgKind::path}},
        [](Args& args, CallContext&) -> Outcome {
          Result<std::vector<SkillRecord>> list = forget_skill(args.string(0));
          if (!list) return Answer(fail(list.error()));
          return Answer(to_json(*list));
        }},
       {"scan_skills_in",
-       {{"scope", ArgKind::string}, {"folder", ArgKind::optional_string}},
+       {{"scope", ArgKind::string}, {"folder", ArgKind::optional_path}},
        [timing](Args& args, CallContext& context) -> Outcome {
          return scan_with_progress(args.string(0), args.optional_string(1), timing, context);
        }},
       {"install_skill",
-       {{"dir", ArgKind::string}, {"name", ArgKind::string}},
+       {{"dir", ArgKind::path}, {"name", ArgKind::string}},
        [](Args& args, CallContext&) -> Outcome { return null_or_error(install_skill(args.string(0), args.string(1))); }},
       // The page asks while a name is typed, so that it shows the rule install_skill applies.
       {"validate_skill_name",
@@ -73,7 +73,7 @@ std::vector<CommandDef> skills_commands(ScanTiming timing) {
        {{"name", ArgKind::string}},
        [](Args& args, CallContext&) -> Outcome { return null_or_error(uninstall_skill(args.string(0))); }},
       {"fix_skill_name",
-       {{"path", ArgKind::string}, {"name", ArgKind::string}},
+       {{"path", ArgKind::path}, {"name", ArgKind::string}},
        [](Args& args, CallContext& context) -> Outcome {
          Result<std::string> written = fix_skill_name(args.string(0), args.string(1));
          if (!written) return Answer(fail(written.error()));
@@ -87,7 +87,7 @@ std::vector<CommandDef> skills_commands(ScanTiming timing) {
          return Answer(Json(nullptr));
        }},
       {"open_in_editor",
-       {{"path", ArgKind::string}},
+       {{"path", ArgKind::path}},
        [](Args& args, CallContext& context) -> Outcome {
          return null_or_error(open_in_editor(context.host, args.string(0)));
        }},

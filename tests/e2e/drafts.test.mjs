@@ -4,6 +4,7 @@
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { launchPenwick, editorPage, waitFor, sleep } from './harness.mjs';
 import { openFile, save, pageState, typeInWysiwyg } from './editing.mjs';
@@ -150,6 +151,43 @@ describe('drafts come back at the next start', () => {
       assert.equal(fs.readFileSync(path.join(app.stateDir, 'draft-damaged.json'), 'utf8'), damaged);
       assert.equal(fs.readFileSync(path.join(app.stateDir, 'draft-newer.json'), 'utf8'), newer);
       assert.equal((await pageState(page)).dirty, false, 'nothing restored from them');
+    } finally {
+      await app.close();
+    }
+  });
+
+  it('many drafts of an ended program: the newest comes back, the rest are one notice with a list, each body read when brought back', async () => {
+    const COUNT = 300;
+    const home = fs.mkdtempSync(path.join(os.tmpdir(), 'penwick-e2e-'));
+    const state = '.local/state/dev.penwick.editor';
+    const drafted = {};
+    for (let i = 0; i < COUNT; i++) {
+      const draft = { id: `many-${i}`, path: path.join(home, `notes/note-${i}.md`), name: '', description: '', block: '', other_lines: [],
+        had_frontmatter: false, line_break: '\n', body: `# Note ${i}\n\nBody of draft ${i}.\n`, dirty: true };
+      drafted[`${state}/draft-many-${i}.json`] = JSON.stringify({ version: 1, session: 'ended', saved: 1000 + i, draft });
+    }
+    const app = await launchPenwick({ home, files: { ...files, ...drafted } });
+    try {
+      const page = await editorPage(app);
+      await waitFor(async () => /Body of draft 299\./.test(await markdown(page)), { message: 'the newest draft back' });
+      const lists = await page.$$eval('#notices .aside-list', (els) => els.map((el) => el.children.length));
+      assert.deepEqual(lists, [COUNT - 1], 'one list of the others');
+      const texts = await notices(page);
+      assert.equal(texts.filter((t) => /earlier session/.test(t)).length, 1, texts.slice(0, 3).join('\n'));
+      assert.match(texts.find((t) => /earlier session/.test(t)), /^Unsaved changes to 299 documents from an earlier session are kept\./);
+      await app.screenshot('tests/e2e/artifacts/drafts-many.png');
+      // One of them brought back from its line: its body read now, its line gone.
+      await waitFor(() => page.evaluate(() => {
+        const item = [...document.querySelectorAll('.aside-list li')].find((li) => li.textContent.startsWith('\u201Cnote-7.md\u201D'));
+        if (!item) return false;
+        [...item.querySelectorAll('button')].find((b) => b.textContent === 'Bring back').click();
+        return true;
+      }), { message: 'the line of note-7.md' });
+      await waitFor(async () => /Body of draft 7\./.test(await markdown(page)), { message: 'draft 7 back' });
+      assert.equal((await pageState(page)).path, path.join(home, 'notes/note-7.md'));
+      assert.equal(await page.$$eval('.aside-list li', (items) => items.length), COUNT - 2);
+      // The draft files stay as they were written: taking them over wrote none again.
+      assert.equal(fs.readFileSync(path.join(app.stateDir, 'draft-many-150.json'), 'utf8'), drafted[`${state}/draft-many-150.json`]);
     } finally {
       await app.close();
     }

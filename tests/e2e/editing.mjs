@@ -52,15 +52,43 @@ export async function typeInWysiwyg(page, after, text) {
 }
 
 // Pastes an image as the clipboard would hand it to the rich editor.
-export function pasteImage(page, bytes) {
-  return page.evaluate(async (data) => {
-    const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+// Hands the File the page holds in `window.__pasted` to the rich editor as a paste.
+function pasteHeldFile(page) {
+  return page.evaluate(() => {
     const transfer = new DataTransfer();
-    transfer.items.add(new File([bytes], 'image.png', { type: 'image/png' }));
+    transfer.items.add(window.__pasted);
+    delete window.__pasted;
     penwick.editor.focus();
     const target = document.querySelector('.toastui-editor-ww-container .ProseMirror');
     target.dispatchEvent(new ClipboardEvent('paste', { clipboardData: transfer, bubbles: true, cancelable: true }));
+  });
+}
+
+export async function pasteImage(page, bytes) {
+  await page.evaluate((data) => {
+    const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+    window.__pasted = new File([bytes], 'image.png', { type: 'image/png' });
   }, bytes.toString('base64'));
+  await pasteHeldFile(page);
+}
+
+// Pastes a file of the disk as a drop or the clipboard hands it over: a File backed by the file,
+// whose name and size the page has before it reads a byte.
+export async function pasteDiskFile(page, file) {
+  const input = await page.evaluateHandle(() => {
+    const picker = document.createElement('input');
+    picker.type = 'file';
+    picker.hidden = true;
+    document.body.append(picker);
+    return picker;
+  });
+  await input.uploadFile(file);
+  await page.evaluate((picker) => {
+    window.__pasted = picker.files[0];
+    picker.remove();
+  }, input);
+  await input.dispose();
+  await pasteHeldFile(page);
 }
 
 // The document as a CommonMark reader sees it. Table delimiter rows are read the same whatever

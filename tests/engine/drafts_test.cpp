@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -322,6 +323,63 @@ TEST(draft_folder, a_running_program_keeps_its_drafts_and_the_next_start_takes_o
   EXPECT_TRUE(fs::exists(draft_file(folder, "mine"))) << "only its holder removes a draft";
   ASSERT_TRUE(second.remove("mine"));
   EXPECT_FALSE(fs::exists(draft_file(folder, "mine")));
+}
+
+std::string file_text(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(draft_folder, taking_over_writes_no_file_again_and_passes_on_when_the_taker_ends) {
+  testing::TempDir dir;
+  const std::string folder = testing::written(dir / "drafts");
+  auto first = std::make_unique<DraftFolder>(folder);
+  ASSERT_TRUE(first->save(draft_named("a", "body a")));
+  ASSERT_TRUE(first->save(draft_named("b", "body b")));
+  first.reset();
+  const std::string before = file_text(draft_file(folder, "a"));
+
+  auto second = std::make_unique<DraftFolder>(folder);
+  EXPECT_EQ(second->gather().drafts.size(), 2u);
+  EXPECT_EQ(file_text(draft_file(folder, "a")), before) << "taken over without writing it again";
+  EXPECT_TRUE(DraftFolder(folder).gather().drafts.empty()) << "held while the taker runs";
+  EXPECT_EQ(second->gather().drafts.size(), 2u) << "the taker keeps what it took";
+
+  second.reset();  // it ended without bringing them back
+  DraftFolder third(folder);
+  EXPECT_EQ(bodies(third.gather()).size(), 2u);
+  ASSERT_TRUE(third.remove("a"));
+  EXPECT_FALSE(fs::exists(draft_file(folder, "a")));
+}
+
+TEST(draft_commands, list_drafts_on_disk_without_bodies_which_are_read_on_demand) {
+  testing::TempDir dir;
+  const std::string folder = testing::written(dir / "drafts");
+  {
+    DraftFolder ended(folder);
+    ASSERT_TRUE(ended.save(draft_named("big", std::string(100000, 'x'))));
+    ASSERT_TRUE(ended.save(draft_named("small", "caf\u00E9")));
+  }
+  DraftStore store(std::make_shared<DraftFolder>(folder));
+  const CommandList commands = draft_commands(store);
+  testing::FakeHost host;
+  CallContext context{host, "main"};
+  const Answer taken = run_command(commands, "take_drafts", Json::object(), context);
+  ASSERT_TRUE(taken.ok()) << taken.error();
+  std::map<std::string, Json> listed;
+  for (const Json& record : taken.value()["drafts"]) listed[record["id"]] = record;
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_FALSE(listed["big"].contains("body"));
+  EXPECT_EQ(listed["big"]["body_bytes"], 100000);
+  EXPECT_EQ(listed["small"]["body_bytes"], 5);
+  EXPECT_EQ(listed["small"]["path"], full_record()["path"]) << "the rest of the record is there";
+
+  EXPECT_EQ(run_command(commands, "read_draft_body", {{"id", "big"}}, context).value(), std::string(100000, 'x'));
+  EXPECT_EQ(run_command(commands, "read_draft_body", {{"id", "small"}}, context).value(), "caf\u00E9");
+  for (const char* id : {"other", "../big", ""})
+    EXPECT_EQ(run_command(commands, "read_draft_body", {{"id", id}}, context).error(), "there is no such draft") << id;
+  ASSERT_TRUE(run_command(commands, "drop_draft", {{"id", "big"}}, context).ok());
+  EXPECT_EQ(run_command(commands, "read_draft_body", {{"id", "big"}}, context).error(), "there is no such draft");
 }
 
 TEST(draft_folder, several_drafts_come_back_newest_first_and_a_saved_one_goes_away) {

@@ -225,7 +225,7 @@ TEST(open_external, answers_null_even_when_the_opener_cannot_start) {
 
 #if !defined(_WIN32)
 
-TEST(choose_pending_file, picks_the_first_existing_regular_file_made_absolute) {
+TEST(choose_pending_file, picks_the_first_regular_file_else_the_first_named_thing_made_absolute) {
   TempDir dir;
   dir.write("notes.md", "n");
   dir.write("other.md", "o");
@@ -234,6 +234,7 @@ TEST(choose_pending_file, picks_the_first_existing_regular_file_made_absolute) {
   fs::create_symlink("notes.md", dir / "link.md");
   fs::create_symlink("gone.md", dir / "dangling.md");
   dir.write("caf\xE9.md", "latin-1 name");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
 
   const fs::path old_cwd = fs::current_path();
   fs::current_path(dir.path());
@@ -247,7 +248,17 @@ TEST(choose_pending_file, picks_the_first_existing_regular_file_made_absolute) {
       {{"penwick", "notes.md", "other.md"}, in_dir("notes.md")},
       {{"penwick", absolute_folder, "other.md"}, in_dir("other.md")},
       {{"penwick", "--verbose", "notes.md"}, in_dir("notes.md")},
-      {{"penwick", "missing.md"}, std::nullopt},
+      // Without a regular file, the first thing named is handed on, so that its open says why it fails.
+      {{"penwick", "missing.md"}, in_dir("missing.md")},
+      {{"penwick", "missing.md", "other.md"}, in_dir("other.md")},
+      {{"penwick", "fifo", "gone.md"}, in_dir("fifo")},
+      {{"penwick", "/dev/zero"}, "/dev/zero"},
+      {{"penwick", absolute_folder}, absolute_folder},
+      {{"penwick", "./folder"}, absolute_folder},
+      {{"penwick", "-platform", "xcb"}, std::nullopt},
+      {{"penwick", "--verbose"}, std::nullopt},
+      {{"penwick", "-style", "fusion", "gone.md"}, in_dir("gone.md")},
+      {{"penwick", "--no-sandbox", "gone.md"}, in_dir("gone.md")},
       {{"penwick", "picture.png"}, in_dir("picture.png")},
       {{"penwick", "link.md"}, in_dir("link.md")},
       {{"penwick", "dangling.md", "other.md"}, in_dir("other.md")},
