@@ -138,7 +138,7 @@ function fixButton(fix) {
 // details bar is hidden) to its field.
 function problemEntry(problem, bodyStart) {
   const jumpable = problem.line > bodyStart;
-  const revealable = !jumpable && isFieldProblem(problem);
+  const revealable = !jumpable && (isFieldProblem(problem) || keyRow(problem.field) !== null);
   const entry = document.createElement(jumpable || revealable ? "button" : "span");
   entry.className = `skill-problem ${problem.severity === "warning" ? "warning" : "error"}`;
   entry.textContent = problemLabel(problem);
@@ -280,15 +280,23 @@ function goToBodyLine(line) {
 }
 
 // The details bar is shown for the field, as the menu's toggle shows it, without changing the setting.
+// The details panel's row of another key of the frontmatter, when it shows one.
+function keyRow(key) {
+  if (!key) return null;
+  return [...document.querySelectorAll("#fm-keys .fm-key-row")].find((row) => row.dataset.key === key) || null;
+}
+
 function revealField(key) {
   const field = skillFieldMarks.find((candidate) => candidate.key === key);
-  if (!field) return;
   if (fmBar.hidden) {
     fmBar.hidden = false;
     showSkillProblems(skillShown);
   }
-  field.input.scrollIntoView({ block: "nearest" });
-  field.input.focus();
+  const row = field ? null : keyRow(key);
+  const target = field ? field.input : row && row.querySelector(".fm-tag-entry, input, textarea, button");
+  if (!target) return;
+  target.scrollIntoView({ block: "nearest" });
+  target.focus();
 }
 
 // How a fixed text becomes the document's frontmatter (document.js), handed over by the entry.

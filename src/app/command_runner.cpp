@@ -263,8 +263,10 @@ void CommandRunner::start_long_running(CallPtr call) {
     ticks->start(kProgressMilliseconds);
     call->long_running->progress();  // at once, so that the counts show from the start
   }
-  connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, ticks] {
+  connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, ticks, call] {
     ticks->stop();  // no progress after the answer
+    // The counts as the work ended, before its answer: a walk shorter than a tick shows them too.
+    if (call->long_running->progress) call->long_running->progress();
     watcher->deleteLater();
     m_long_running_done = true;
     dispatch();

@@ -136,17 +136,21 @@ describe('skill problems in the editor', () => {
     assert.equal(name, null);
     assert.equal(description, null);
     assert.equal(line.summary, '2 warnings (Claude Code)');
+    // Both lead somewhere: the unknown key to its row of the details panel, the link to its line.
     assert.deepEqual(line.entries.map(({ jump, kind }) => ({ jump, kind })), [
-      { jump: false, kind: 'warning' },
+      { jump: true, kind: 'warning' },
       { jump: true, kind: 'warning' },
     ]);
     assert.match(line.entries[0].text, /^Line 4: “version” is not a key that Claude Code reads/);
+    await page.evaluate(() => penwick.editor.focus());
+    await page.click('#skill-problems button.skill-problem[data-field="version"]');
+    assert.equal(await page.evaluate(() => document.activeElement.closest('.fm-key-row')?.dataset.key), 'version');
     assert.equal(line.entries[1].text,
       `Line ${LINK_LINE}: “references/missing-guide.md” points to nothing in the skill's folder.`);
 
     // WYSIWYG: the caret lands in the list item that holds the link, and the editor shows it.
     await page.evaluate(() => penwick.editor.wwEditor.setSelection(1, 1));
-    await page.click('#skill-problems button.skill-problem');
+    await page.click('#skill-problems button.skill-problem[data-line]');
     const ww = await page.evaluate(() => {
       const { selection } = penwick.editor.wwEditor.view.state;
       const caret = penwick.editor.wwEditor.view.coordsAtPos(selection.from);
@@ -159,7 +163,7 @@ describe('skill problems in the editor', () => {
     // Markdown: the caret goes to the line itself.
     await switchMode(page, 'markdown');
     await page.evaluate(() => penwick.editor.setSelection([1, 1], [1, 1]));
-    await page.click('#skill-problems button.skill-problem');
+    await page.click('#skill-problems button.skill-problem[data-line]');
     const md = await page.evaluate(() => ({ selection: penwick.editor.getSelection(), focused: penwick.editor.mdEditor.view.hasFocus() }));
     assert.deepEqual(md, { selection: [[LINK_LINE - BODY_START + 1, 1], [LINK_LINE - BODY_START + 1, 1]], focused: true });
     assert.equal(await page.evaluate((line) => penwick.editor.getMarkdown().split('\n')[line - 1], LINK_LINE - BODY_START + 1),

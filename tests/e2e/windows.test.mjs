@@ -36,7 +36,7 @@ async function clickFirstItem(app, menu) {
 const WAYS = {
   about: [
     { how: 'Penwick menu, clicked', open: (app) => clickFirstItem(app, 'Penwick') },
-    { how: 'Help menu, keys', open: (app) => chooseByKeys(app, 'Help', 1) },
+    { how: 'Help menu, keys', open: (app) => chooseByKeys(app, 'Help', 2) },
   ],
   settings: [
     { how: 'Ctrl+,', open: (app) => app.xdotool('key', 'ctrl+comma') },
@@ -203,7 +203,7 @@ test('editor commands chosen in another window reach the editor; the folder and 
     assert.ok((await fs.stat(skillsFolder)).isDirectory());
 
     // Help → Visit …: the system browser gets the site.
-    await chooseByKeys(app, 'Help', 2);
+    await chooseByKeys(app, 'Help', 3);
     await waitFor(async () => (await app.openedUrls()).includes('https://penwick.dev'), { message: 'the site opened' });
   } finally {
     await app.close();
