@@ -12,7 +12,7 @@ std::string image_file_name(std::string_view name) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7f)
       kept += ' ';
-    else if (c == '/' || c == '\\')
+    else if (c == '/' || c == '\\' || platform::kCharactersNotInNames.find(c) != std::string_view::npos)
       kept += '-';
     else
       kept += c;

@@ -12,6 +12,14 @@
 // system takes them in its own form (bytes on Linux and macOS, UTF-16 on Windows).
 namespace penwick::platform {
 
+// The characters that a file name on this system cannot hold, beside the separators and the
+// control characters, which no system's names hold.
+#if defined(_WIN32)
+inline constexpr std::string_view kCharactersNotInNames = "<>:\"|?*";
+#else
+inline constexpr std::string_view kCharactersNotInNames = "";
+#endif
+
 // The path that UTF-8 text names (on Windows converted to UTF-16; elsewhere the bytes as they are).
 std::filesystem::path native_path(std::string_view utf8);
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "files/own_files.h"
+#include "platform/path.h"
 #include "platform/read_limit.h"
 #include "test_support.h"
 
@@ -36,13 +37,15 @@ TEST_P(PlaceImage, writes_beside_the_document_under_a_name_its_link_finds) {
   const Answer answer = rig.call("place_image", Json{{"document", document}, {"name", c.name}, {"size", 10}});
   ASSERT_TRUE(answer.ok()) << answer.error();
   EXPECT_EQ(answer.value()["folder"], written(dir.path()));
-  EXPECT_EQ(answer.value()["path"], written(dir.path() / c.file));
+  // The names are UTF-8, as the page gives them; this system's paths may be another encoding.
+  const fs::path file = platform::native_path(c.file);
+  EXPECT_EQ(answer.value()["path"], written(dir.path() / file));
   EXPECT_EQ(answer.value()["link"], c.link);
   // Once written there, the document's link serves that very file.
-  dir.write(c.file, "png");
+  dir.write(file, "png");
   const Result<fs::path> served = own_file(document, answer.value()["link"].get<std::string>());
   ASSERT_TRUE(served.ok()) << served.error();
-  EXPECT_EQ(*served, fs::canonical(dir.path() / c.file));
+  EXPECT_EQ(*served, fs::canonical(dir.path() / file));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -57,8 +60,14 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"carriage_return_and_tab", "notes.md", "a\r\n\tb.png", "a   b.png", "a%20%20%20b.png"},
         PlaceCase{"only_a_line_break", "notes.md", "\n", "image.png", "image.png"},
         PlaceCase{"separators", "notes.md", "../up\\x.png", "..-up-x.png", "..-up-x.png"},
+#if defined(_WIN32)
+        // Names here cannot hold <, > or ?: they become hyphens.
+        PlaceCase{"link_syntax", "notes.md", "a (1) <b> 50% #2?.png", "a (1) -b- 50% #2-.png",
+                  "a%20%281%29%20-b-%2050%25%20%232-.png"},
+#else
         PlaceCase{"link_syntax", "notes.md", "a (1) <b> 50% #2?.png", "a (1) <b> 50% #2?.png",
                   "a%20%281%29%20%3Cb%3E%2050%25%20%232%3F.png"},
+#endif
         PlaceCase{"not_ascii", "notes.md", "café.png", "café.png", "café.png"}),
     [](const auto& info) { return std::string(info.param.label); });
 
