@@ -2,12 +2,12 @@
 // written at once; one the host refuses puts the kept profile back.
 import { errorText, hostInvoke } from "../shared/host.js";
 import { setStatusLine } from "../shared/status.js";
-import { choiceRow } from "./choice-row.js";
+import { choiceRow, saveChoice } from "./choice-row.js";
 
 // What each profile checks, as a person chooses between them.
 const ABOUT = {
   "claude-code": "Every key Claude Code reads and the type of each value, and its listing limits. The default.",
-  "agent-skills": "The open specification: its six keys, its name rule, compatibility up to 500 characters.",
+  "agent-skills": "The open Agent Skills standard: its six keys, its name rule, compatibility up to 500 characters.",
   "claude-apps": "Uploads to Claude's apps and the API: the six keys only, no XML tags, no reserved words in names.",
 };
 
@@ -21,10 +21,6 @@ function choice(profile) {
     checked: profile.id === kept, onChoose: chooseProfile });
 }
 
-function showKept() {
-  for (const radio of profilesEl.querySelectorAll("input")) radio.checked = radio.value === kept;
-}
-
 export async function loadProfile() {
   try {
     const answer = await hostInvoke("get_check_profile");
@@ -36,12 +32,6 @@ export async function loadProfile() {
 }
 
 async function chooseProfile(id) {
-  try {
-    await hostInvoke("set_check_profile", { profile: id });
-    kept = id;
-    setStatusLine(statusEl, "", "");
-  } catch (error) {
-    setStatusLine(statusEl, "Could not save the check profile: " + errorText(error), "err");
-    showKept();
-  }
+  kept = await saveChoice({ container: profilesEl, statusEl, failure: "Could not save the check profile: ", kept,
+    value: id, save: () => hostInvoke("set_check_profile", { profile: id }) });
 }

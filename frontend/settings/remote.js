@@ -2,7 +2,7 @@
 // always; or never. A choice is written at once; one the host refuses puts the kept one back.
 import { errorText, hostInvoke } from "../shared/host.js";
 import { setStatusLine } from "../shared/status.js";
-import { choiceRow } from "./choice-row.js";
+import { choiceRow, saveChoice } from "./choice-row.js";
 
 const CHOICES = [
   { id: "ask", name: "Ask for each folder",
@@ -31,12 +31,6 @@ export async function loadRemoteChoice() {
 }
 
 async function choose(id) {
-  try {
-    await hostInvoke("set_remote_content", { choice: id });
-    kept = id;
-    setStatusLine(statusEl, "", "");
-  } catch (error) {
-    setStatusLine(statusEl, "Could not save the choice for remote content: " + errorText(error), "err");
-    for (const radio of choicesEl.querySelectorAll("input")) radio.checked = radio.value === kept;
-  }
+  kept = await saveChoice({ container: choicesEl, statusEl, failure: "Could not save the choice for remote content: ", kept,
+    value: id, save: () => hostInvoke("set_remote_content", { choice: id }) });
 }
