@@ -20,7 +20,6 @@ namespace {
 
 constexpr std::string_view kOwnPath = "/own/";
 
-std::string curly_quoted(std::string_view text) { return "\u201C" + std::string(text) + "\u201D"; }
 
 std::string lower_ascii(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),

@@ -7,6 +7,7 @@
 #include "skills/skill_file.h"
 #include "skills/skill_install.h"
 #include "skills/skill_list.h"
+#include "skills/skill_package_commands.h"
 #include "skills/skill_repair.h"
 #include "skills/skill_scan.h"
 #include "skills/skills_folder.h"
@@ -96,6 +97,7 @@ std::vector<CommandDef> skills_commands(ScanTiming timing) {
        [](Args&, CallContext& context) -> Outcome { return null_or_error(reveal_skills_folder(context.host)); }},
   };
   for (CommandDef& command : skill_check_commands()) commands.push_back(std::move(command));
+  for (CommandDef& command : skill_package_commands()) commands.push_back(std::move(command));
   return commands;
 }
 

@@ -133,4 +133,11 @@ Result<std::vector<SkillRecord>> forget_skill(const std::string& dir) {
   return build_skill_list();
 }
 
+Status remember_skill(const std::string& dir) {
+  Settings settings = load_settings();
+  if (std::find(settings.catalog.begin(), settings.catalog.end(), dir) != settings.catalog.end()) return ok();
+  settings.catalog.push_back(dir);
+  return save_settings(settings);
+}
+
 }  // namespace penwick

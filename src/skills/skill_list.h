@@ -36,4 +36,7 @@ void sort_skill_list(std::vector<SkillRecord>& records);
 // Removes every catalogue entry written exactly as `dir`, saves, and gives the new list.
 Result<std::vector<SkillRecord>> forget_skill(const std::string& dir);
 
+// Adds `dir` to the catalogue unless it is there already, and saves.
+Status remember_skill(const std::string& dir);
+
 }  // namespace penwick
