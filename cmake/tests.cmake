@@ -3,7 +3,7 @@ include(GoogleTest)
 
 # The fixtures and fakes every engine test shares, compiled once.
 add_library(penwick_test_support STATIC tests/engine/test_support.cpp)
-target_link_libraries(penwick_test_support PUBLIC penwick_commands GTest::gtest GTest::gmock PkgConfig::LIBZIP)
+target_link_libraries(penwick_test_support PUBLIC penwick_commands GTest::gtest GTest::gmock ${PENWICK_LIBZIP})
 target_include_directories(penwick_test_support PUBLIC tests/engine)
 set_target_properties(penwick_test_support PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
 

@@ -30,6 +30,8 @@ import * as frontmatterKeys from "./frontmatter-keys.js";
 import * as frontmatterSource from "./frontmatter-source.js";
 import { startFrontmatterSource, updateFrontmatterSource } from "./frontmatter-source.js";
 import { showShortcuts } from "./shortcuts-list.js";
+import * as skillPackage from "./skill-package.js";
+import { doPackageSkill } from "./skill-package.js";
 import * as lateLibraries from "./late-libraries.js";
 import { lateChartPlugin } from "./late-libraries.js";
 import * as markdownPreserve from "./markdown-preserve.js";
@@ -72,6 +74,7 @@ const MENU_ACTIONS = new Map([
   ["find", () => openFindReplace(false)],
   ["replace", () => openFindReplace(true)],
   ["shortcuts", showShortcuts],
+  ["package_skill", doPackageSkill],
 ]);
 
 function onMenu(event) {
@@ -161,7 +164,7 @@ const penwick = {
   modules: Object.freeze({
     detailsBar, document: document_, documentText, drafts, export: printing, failures, findReplace, frontmatter,
     frontmatterKeys, frontmatterSource, host, lateLibraries, markdownPreserve, notices, ownFiles, pastedImages,
-    propertiesPanel, remoteContent, remoteImages, rendering, skillProblems, sourceEditor: source, state, toolbar,
+    propertiesPanel, remoteContent, remoteImages, rendering, skillPackage, skillProblems, sourceEditor: source, state, toolbar,
     viewPlace, windowTitle, words,
   }),
 };

@@ -9,14 +9,14 @@ packages=(
   build-essential cmake ninja-build pkg-config git clang
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev
   libqt6opengl6-dev libgl-dev libglx-dev libvulkan-dev
-  nlohmann-json3-dev libyaml-cpp-dev libicu-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
+  nlohmann-json3-dev libyaml-cpp-dev libzip-dev libicu-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core fonts-noto-color-emoji
   dbus-x11 findutils librsvg2-bin desktop-file-utils poppler-utils
   hunspell-en-us hunspell-en-gb hunspell-de-de hunspell-fr-classical hunspell-es
 )
 # The engine's Windows build and its tests under Wine (scripts/windows-test.sh).
 [ "${PENWICK_SKIP_WINDOWS:-0}" = "1" ] ||
-  packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 dpkg-dev googletest)
+  packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine wine64 dpkg-dev googletest)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -37,12 +37,13 @@ export function dialogPath(answer) {
   return null;
 }
 
-// Shows the system's folder picker; answers the chosen path, or null when the person cancels.
-export async function pickFolder() {
+// Shows the system's folder picker, starting at `defaultPath` when given; answers the chosen path,
+// or null when the person cancels.
+export async function pickFolder(defaultPath) {
   const bridge = window.HostBridge;
   if (!bridge || !bridge.dialog || typeof bridge.dialog.open !== "function") throw BRIDGE_UNAVAILABLE;
   try {
-    return dialogPath(await bridge.dialog.open({ directory: true, multiple: false }));
+    return dialogPath(await bridge.dialog.open({ directory: true, multiple: false, ...(defaultPath ? { defaultPath } : {}) }));
   } catch (error) {
     throw errorText(error);
   }

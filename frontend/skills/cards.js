@@ -89,6 +89,7 @@ function buttons(skill) {
   if (skill.name_mismatch) {
     shown.push(cardButton("Fix name", "outlined", "fix", `Rewrite SKILL.md frontmatter to name: ${skill.folder_name}`));
   }
+  shown.push(cardButton("Package\u2026", "outlined", "package", "Write a .skill file that Claude's apps import"));
   shown.push(cardButton("Forget", "danger", "forget", "Remove from this list (files on disk are untouched)"));
   return shown;
 }

@@ -39,6 +39,12 @@ std::optional<WindowDefinition> secondary_window_definition(const QString& label
     window.size = QSize(720, 560);
     window.minimum_size = QSize(560, 420);
     window.closes_on_escape = true;
+  } else if (label == "new_skill") {
+    window.page = "new-skill.html";
+    window.title = "New Skill";
+    window.size = QSize(520, 340);
+    window.minimum_size = QSize(420, 320);
+    window.closes_on_escape = true;
   } else if (label == "skills") {
     window.page = "skills.html";
     window.title = "Organize Claude Skills";

@@ -14,8 +14,9 @@ namespace {
 
 constexpr std::string_view kRecentPrefix = "recent::";
 
-constexpr std::array<std::string_view, 9> kEditorCommands = {"new",   "open", "save",    "save_as",  "save_pdf",
-                                                             "print", "find", "replace", "shortcuts"};
+// Package Skill… packs the editor's open SKILL.md, which only the editor page knows.
+constexpr std::array<std::string_view, 10> kEditorCommands = {"new",  "open",    "save",      "save_as",      "save_pdf",
+                                                              "print", "find", "replace", "shortcuts", "package_skill"};
 
 bool is_editor_command(std::string_view id) {
   for (std::string_view editor_command : kEditorCommands)
@@ -51,6 +52,11 @@ void dispatch_menu_event(Host& host, const std::string& id) {
   } else if (id == "scan_skills") {
     host.open_or_focus_window("skills");
     host.emit_when_listening("skills", "skills-scan", Json(nullptr));
+  } else if (id == "new_skill") {
+    host.open_or_focus_window("new_skill");
+  } else if (id == "install_package") {
+    host.open_or_focus_window("skills");
+    host.emit_when_listening("skills", "skills-install-package", Json(nullptr));
   } else if (id == "reveal_skills") {
     (void)reveal_skills_folder(host);
   } else if (id.starts_with(kRecentPrefix)) {

@@ -31,6 +31,12 @@ Result<std::string> package_install_folder() {
 
 std::vector<CommandDef> skill_package_commands() {
   std::vector<CommandDef> commands = {
+      {"open_new_skill",
+       {},
+       [](Args&, CallContext& context) -> Outcome {
+         context.host.open_or_focus_window("new_skill");
+         return Answer(Json(nullptr));
+       }},
       {"new_skill_parent", {}, [](Args&, CallContext&) -> Outcome { return Answer(Json(new_skill_parent())); }},
       // The page asks while a name is typed, so that Create waits for a name create_skill takes.
       {"new_skill_name_problem",

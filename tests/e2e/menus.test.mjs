@@ -284,8 +284,8 @@ test('Show Skill Details from the View and the Claude menus: bar, settings and b
       const label = `${index + 1}-${step.menu.toLowerCase()}-${step.by}`;
       const menu = await openMenu(app, step.menu);
       if (step.by === 'keyboard') {
-        // Show Skill Details is the first item of View and the fifth (last) of Claude.
-        await app.xdotool('key', ...(step.menu === 'View' ? ['Down'] : ['Down', 'Down', 'Down', 'Down', 'Down']));
+        // Show Skill Details is the first item of View and the eighth (last) of Claude.
+        await app.xdotool('key', ...(step.menu === 'View' ? ['Down'] : Array(8).fill('Down')));
         await sleep(150);
         await shot(app, `details-${label}-chosen`);
         await app.xdotool('key', 'Return');

@@ -40,7 +40,7 @@ const WAYS = {
   ],
   settings: [
     { how: 'Ctrl+,', open: (app) => app.xdotool('key', 'ctrl+comma') },
-    { how: 'Claude → Skill Source Folders…, keys', open: (app) => chooseByKeys(app, 'Claude', 3) },
+    { how: 'Claude → Skill Source Folders…, keys', open: (app) => chooseByKeys(app, 'Claude', 6) },
   ],
   skills: [
     { how: 'Ctrl+Shift+K', open: (app) => app.xdotool('key', 'ctrl+shift+k') },
@@ -198,7 +198,7 @@ test('editor commands chosen in another window reach the editor; the folder and 
 
     // Claude → Open Skills Folder creates the folder and hands it to the file manager.
     const skillsFolder = path.join(app.home, '.claude/skills');
-    await chooseByKeys(app, 'Claude', 4);
+    await chooseByKeys(app, 'Claude', 7);
     await waitFor(async () => (await app.openedUrls()).includes(skillsFolder), { message: 'the skills folder shown' });
     assert.ok((await fs.stat(skillsFolder)).isDirectory());
 

@@ -149,6 +149,10 @@ TEST(build_menu_model, builds_the_six_menus_item_by_item) {
       "  command open_skills \"Organize Claude Skills\u2026\" CmdOrCtrl+Shift+K",
       "  command scan_skills \"Scan for Skills\u2026\"",
       "  ---",
+      "  command new_skill \"New Skill\u2026\"",
+      "  command package_skill \"Package Skill\u2026\"",
+      "  command install_package \"Install from Package\u2026\"",
+      "  ---",
       "  command skill_sources \"Skill Source Folders\u2026\"",
       "  command reveal_skills \"Open Skills Folder\"",
       "  ---",
@@ -166,7 +170,7 @@ TEST(build_menu_model, both_details_items_follow_the_flag) {
   for (const bool flag : {false, true}) {
     const MenuBar bar = build_menu_model({"/a.md"}, flag);
     const MenuItem& view_item = bar.menus.at(3).children.at(0);
-    const MenuItem& claude_item = bar.menus.at(4).children.at(6);
+    const MenuItem& claude_item = bar.menus.at(4).children.back();
     EXPECT_EQ(view_item.id, "toggle_fm");
     EXPECT_EQ(claude_item.id, "toggle_fm_claude");
     EXPECT_EQ(view_item.checked, flag);
@@ -344,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         editor_command("new"), editor_command("open"), editor_command("save"), editor_command("save_as"),
         editor_command("save_pdf"), editor_command("print"), editor_command("find"), editor_command("replace"),
-        editor_command("shortcuts"),
+        editor_command("shortcuts"), editor_command("package_skill"),
         DispatchCase{"recent_item", "recent::/notes/plan.md", {"emit open-file \"/notes/plan.md\""}},
         DispatchCase{"recent_prefix_removed_once", "recent::recent::/a.md", {"emit open-file \"recent::/a.md\""}},
         DispatchCase{"recent_prefix_alone", "recent::", {"emit open-file \"\""}},
@@ -358,6 +362,9 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{"skill_sources", "skill_sources", {"window settings"}},
         DispatchCase{"open_skills", "open_skills", {"window skills"}},
         DispatchCase{"scan_skills", "scan_skills", {"window skills", "held skills skills-scan null"}},
+        DispatchCase{"new_skill", "new_skill", {"window new_skill"}},
+        DispatchCase{"install_package", "install_package",
+                     {"window skills", "held skills skills-install-package null"}},
         DispatchCase{"reveal_skills", "reveal_skills", {"start $OPENER $SKILLS"}},
         DispatchCase{"recent_none", "recent_none", {}}, DispatchCase{"unknown", "zoom_in", {}},
         DispatchCase{"empty", "", {}}, DispatchCase{"case_matters", "Save", {}},
