@@ -19,7 +19,7 @@ async function checkName() {
   const name = nameField.value;
   const parent = parentField.value;
   createButton.disabled = true;
-  placeLine.textContent = parent && name ? `Creates ${parent}/${name}/SKILL.md` : "";
+  placeLine.textContent = "";
   if (!name) {
     setStatusLine(problemLine, "");
     return;
@@ -32,6 +32,7 @@ async function checkName() {
   }
   if (number !== checkNumber) return;
   setStatusLine(problemLine, problem || "", "err");
+  if (!problem && parent) placeLine.textContent = `Creates ${parent}/${name}/SKILL.md`;
   createButton.disabled = Boolean(problem) || !parent || creating;
 }
 

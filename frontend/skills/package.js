@@ -47,6 +47,7 @@ export async function installFromPackage() {
     $("unpack-archive").textContent = archive;
     unpackErr.textContent = "";
     if (!unpackFolder.value) unpackFolder.value = await hostInvoke("package_install_folder");
+    unpackFolder.title = unpackFolder.value;
     unpackModal.hidden = false;
     unpackGo.focus();
   } catch (error) {
@@ -57,7 +58,7 @@ export async function installFromPackage() {
 export async function chooseUnpackFolder() {
   try {
     const folder = await pickFolder(unpackFolder.value || undefined);
-    if (folder) unpackFolder.value = folder;
+    if (folder) unpackFolder.value = unpackFolder.title = folder;
   } catch (error) {
     unpackErr.textContent = errorText(error);
   }
