@@ -315,6 +315,20 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"too_many_entries", many_entries(), "The package holds more than 10000 entries."}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// A failure after some files are out (here a file where a folder must go) takes them all back.
+TEST(install_package, failing_midway_leaves_nothing_behind) {
+  IsolatedHome home;
+  TempDir dir;
+  const fs::path archive =
+      write_archive(dir, {{"fine/SKILL.md", kSkillMd, {}}, {"fine/a", "file", {}}, {"fine/a/b", "below a file", {}}});
+  CommandRig rig;
+  const Answer unpacked = install_package(rig, archive, dir / "unpacked");
+  ASSERT_FALSE(unpacked);
+  EXPECT_FALSE(unpacked.error().empty());
+  EXPECT_TRUE(names_in(dir / "unpacked").empty());
+  EXPECT_TRUE(load_settings().catalog.empty());
+}
+
 TEST(install_package, refuses_a_file_that_is_no_zip_archive) {
   IsolatedHome home;
   TempDir dir;
