@@ -40,7 +40,7 @@ void show_page_context_menu(QWebEngineView& view, const QPoint& at,
     if (add_word) {
       menu->addSeparator();
       const QString word = request->misspelledWord();
-      QAction* item = menu->addAction(QObject::tr("Add to Dictionary"));
+      QAction* item = menu->addAction(QObject::tr("A&dd to Dictionary"));
       QObject::connect(item, &QAction::triggered, page, [add_word, word] { add_word(word); });
     }
     menu->addSeparator();

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QProcess>
-#include <QWebEnginePage>
 #include <QTimer>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -19,6 +18,7 @@
 #include "app/page_transfers.h"
 #include "app/program_commands.h"
 #include "app/spelling.h"
+#include "app/web_page.h"
 #include "app/window_place.h"
 #include "core/json_text.h"
 #include "drafts/draft_commands.h"

@@ -7,6 +7,7 @@
 
 #include "settings/editor_preferences.h"
 #include "settings/personal_words.h"
+#include "settings/spelling_dictionaries.h"
 #include "settings/settings.h"
 #include "test_support.h"
 
