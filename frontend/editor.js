@@ -39,6 +39,10 @@ import * as pastedImages from "./pasted-images.js";
 import * as propertiesPanel from "./properties-panel.js";
 import { onFrontmatterEdit, startPanel } from "./properties-panel.js";
 import { addImageBlobHook, shownImage } from "./pasted-images.js";
+import * as outline from "./outline.js";
+import * as folderTree from "./folder-tree.js";
+import * as sidePanel from "./side-panel.js";
+import { panelDocumentChanged, panelTextChanged, startSidePanel } from "./side-panel.js";
 import * as remoteContent from "./remote-content.js";
 import { startRemoteContent } from "./remote-content.js";
 import * as remoteImages from "./remote-images.js";
@@ -159,10 +163,10 @@ const penwick = {
   // Every module's exports, read-only, for the tests and benchmarks that look inside the page; the
   // state changes only through the functions of document-state.js.
   modules: Object.freeze({
-    detailsBar, document: document_, documentText, drafts, export: printing, failures, findReplace, frontmatter,
-    frontmatterKeys, frontmatterSource, host, lateLibraries, markdownPreserve, notices, ownFiles, pastedImages,
-    propertiesPanel, remoteContent, remoteImages, rendering, skillProblems, sourceEditor: source, state, toolbar,
-    viewPlace, windowTitle, words,
+    detailsBar, document: document_, documentText, drafts, export: printing, failures, findReplace, folderTree,
+    frontmatter, frontmatterKeys, frontmatterSource, host, lateLibraries, markdownPreserve, notices, outline, ownFiles,
+    pastedImages, propertiesPanel, remoteContent, remoteImages, rendering, sidePanel, skillProblems,
+    sourceEditor: source, state, toolbar, viewPlace, windowTitle, words,
   }),
 };
 
@@ -178,6 +182,10 @@ function wireModules() {
   whenChanged(checkSkillSoon);
   whenBodyReplaced(updateWordCount);
   whenChanged(updateFrontmatterSource);
+  // The side panel's folder follows the document's path; its outline follows the text.
+  whenChanged(panelDocumentChanged);
+  whenEdited(panelTextChanged);
+  whenBodyReplaced(() => panelTextChanged(true));
   onFrontmatterEdit(() => {
     announceChange();
     keepDraftSoon();
@@ -204,6 +212,8 @@ function start() {
   startPanel();
   startFrontmatterSource();
   state.editor.on("changeMode", updateFrontmatterSource);
+  state.editor.on("changeMode", () => panelTextChanged(true));
+  startSidePanel();
   applyInitialFmVisibility();
   restoreTheme();
   loadPendingFile();
