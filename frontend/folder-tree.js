@@ -12,6 +12,8 @@ let tree = null;
 let treeOf = undefined;
 let watching = false;
 const openFolders = new Map();
+// The document the tree was last drawn for: its file is scrolled into view once.
+let drawnFor = undefined;
 
 // Whether a folder shows its entries: as the person left it, else the top level and the folders
 // on the way to the open document do.
@@ -98,7 +100,6 @@ function drawTree() {
   if (current && treeOf !== drawnFor) current.scrollIntoView({ block: "nearest" });
   drawnFor = treeOf;
 }
-let drawnFor = undefined;
 
 let asking = 0;
 // Asks the host for the tree of the open document's folder, which then watches its folders.
@@ -106,36 +107,33 @@ export async function refreshFolder() {
   if (!hostBridge()) return;
   const path = currentPath;
   const ask = ++asking;
+  treeOf = path;
   let answer;
   try {
     answer = await hostInvoke("panel_tree", { path });
   } catch (error) {
     if (ask !== asking) return;
     tree = null;
-    treeOf = path;
+    watching = false;
     message(`The folder could not be shown: ${errorText(error)}`);
     return;
   }
   if (ask !== asking) return;
   watching = path !== null;
-  treeOf = path;
   tree = answer;
   if (!tree) message("Save the document to see the files of its folder.");
   else drawTree();
 }
 
-// The folder follows the open document: a new document, or this one saved elsewhere.
+// The folder follows the open document: another document, or this one saved elsewhere; its text
+// changing changes nothing here.
 export function folderDocumentChanged() {
-  if (currentPath === treeOf) {
-    if (tree) drawTree();
-    return;
-  }
-  refreshFolder();
+  if (currentPath !== treeOf) refreshFolder();
 }
 
 // The host stops watching while the folder is not shown.
 export function stopFolder() {
-  if (!watching || !hostBridge()) return;
+  if (treeOf === undefined || !hostBridge()) return;
   watching = false;
   treeOf = undefined;
   asking += 1;

@@ -5,10 +5,11 @@
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs/promises';
+import os from 'node:os';
 import path from 'node:path';
-import { launchPenwick, editorPage, waitFor, sleep, repoRoot, corpusDir } from './harness.mjs';
+import { launchPenwick, editorPage, waitFor, repoRoot, corpusDir } from './harness.mjs';
 import { startFocused } from './desktop.mjs';
-import { openFile, switchMode, typeInWysiwyg } from './editing.mjs';
+import { openFile, save, switchMode, typeInWysiwyg } from './editing.mjs';
 
 const shot = (app, name) => app.screenshot(path.join(repoRoot, 'tests/e2e/artifacts', `side-panel-${name}.png`));
 
@@ -52,7 +53,7 @@ describe('the side panel', () => {
   }, view, text);
 
   before(async () => {
-    const home = await fs.mkdtemp(path.join((await import('node:os')).tmpdir(), 'penwick-side-'));
+    const home = await fs.mkdtemp(path.join(os.tmpdir(), 'penwick-side-'));
     skill = path.join(home, 'work/mcp-builder');
     const files = {
       'work/mcp-builder/SKILL.md': await fs.readFile(path.join(corpusDir, 'skills/mcp-builder/SKILL.md')),
@@ -235,7 +236,7 @@ describe('the side panel', () => {
     await app.xdotool('key', 'ctrl+shift+b');
     await page.waitForFunction(() => !document.getElementById('side-panel').hidden);
     await waitFor(async () => (await readView()).side_panel === true, { message: 'shown kept' });
-    await page.evaluate(() => penwick.doNew());
+    await save(page);
     const home = app.home;
     await app.close({ keepHome: true });
     ctx = null;

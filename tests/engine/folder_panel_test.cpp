@@ -105,9 +105,10 @@ TEST(panel_tree, a_full_tree_shows_each_folders_own_entries_first_and_counts_the
   dir.write("sub/deeper/x.md", "x");
   const Result<PanelTree> tree = panel_tree(written(dir / "f0.md"), 9);
   ASSERT_TRUE(tree) << tree.error();
-  // The root's seven entries come before any of sub's; sub then gets the two that are left.
-  EXPECT_EQ(describe(*tree), (std::vector<std::string>{"sub/", "  deeper/", "  s0.md", "  (+2)", "f0.md", "f1.md",
-                                                       "f2.md", "f3.md", "f4.md", "f5.md"}));
+  // The root's seven entries come before any of sub's; sub then gets the two that are left, and
+  // the folder below it none.
+  EXPECT_EQ(describe(*tree), (std::vector<std::string>{"sub/", "  deeper/", "    (+1)", "  s0.md", "  (+2)", "f0.md",
+                                                       "f1.md", "f2.md", "f3.md", "f4.md", "f5.md"}));
   EXPECT_EQ(panel_tree_json(*tree)["entries"][0]["more"], 2);
 }
 
