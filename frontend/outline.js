@@ -95,10 +95,9 @@ function topBlock() {
 
 function scrollToBlock(block) {
   if (sourceShown && sourceView) {
+    // The library measures the lines it has not drawn yet on the way, which a computed offset cannot.
     const line = sourceView.state.doc.line(Math.min(block, sourceView.state.doc.lines));
-    const top = sourceView.lineBlockAt(line.from).top;
-    const frame = sourceView.scrollDOM.getBoundingClientRect();
-    sourceView.scrollDOM.scrollTop += sourceView.documentTop + top - frame.top;
+    sourceView.dispatch({ effects: CodeMirror.view.EditorView.scrollIntoView(line.from, { y: "start" }) });
     return;
   }
   scrollBlockTo((editor.isMarkdownMode() ? editor.mdEditor : editor.wwEditor).view, block, 0);

@@ -245,7 +245,7 @@ describe('the side panel', () => {
     page = await editorPage(app);
     await page.waitForFunction(() => !document.getElementById('side-panel').hidden &&
       !document.getElementById('outline-view').hidden && document.querySelector('#outline-view .outline-item'));
-    assert.deepEqual(await outlineRows(), ['8px Node']);
+    assert.deepEqual(await outlineRows(), ['8px Node *']);
   });
 });
 

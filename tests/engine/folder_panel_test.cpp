@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"picture", "mcp-builder/assets/Logo.png", R"({"opened":"program"})", "mcp-builder/assets/Logo.png",
                  nullptr},
         OpenCase{"script_shows_its_folder", "mcp-builder/scripts/evaluation.py",
-                 R"({"instead":"$FILE","opened":"folder"})", "mcp-builder/scripts", nullptr},
+                 R"({"opened":"folder","instead":"$FILE"})", "mcp-builder/scripts", nullptr},
         OpenCase{"outside_the_skill", "outside/notes.md", nullptr, nullptr, "lies outside the folder"},
         OpenCase{"link_out", "mcp-builder/reference/linked.md", nullptr, nullptr, "lies outside the folder"},
         OpenCase{"gone", "mcp-builder/reference/gone.md", nullptr, nullptr, "is not there any more"}),

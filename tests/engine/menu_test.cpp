@@ -402,7 +402,8 @@ TEST(dispatch_menu_event, side_panel_toggles_are_remembered_and_marked) {
     FakeHost host;
     dispatch_menu_event(host, "toggle_side_panel");
     EXPECT_EQ(side_panel_shown(), shown);
-    const MenuItem& item = build_menu_model({}, true, side_panel_shown()).menus.at(3).children.at(1);
+    const MenuBar bar = build_menu_model({}, true, side_panel_shown());
+    const MenuItem& item = bar.menus.at(3).children.at(1);
     EXPECT_EQ(item.id, "toggle_side_panel");
     EXPECT_EQ(item.checked, shown);
     ASSERT_EQ(host.events.size(), 1u);

@@ -465,10 +465,12 @@ TEST(skills_open_in_editor, shows_the_main_window_then_asks_the_editor_to_open_t
     ASSERT_GE(host.steps.size(), 2u);
     EXPECT_EQ(host.steps[0], "show");
     std::vector<std::string> names;
-    for (const FakeHost::Event& event : host.events) names.push_back(event.name);
+    for (const auto& event : host.events) names.push_back(event.name);
     // The panel is shown on its Folder view, and both are kept for the next start.
-    EXPECT_EQ(names, shown_before ? std::vector<std::string>{"open-file", "side-panel-view"}
-                                  : std::vector<std::string>{"open-file", "side-panel-view", "set_side_panel"});
+    const std::vector<std::string> expected =
+        shown_before ? std::vector<std::string>{"open-file", "side-panel-view"}
+                     : std::vector<std::string>{"open-file", "side-panel-view", "set_side_panel"};
+    EXPECT_EQ(names, expected);
     EXPECT_EQ(host.events[0].payload, Json("/does/not/exist.md"));
     EXPECT_EQ(host.events[1].payload, Json("folder"));
     EXPECT_TRUE(side_panel_shown());
