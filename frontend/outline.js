@@ -97,7 +97,7 @@ function scrollToBlock(block) {
   if (sourceShown && sourceView) {
     // The library measures the lines it has not drawn yet on the way, which a computed offset cannot.
     const line = sourceView.state.doc.line(Math.min(block, sourceView.state.doc.lines));
-    sourceView.dispatch({ effects: CodeMirror.view.EditorView.scrollIntoView(line.from, { y: "start" }) });
+    sourceView.dispatch({ effects: CodeMirror.view.EditorView.scrollIntoView(line.from, { y: "start", yMargin: 0 }) });
     return;
   }
   scrollBlockTo((editor.isMarkdownMode() ? editor.mdEditor : editor.wwEditor).view, block, 0);
