@@ -6,6 +6,8 @@
 #include "files/own_files.h"
 #include "files/remote_content.h"
 #include "menu/menu_shortcuts.h"
+#include "settings/editor_preferences.h"
+#include "settings/personal_words.h"
 #include "settings/settings_commands.h"
 #include "settings/side_panel.h"
 #include "settings/theme.h"
@@ -17,7 +19,8 @@ CommandList program_commands(const ProgramServices& services) {
   CommandList all;
   for (CommandList area : {file_commands(services.pending), own_file_commands(services.own_files),
                            panel_commands(services.own_files),
-                           remote_content_commands(services.remote_grants), settings_commands(), theme_commands(), side_panel_commands(),
+                           remote_content_commands(services.remote_grants), settings_commands(), theme_commands(),
+                           side_panel_commands(), editor_preference_commands(), personal_word_commands(),
                            skills_commands(services.scan_timing), draft_commands(services.drafts), menu_commands()}) {
     for (CommandDef& command : area) all.push_back(std::move(command));
   }

@@ -19,11 +19,13 @@
 #include "app/page_transfers.h"
 #include "app/program_commands.h"
 #include "app/spelling.h"
+#include "app/web_page.h"
 #include "app/window_place.h"
 #include "core/json_text.h"
 #include "drafts/draft_commands.h"
 #include "drafts/draft_folder.h"
 #include "files/file_commands.h"
+#include "settings/editor_preferences.h"
 #include "settings/settings.h"
 #include "settings/side_panel.h"
 
@@ -90,7 +92,7 @@ Shell::Shell(PendingFile& pending, QObject* parent)
   settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
   settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
   settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-  enable_spelling(*m_profile);
+  apply_spelling(*m_profile, load_editor_preferences());
 }
 
 Shell::~Shell() {
@@ -104,14 +106,26 @@ Status Shell::start() {
   // The menu bar first: each window is sized with the bar it shows on top of its page.
   const Settings settings = load_settings();
   install_menu(build_menu_model(settings.recent, settings.show_frontmatter, side_panel_shown()));
-  for (const WindowDefinition& definition : startup_window_definitions()) {
+  const bool splash = load_editor_preferences().splash;
+  for (const WindowDefinition& definition : startup_window_definitions(splash)) {
     if (create_window(definition) == nullptr) return fail("cannot create the window " + definition.label.toStdString());
   }
+  if (!splash) hand_over_when_loaded();
   QTimer::singleShot(kHandOverMilliseconds, this, &Shell::hand_over);
   return ok();
 }
 
+void Shell::hand_over_when_loaded() {
+  AppWindow* main = window("main");
+  if (main == nullptr) return;
+  connect(&main->page(), &QWebEnginePage::loadFinished, this, [this](bool loaded) {
+    if (loaded) hand_over();
+  });
+}
+
 void Shell::hand_over() {
+  if (m_handed_over) return;
+  m_handed_over = true;
   if (AppWindow* splash = window("splashscreen")) splash->close();
   if (AppWindow* main = window("main")) main->show_and_focus();
   Q_EMIT handed_over();
@@ -250,6 +264,7 @@ void Shell::quit() {
 
 Status Shell::emit(std::string_view event, const Json& payload) {
   if (!is_valid_event_name(event)) return fail("invalid event name: " + std::string(event));
+  if (event == kEditorPreferencesEvent) editor_preferences_changed(payload);
   const QString name = QString::fromStdString(std::string(event));
   const QString text = QString::fromStdString(payload.dump(-1, ' ', false, Json::error_handler_t::replace));
   for (AppWindow* window : windows()) Q_EMIT window->bridge().eventRaised(name, text);
@@ -266,6 +281,13 @@ Status Shell::settings_changed(const Json& settings) {
   if (!changed) return fail(changed.error());
   install_menu(build_menu_model(changed->recent, changed->show_frontmatter, side_panel_shown()));
   return ok();
+}
+
+void Shell::editor_preferences_changed(const Json& preferences) {
+  EditorPreferences read;
+  read.spelling = preferences.value("spelling", read.spelling);
+  read.spelling_language = preferences.value("spelling_language", read.spelling_language);
+  apply_spelling(*m_profile, read);
 }
 
 void Shell::show_main_window() {
