@@ -15,6 +15,7 @@
 #include "app/asset_scheme.h"
 #include "app/bridge_object.h"
 #include "app/file_watch.h"
+#include "app/folder_watch.h"
 #include "app/page_transfers.h"
 #include "app/program_commands.h"
 #include "app/spelling.h"
@@ -26,6 +27,7 @@
 #include "files/file_commands.h"
 #include "settings/editor_preferences.h"
 #include "settings/settings.h"
+#include "settings/side_panel.h"
 
 namespace penwick::app {
 namespace {
@@ -103,7 +105,7 @@ Shell::~Shell() {
 Status Shell::start() {
   // The menu bar first: each window is sized with the bar it shows on top of its page.
   const Settings settings = load_settings();
-  install_menu(build_menu_model(settings.recent, settings.show_frontmatter));
+  install_menu(build_menu_model(settings.recent, settings.show_frontmatter, side_panel_shown()));
   const bool splash = load_editor_preferences().splash;
   for (const WindowDefinition& definition : startup_window_definitions(splash)) {
     if (create_window(definition) == nullptr) return fail("cannot create the window " + definition.label.toStdString());
@@ -166,6 +168,10 @@ void Shell::forget_window(AppWindow* window) {
     watch->second->deleteLater();
     m_watches.erase(watch);
   }
+  if (const auto watch = m_folder_watches.find(label); watch != m_folder_watches.end()) {
+    watch->second->deleteLater();
+    m_folder_watches.erase(watch);
+  }
   std::erase_if(m_held, [&](const HeldEvent& held) { return held.label == label; });
   // The program ends with its last window; the hidden main window counts as open.
   if (m_windows.empty()) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
@@ -208,6 +214,22 @@ void Shell::watch_file(std::string_view label, const std::optional<std::string>&
     });
   }
   watch->watch(path ? QString::fromStdString(*path) : QString());
+}
+
+void Shell::watch_folders(std::string_view label, const std::vector<std::string>& folders) {
+  const QString name = QString::fromStdString(std::string(label));
+  if (window(name) == nullptr) return;
+  FolderWatch*& watch = m_folder_watches[name];
+  if (watch == nullptr) {
+    watch = new FolderWatch(this);
+    connect(watch, &FolderWatch::changed, this, [this, name] {
+      if (AppWindow* page = window(name)) Q_EMIT page->bridge().eventRaised("folder-changed", "null");
+    });
+  }
+  QStringList paths;
+  paths.reserve(static_cast<qsizetype>(folders.size()));
+  for (const std::string& folder : folders) paths.push_back(QString::fromStdString(folder));
+  watch->watch(paths);
 }
 
 AppWindow* Shell::window(const QString& label) const {
@@ -257,7 +279,7 @@ void Shell::install_menu(const MenuBar& bar) {
 Status Shell::settings_changed(const Json& settings) {
   const Result<Settings> changed = settings_from_json(settings);
   if (!changed) return fail(changed.error());
-  install_menu(build_menu_model(changed->recent, changed->show_frontmatter));
+  install_menu(build_menu_model(changed->recent, changed->show_frontmatter, side_panel_shown()));
   return ok();
 }
 

@@ -23,6 +23,7 @@ namespace penwick::app {
 
 class AppWindow;
 class FileWatch;
+class FolderWatch;
 class PageTransfers;
 
 // The running program: its windows, its web profile, the command runner, and everything the
@@ -68,6 +69,7 @@ class Shell : public QObject, public Host {
   void emit_when_listening(std::string_view label, std::string_view event, const Json& payload) override;
   Status start_detached(const std::string& program, const std::vector<std::string>& args) override;
   void watch_file(std::string_view label, const std::optional<std::string>& path) override;
+  void watch_folders(std::string_view label, const std::vector<std::string>& folders) override;
 
   static constexpr int kHandOverMilliseconds = 3000;
 
@@ -95,6 +97,7 @@ class Shell : public QObject, public Host {
   QWebEngineScript m_bridge_script;
   std::map<QString, QPointer<AppWindow>> m_windows;
   std::map<QString, FileWatch*> m_watches;
+  std::map<QString, FolderWatch*> m_folder_watches;
   MenuBar m_menu;
   struct HeldEvent {
     QString label;

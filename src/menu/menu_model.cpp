@@ -19,11 +19,12 @@ MenuItem command(std::string id, std::string label, std::string accelerator = ""
   return item;
 }
 
-MenuItem check(std::string id, std::string label, bool checked) {
+MenuItem check(std::string id, std::string label, bool checked, std::string accelerator = "") {
   MenuItem item;
   item.kind = MenuItem::Kind::check;
   item.id = std::move(id);
   item.label = std::move(label);
+  item.accelerator = std::move(accelerator);
   item.checked = checked;
   return item;
 }
@@ -68,7 +69,7 @@ MenuItem open_recent_menu(const std::vector<std::string>& recent) {
 
 }  // namespace
 
-MenuBar build_menu_model(const std::vector<std::string>& recent, bool show_frontmatter) {
+MenuBar build_menu_model(const std::vector<std::string>& recent, bool show_frontmatter, bool show_side_panel) {
   using enum StandardAction;
   MenuBar bar;
   bar.menus.push_back(submenu("Penwick", {
@@ -109,6 +110,8 @@ MenuBar build_menu_model(const std::vector<std::string>& recent, bool show_front
                                       }));
   bar.menus.push_back(submenu("View", {
                                           check("toggle_fm", "Show Skill Details", show_frontmatter),
+                                          check("toggle_side_panel", "Side Panel", show_side_panel,
+                                                "CmdOrCtrl+Shift+B"),
                                           separator(),
                                           standard(toggle_full_screen),
                                       }));

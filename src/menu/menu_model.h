@@ -45,7 +45,7 @@ struct MenuBar {
   bool operator==(const MenuBar&) const = default;
 };
 
-// The menu bar built from the recent files and the details flag.
-MenuBar build_menu_model(const std::vector<std::string>& recent, bool show_frontmatter);
+// The menu bar built from the recent files, the details flag and whether the side panel shows.
+MenuBar build_menu_model(const std::vector<std::string>& recent, bool show_frontmatter, bool show_side_panel);
 
 }  // namespace penwick

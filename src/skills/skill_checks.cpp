@@ -26,7 +26,6 @@ std::string thousands(std::size_t n) {
   return out;
 }
 
-
 bool is_blank(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
 }

@@ -12,7 +12,6 @@ namespace {
 
 constexpr std::array<std::string_view, 2> kReservedWords = {"anthropic", "claude"};
 
-
 // Decodes one well-formed UTF-8 sequence at `i` (the text is valid UTF-8), advancing `i`.
 char32_t next_code_point(std::string_view text, std::size_t& i) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };

@@ -215,6 +215,9 @@ class FakeHost : public Host {
   void watch_file(std::string_view label, const std::optional<std::string>& path) override {
     watched[std::string(label)] = path;
   }
+  void watch_folders(std::string_view label, const std::vector<std::string>& folders) override {
+    watched_folders[std::string(label)] = folders;
+  }
 
   std::vector<Event> events;
   std::vector<Settings> announced;  // every announcement of the settings in force, in order
@@ -222,6 +225,7 @@ class FakeHost : public Host {
   std::vector<std::string> windows;
   std::vector<HeldEvent> held_events;
   std::map<std::string, std::optional<std::string>> watched;  // the file each page watches
+  std::map<std::string, std::vector<std::string>> watched_folders;  // the folders each page watches
   int main_window_shown = 0;
   std::optional<std::string> announce_failure;  // settings_changed fails with this text when set
   std::optional<std::string> emit_failure;   // emit fails with this text when set
