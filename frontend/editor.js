@@ -18,7 +18,7 @@ import {
   writeTo,
 } from "./document.js";
 import * as drafts from "./drafts.js";
-import { draftBeforeClose, keepDraftSoon, startDrafts } from "./drafts.js";
+import { currentDraftId, draftBeforeClose, keepDraftSoon, startDrafts } from "./drafts.js";
 import * as failures from "./failures.js";
 import * as printing from "./export.js";
 import { doExportPdf, doPrint, exportPdfTo, startPrinting } from "./export.js";
@@ -53,6 +53,7 @@ import {
   darkModeButton, restoreTheme, toolbarItems, updateWordCount, updateWordCountSoon, wordCountEl,
 } from "./toolbar.js";
 import * as viewPlace from "./view-place.js";
+import { placeNow } from "./view-place.js";
 import * as windowTitle from "./window-title.js";
 import { updateTitle } from "./window-title.js";
 import * as words from "./words.js";
@@ -73,6 +74,25 @@ const MENU_ACTIONS = new Map([
   ["replace", () => openFindReplace(true)],
   ["shortcuts", showShortcuts],
 ]);
+
+// The host keeps, for each tab, its file and the draft of its unsaved changes: told once the change
+// that announced it has settled (a replacement names its draft after announcing the document).
+let reportedDocument = null;
+let reportDue = false;
+function reportDocument() {
+  if (reportDue) return;
+  reportDue = true;
+  queueMicrotask(() => {
+    reportDue = false;
+    const draft = state.dirty ? currentDraftId() : "";
+    const report = JSON.stringify([state.currentPath, state.dirty, draft]);
+    const bridge = host.hostBridge();
+    if (report === reportedDocument || !bridge || !bridge.window) return;
+    reportedDocument = report;
+    const shown = bridge.window.getCurrentWindow();
+    if (typeof shown.setDocument === "function") shown.setDocument(state.currentPath, state.dirty, draft).catch(() => {});
+  });
+}
 
 function onMenu(event) {
   const action = MENU_ACTIONS.get(event && event.payload);
@@ -145,8 +165,10 @@ const penwick = {
   exportPdfTo,
   onMenu,
   closeFindReplace,
-  // The host calls it as the window closes: the draft of unsaved changes, as JSON ("" for none).
+  // The host calls it as the window or the tab closes: the draft of unsaved changes, as JSON ("" for
+  // none), and where the document is shown.
   draftBeforeClose,
+  placeNow,
   // The rich editor's picture patch (frontend/tools/make-vendor.mjs) asks where to draw a picture.
   shownImage,
   // Documents longer than this many characters open in the source editor.
@@ -175,6 +197,7 @@ function wireModules() {
   whenEdited(keepDraftSoon);
   // The title follows every change of the document, its path and its text; so do a skill's checks.
   whenChanged(updateTitle);
+  whenChanged(reportDocument);
   whenChanged(checkSkillSoon);
   whenBodyReplaced(updateWordCount);
   whenChanged(updateFrontmatterSource);

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QTimer>
 #include <QWebEngineScript>
 #include <map>
 #include <vector>
@@ -24,6 +25,7 @@ namespace penwick::app {
 class AppWindow;
 class FileWatch;
 class PageTransfers;
+class PageView;
 
 // The running program: its windows, its web profile, the command runner, and everything the
 // engine asks of the window shell.
@@ -47,6 +49,8 @@ class Shell : public QObject, public Host {
   OwnFiles& remote_grants() { return m_remote_grants; }
   AppWindow* window(const QString& label) const;
   std::vector<AppWindow*> windows() const;
+  // The page with this label: a window's only page, or one of the editor's tabs.
+  PageView* page(const QString& label) const;
   const MenuBar& menu_bar() const { return m_menu; }
   // Replaces the menu bar on every framed window, now and later.
   void install_menu(const MenuBar& bar);
@@ -68,6 +72,11 @@ class Shell : public QObject, public Host {
   void emit_when_listening(std::string_view label, std::string_view event, const Json& payload) override;
   Status start_detached(const std::string& program, const std::vector<std::string>& args) override;
   void watch_file(std::string_view label, const std::optional<std::string>& path) override;
+  void close_tab() override;
+
+  // Opens the file in the editor: in its tab when one holds it, in the active tab when that holds an
+  // untouched new document, otherwise in a new tab.
+  void open_document(const QString& path);
 
   static constexpr int kHandOverMilliseconds = 3000;
 
@@ -76,11 +85,21 @@ class Shell : public QObject, public Host {
 
  private:
   void hand_over();
+  void adopt_page(PageView* view);
+  void forget_page(const QString& label);
   void forget_window(AppWindow* window);
-  void reload_lost_page(AppWindow* window);
-  void keep_closing_draft(AppWindow* window, const QString& record);
+  void reload_lost_page(PageView* view);
+  // The draft a closing page handed over; `set_aside` keeps it to be offered rather than reopened.
+  void keep_closing_draft(const QString& label, const QString& record, bool set_aside);
+  void keep_closed_tab(PageView* view, const QString& report);
+  void keep_closing_tabs(AppWindow* window, const std::vector<std::pair<PageView*, QString>>& reports);
+  // Opens the tabs of the last run in the editor's window, as the drafts and the kept list say.
+  void open_last_tabs(AppWindow& editor);
+  void save_open_tabs_soon();
+  void save_open_tabs(const std::map<PageView*, Json>& places = {});
 
   QWebEngineProfile* m_profile;
+  PendingFile& m_pending;
   DraftStore m_drafts;
   OwnFiles m_own_files;
   OwnFiles m_remote_grants;
@@ -97,6 +116,9 @@ class Shell : public QObject, public Host {
     QString payload;
   };
   std::vector<HeldEvent> m_held;
+  QTimer* m_tabs_save;
+  // Once the editor's window has handed over its tabs, the list kept for the next start is final.
+  bool m_tabs_final = false;
 };
 
 }  // namespace penwick::app

@@ -21,6 +21,7 @@ std::vector<WindowDefinition> startup_window_definitions() {
   main.minimum_size = QSize(640, 420);
   main.visible = false;
   main.remembers_place = true;
+  main.tabs = true;
   return {splash, main};
 }
 

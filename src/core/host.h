@@ -38,6 +38,10 @@ class Host {
   // the path. A host without windows watches nothing.
   virtual void watch_file(std::string_view /*label*/, const std::optional<std::string>& /*path*/) {}
 
+  // Closes the editor's active tab when the editor's window is the active one, otherwise the active
+  // window. A host without windows closes nothing.
+  virtual void close_tab() {}
+
   // Starts a program with these arguments, without a shell and without waiting for it.
   virtual Status start_detached(const std::string& program, const std::vector<std::string>& args) = 0;
 };
