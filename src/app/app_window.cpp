@@ -126,10 +126,10 @@ void AppWindow::close_tab(PageView* view) {
   const auto finish = [this, closing, done](const QString& report) {
     if (*done || !closing) return;
     *done = true;
-    Q_EMIT closing_tab(closing, report);
-    const bool last = m_tabs->pages().size() == 1;
-    if (last) add_tab(true);
+    if (m_tabs->pages().size() == 1) add_tab(true);
     m_tabs->remove(closing);
+    // Told once another tab is the active one, which offers what the closed one set aside.
+    Q_EMIT closing_tab(closing, report);
     closing->deleteLater();
     Q_EMIT tabs_changed(this);
   };

@@ -239,8 +239,7 @@ void Shell::keep_closing_draft(const QString& label, const QString& record, bool
   AppWindow* editor = window("main");
   if (editor == nullptr) return;
   if (m_drafts.folder() != nullptr) listed.erase("body");
-  Q_EMIT editor->current().bridge().eventRaised(
-      "draft-set-aside", QString::fromStdString(listed.dump(-1, ' ', false, Json::error_handler_t::replace)));
+  emit_when_listening(editor->current().label().toStdString(), "draft-set-aside", listed);
 }
 
 void Shell::keep_closed_tab(PageView* view, const QString& report) {

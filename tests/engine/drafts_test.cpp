@@ -174,7 +174,7 @@ struct TabPlanCase {
   OpenTabs expected;
 };
 
-class open_tabs_plan : public testing::TestWithParam<TabPlanCase> {};
+class open_tabs_plan : public ::testing::TestWithParam<TabPlanCase> {};
 
 TEST_P(open_tabs_plan, brings_back_every_tab_with_its_draft) {
   const TabPlanCase& c = GetParam();
@@ -187,7 +187,7 @@ const Json kPlace{{"mode", "markdown"}, {"top", 120}};
 
 INSTANTIATE_TEST_SUITE_P(
     cases, open_tabs_plan,
-    testing::Values(
+    ::testing::Values(
         TabPlanCase{"nothing_to_restore", {}, {}, {}},
         TabPlanCase{"a_kill_brings_back_every_unsaved_document_oldest_first_the_newest_active",
                     {},
