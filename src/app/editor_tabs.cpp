@@ -19,6 +19,15 @@ class TabBar : public QTabBar {
   std::function<void(int)> on_middle_click;
 
  protected:
+  // The bar ignores every press but the left button's; taken here, the release comes here too.
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::MiddleButton) {
+      event->accept();
+      return;
+    }
+    QTabBar::mousePressEvent(event);
+  }
+
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (event->button() == Qt::MiddleButton) {
       if (const int index = tabAt(event->position().toPoint()); index >= 0 && on_middle_click) on_middle_click(index);

@@ -118,7 +118,7 @@ describe('tabs', () => {
 
       // A middle click on the first tab's label closes that tab.
       await openInEditor(app, fileOf(app, 'gamma'));
-      const [page] = await tabs(app);
+      const page = (await tabs(app)).find((tab) => tab.visible);
       const window = await geometry(app, main);
       const top = window.y + window.height - (await page.page.evaluate(() => innerHeight));
       await app.xdotool('mousemove', window.x + 40, top - 12, 'click', '2');
@@ -180,8 +180,10 @@ describe('tabs', () => {
       await app.exited;
       assert.deepEqual(openTabsKept(app).tabs.map((tab) => tab.path), [fileOf(app, 'alpha'), fileOf(app, 'long')]);
 
-      ({ app, main } = await startFocused({ home: app.home }));
-      await waitFor(async () => (await tabs(app)).length === 2, { message: 'two tabs back' });
+      // Not startFocused: the first page it would wait on may be a hidden tab, which paints no frames.
+      app = await launchPenwick({ home: app.home });
+      main = await mainWindow(app);
+      await waitFor(async () => (await tabs(app)).length === 2, { message: 'two tabs back', timeout: 30000 });
       const back = await tabOf(app, fileOf(app, 'long'));
       assert.ok(back.visible, 'the active tab');
       assert.equal((await tabOf(app, fileOf(app, 'alpha'))).mode, 'markdown');
