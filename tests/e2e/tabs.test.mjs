@@ -79,6 +79,7 @@ describe('tabs', () => {
       }, { message: 'the tabs and their drafts kept' });
       await sleep(1000);
       await app.kill();
+      await app.close({ keepHome: true });
       app = await launchPenwick({ home: app.home });
       await waitFor(async () => {
         const back = await tabs(app);
@@ -180,6 +181,7 @@ describe('tabs', () => {
       await app.exited;
       assert.deepEqual(openTabsKept(app).tabs.map((tab) => tab.path), [fileOf(app, 'alpha'), fileOf(app, 'long')]);
 
+      await app.close({ keepHome: true });
       // Not startFocused: the first page it would wait on may be a hidden tab, which paints no frames.
       app = await launchPenwick({ home: app.home });
       main = await mainWindow(app);
