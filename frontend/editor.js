@@ -222,6 +222,12 @@ function start() {
   startRemoteContent();
   hostListen("menu", onMenu);
   hostListen("open-file", (event) => openPath(event && event.payload));
+  // Open Recent follows the active tab: a tab brought to the front heads the list with its file.
+  document.addEventListener("visibilitychange", () => {
+    if (document.visibilityState === "visible" && state.currentPath) {
+      host.hostInvoke("add_recent", { path: state.currentPath }).catch(() => {});
+    }
+  });
   hostListen("set_frontmatter", (event) => applyFmVisibility(!!(event && event.payload)));
   startPrinting();
   startPanel();
