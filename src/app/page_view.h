@@ -31,6 +31,8 @@ class PageView : public QWebEngineView {
   const QString& document_draft() const { return m_document_draft; }
   bool document_touched() const { return m_document_touched; }
   void set_document(const QString& path, bool dirty, const QString& draft);
+  // A file is on its way to the page: it is no untouched new document even before it reports.
+  void claim() { m_document_touched = true; }
 
   // Loads the page afresh, after the one it showed was lost.
   void reload_page();

@@ -360,6 +360,8 @@ void Shell::open_document(const QString& path) {
   }
   PageView* target = &editor->current();
   if (target->document_touched()) target = editor->add_tab(true);
+  // Several files opened at once (a drop, quick choices) go to a tab each.
+  target->claim();
   emit_when_listening(target->label().toStdString(), "open-file", Json(path.toStdString()));
 }
 
