@@ -197,7 +197,8 @@ export async function doOpen() {
     return;
   }
   const path = dialogPath(answer);
-  if (path) await openPath(path);
+  // The host opens it in its own tab (or in this one while it holds an untouched new document).
+  if (path) await hostInvoke("open_in_editor", { path }).catch(() => openPath(path));
 }
 
 export async function writeTo(path) {

@@ -14,6 +14,7 @@ import { editorBody, otherKeyLines, parseFrontmatter } from "./frontmatter.js";
 import { grantOwnFiles } from "./own-files.js";
 import { linesWithFields, showFrontmatter } from "./properties-panel.js";
 import { sourceBytesWhenIdle, sourceEditorReady, sourceView } from "./source-editor.js";
+import { caretNow, putCaretBack, putPlaceBack } from "./view-place.js";
 import { fileLabel, labelOf } from "./window-title.js";
 
 // A draft is on disk within this long after the last change, also while the typing goes on.
@@ -39,6 +40,11 @@ let draftChanges = 0;
 let draftKeptChanges = -1;
 let draftStoreReported = false;
 let pageClosing = false;
+
+// The draft that keeps the open document's unsaved changes, for the host's list of tabs.
+export function currentDraftId() {
+  return draftId;
+}
 
 function newDraftId() {
   if (window.crypto && typeof crypto.randomUUID === "function") return crypto.randomUUID();
@@ -357,36 +363,6 @@ export function documentNotWritten(contents, asideId) {
 
 /* ---------- Changes on disk ---------- */
 
-// The caret as the editor reports it, to be put back after the file is read again.
-function caretNow() {
-  try {
-    return { mode: editor.mode, selection: editor.getSelection() };
-  } catch {
-    return null;
-  }
-}
-
-function putCaretBack(caret) {
-  if (!caret || caret.mode !== editor.mode) return;
-  try {
-    const [start, end] = caret.selection;
-    if (Array.isArray(start)) {
-      const lines = editor.getMarkdown().split("\n");
-      const clamp = ([line, ch]) => {
-        const row = Math.min(Math.max(line, 1), lines.length);
-        return [row, Math.min(Math.max(ch, 1), lines[row - 1].length + 1)];
-      };
-      editor.setSelection(clamp(start), clamp(end));
-    } else {
-      const size = editor.wwEditor.view.state.doc.content.size;
-      const clamp = (at) => Math.min(Math.max(at, 1), Math.max(size - 1, 1));
-      editor.setSelection(clamp(start), clamp(end));
-    }
-  } catch {
-    // The caret stays where the editor put it.
-  }
-}
-
 // Reads the open file and compares it with the text last opened or saved here: unchanged, read
 // again (nothing unsaved here), or offered (unsaved changes here).
 async function checkDiskVersion() {
@@ -494,8 +470,24 @@ function reportDraftProblems(problems, folder) {
   }
 }
 
-// Gives back what the last run left unsaved; answers whether the open document came from a draft.
-// With a file named on the command line, that file opens and the drafts are offered instead.
+// Brings back a draft that the host planned into this tab (its tabs at the last quit or kill);
+// answers whether it came back. One that cannot come back is offered instead.
+async function restorePlanned(listed) {
+  try {
+    await restoreRecord({ ...listed, replaced: false });
+  } catch {
+    offerSetAside({ ...listed }, (label) => `Unsaved changes to ${label} from an earlier session are kept.`);
+    return false;
+  }
+  showNotice(`Your unsaved changes to ${await fileLabel(listed.path)} were brought back.`,
+    { kind: "info", key: "draft", timeout: 12000 });
+  return true;
+}
+
+// Gives back what the last run left unsaved; answers whether the open document came from a draft
+// or from the tab the host planned here. With a file named on the command line, that file opens and
+// the drafts are offered instead. Only one page offers the documents set aside, less those that the
+// host planned into tabs of their own.
 export async function restoreDrafts(pendingPath) {
   let answer;
   try {
@@ -503,9 +495,12 @@ export async function restoreDrafts(pendingPath) {
   } catch {
     return false;
   }
-  reportDraftProblems(Array.isArray(answer.problems) ? answer.problems : [], answer.folder);
+  reportDraftProblems(answer.offer === false ? [] : Array.isArray(answer.problems) ? answer.problems : [], answer.folder);
   const current = answer.current;
-  let drafts = Array.isArray(answer.drafts) ? answer.drafts : [];
+  const start = answer.start;
+  const listedDrafts = Array.isArray(answer.drafts) ? answer.drafts : [];
+  const planned = new Set(Array.isArray(answer.planned) ? answer.planned : []);
+  let drafts = answer.offer === false ? [] : listedDrafts.filter((draft) => !planned.has(draft.id));
   let restored = false;
   if (current) {
     // This page was lost and reloaded: its own document comes back first.
@@ -521,23 +516,22 @@ export async function restoreDrafts(pendingPath) {
         : "The page stopped and was reloaded; your unsaved text is back.", { kind: "warn", key: "draft", timeout: 10000 });
       restored = true;
     }
-  } else if (!pendingPath) {
+  } else if (start) {
+    const listed = start.draft ? listedDrafts.find((draft) => draft.id === start.draft) : null;
+    if (listed) restored = await restorePlanned(listed);
+    else if (start.path) restored = await openPath(start.path);
+    if (restored && start.place) putPlaceBack(start.place);
+  } else if (!pendingPath && answer.offer !== false) {
     const latest = drafts.find((draft) => !draft.replaced);
-    if (latest) {
-      try {
-        await restoreRecord({ ...latest, replaced: false });
-        drafts = drafts.filter((draft) => draft !== latest);
-        showNotice(`Your unsaved changes to ${await fileLabel(latest.path)} were brought back.`,
-          { kind: "info", key: "draft", timeout: 12000 });
-        restored = true;
-      } catch {
-        // Offered below, like the others.
-      }
+    if (latest && await restorePlanned(latest)) {
+      drafts = drafts.filter((draft) => draft !== latest);
+      restored = true;
     }
   }
   if (drafts.length > MOST_SET_ASIDE_NOTICES) offerManySetAside(drafts);
   else {
     for (const draft of drafts) {
+      if (setAside.has(draft.id)) continue;
       offerSetAside({ ...draft }, (label) => `Unsaved changes to ${label} from an earlier session are kept.`);
     }
   }
@@ -557,4 +551,11 @@ export function startDrafts(documents) {
   ({ openPath, setDocument } = documents);
   hostListen("file-changed", onFileChanged);
   hostListen("skill-name-fixed", onSkillNameFixed);
+  // A tab closed with unsaved changes: its draft is kept, and offered here.
+  hostListen("draft-set-aside", (event) => {
+    const record = event && event.payload;
+    if (record && typeof record.id === "string" && !setAside.has(record.id)) {
+      offerSetAside({ ...record }, (label) => `Your unsaved changes to ${label} were set aside.`);
+    }
+  });
 }

@@ -18,7 +18,7 @@ import {
   startNewDocumentInChosenMode, takeFixedFrontmatter, writeTo,
 } from "./document.js";
 import * as drafts from "./drafts.js";
-import { diskAsRead, draftBeforeClose, keepDraftSoon, startDrafts } from "./drafts.js";
+import { currentDraftId, diskAsRead, draftBeforeClose, keepDraftSoon, startDrafts } from "./drafts.js";
 import * as autosave from "./autosave.js";
 import { startAutosave } from "./autosave.js";
 import * as editorPreferences from "./editor-preferences.js";
@@ -65,6 +65,7 @@ import {
   darkModeButton, restoreTheme, toolbarItems, updateWordCount, updateWordCountSoon, wordCountEl,
 } from "./toolbar.js";
 import * as viewPlace from "./view-place.js";
+import { placeNow } from "./view-place.js";
 import * as windowTitle from "./window-title.js";
 import { updateTitle } from "./window-title.js";
 import * as words from "./words.js";
@@ -86,6 +87,25 @@ const MENU_ACTIONS = new Map([
   ["shortcuts", showShortcuts],
   ["package_skill", doPackageSkill],
 ]);
+
+// The host keeps, for each tab, its file and the draft of its unsaved changes: told once the change
+// that announced it has settled (a replacement names its draft after announcing the document).
+let reportedDocument = null;
+let reportDue = false;
+function reportDocument() {
+  if (reportDue) return;
+  reportDue = true;
+  queueMicrotask(() => {
+    reportDue = false;
+    const draft = state.dirty ? currentDraftId() : "";
+    const report = JSON.stringify([state.currentPath, state.dirty, draft]);
+    const bridge = host.hostBridge();
+    if (report === reportedDocument || !bridge || !bridge.window) return;
+    reportedDocument = report;
+    const shown = bridge.window.getCurrentWindow();
+    if (typeof shown.setDocument === "function") shown.setDocument(state.currentPath, state.dirty, draft).catch(() => {});
+  });
+}
 
 function onMenu(event) {
   const action = MENU_ACTIONS.get(event && event.payload);
@@ -161,8 +181,10 @@ const penwick = {
   exportPdfTo,
   onMenu,
   closeFindReplace,
-  // The host calls it as the window closes: the draft of unsaved changes, as JSON ("" for none).
+  // The host calls it as the window or the tab closes: the draft of unsaved changes, as JSON ("" for
+  // none), and where the document is shown.
   draftBeforeClose,
+  placeNow,
   // The rich editor's picture patch (frontend/tools/make-vendor.mjs) asks where to draw a picture.
   shownImage,
   // Documents longer than this many characters open in the source editor.
@@ -191,6 +213,7 @@ function wireModules() {
   whenEdited(keepDraftSoon);
   // The title follows every change of the document, its path and its text; so do a skill's checks.
   whenChanged(updateTitle);
+  whenChanged(reportDocument);
   whenChanged(checkSkillSoon);
   whenBodyReplaced(updateWordCount);
   whenChanged(updateFrontmatterSource);
@@ -220,6 +243,12 @@ function start() {
   startRemoteContent();
   hostListen("menu", onMenu);
   hostListen("open-file", (event) => openPath(event && event.payload));
+  // Open Recent follows the active tab: a tab brought to the front heads the list with its file.
+  document.addEventListener("visibilitychange", () => {
+    if (document.visibilityState === "visible" && state.currentPath) {
+      host.hostInvoke("add_recent", { path: state.currentPath }).catch(() => {});
+    }
+  });
   hostListen("set_frontmatter", (event) => applyFmVisibility(!!(event && event.payload)));
   startPrinting();
   startPanel();

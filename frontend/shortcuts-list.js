@@ -4,6 +4,14 @@ import { errorText, hostInvoke } from "./shared/host.js";
 import { showNotice } from "./shared/notices.js";
 import { EDITOR_KEYS } from "./format-keys.js";
 
+// The editor window's own keys for its tabs, which no menu item carries.
+const TAB_KEYS = Object.freeze([
+  ["Next tab", "Ctrl+Tab"],
+  ["Previous tab", "Ctrl+Shift+Tab"],
+  ["Close tab", "Ctrl+W or a middle click on the tab"],
+  ["Close window", "Ctrl+Shift+W"],
+]);
+
 let dialog = null;
 
 function row(label, keys) {
@@ -60,6 +68,7 @@ export async function showShortcuts() {
   const shown = made();
   shown.querySelector("table").replaceChildren(
     section("Writing", EDITOR_KEYS.map(([label, keys]) => row(label, keys))),
+    section("Tabs", TAB_KEYS.map(([label, keys]) => row(label, keys))),
     section("Menus", menu.map((item) => row(`${item.menu}: ${item.label.replace(/\u2026$/, "")}`, item.keys))),
   );
   if (!shown.open) shown.showModal();

@@ -26,6 +26,71 @@ export function showDocumentTop() {
   if (preview) preview.scrollTop = 0;
 }
 
+/* ---------- The caret and the place, kept for later ---------- */
+
+// The caret as the editor reports it, to be put back after the file is read again.
+export function caretNow() {
+  try {
+    return { mode: editor.mode, selection: editor.getSelection() };
+  } catch {
+    return null;
+  }
+}
+
+export function putCaretBack(caret) {
+  if (!caret || caret.mode !== editor.mode) return;
+  try {
+    const [start, end] = caret.selection;
+    if (Array.isArray(start)) {
+      const lines = editor.getMarkdown().split("\n");
+      const clamp = ([line, ch]) => {
+        const row = Math.min(Math.max(line, 1), lines.length);
+        return [row, Math.min(Math.max(ch, 1), lines[row - 1].length + 1)];
+      };
+      editor.setSelection(clamp(start), clamp(end));
+    } else {
+      const size = editor.wwEditor.view.state.doc.content.size;
+      const clamp = (at) => Math.min(Math.max(at, 1), Math.max(size - 1, 1));
+      editor.setSelection(clamp(start), clamp(end));
+    }
+  } catch {
+    // The caret stays where the editor put it.
+  }
+}
+
+// The element that scrolls the document as it is shown now.
+function scroller() {
+  if (sourceShown) return sourceView.scrollDOM;
+  return (editor.isMarkdownMode() ? editor.mdEditor.view : editor.wwEditor.view).dom;
+}
+
+// Where the document is shown, for the host to keep with the tab: the editor, the caret and how far
+// it is scrolled.
+export function placeNow() {
+  try {
+    return { ...(sourceShown ? {} : caretNow()), top: scroller().scrollTop };
+  } catch {
+    return {};
+  }
+}
+
+// Shows the document as placeNow found it; what no longer fits the document is left as it opened.
+export function putPlaceBack(place) {
+  if (!place || typeof place !== "object") return;
+  try {
+    if (!sourceShown && (place.mode === "markdown" || place.mode === "wysiwyg") && place.mode !== editor.mode) {
+      editor.changeMode(place.mode, true);
+    }
+    if (!sourceShown) putCaretBack(place);
+    if (Number.isFinite(place.top)) {
+      const element = scroller();
+      requestAnimationFrame(() => { element.scrollTop = place.top; });
+    }
+  } catch {
+    // The document stays shown at its top.
+  }
+}
+
 /* ---------- Keeping the view across a mode switch ---------- */
 
 // The start of each top-level block of a view's document.

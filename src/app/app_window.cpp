@@ -1,28 +1,35 @@
 #include "app/app_window.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
-#include <QWebChannel>
-#include <QWebEngineLoadingInfo>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineView>
-#include <algorithm>
+#include <memory>
 
-#include "app/asset_scheme.h"
-#include "app/bridge_object.h"
-#include "app/file_drop.h"
+#include "app/editor_tabs.h"
 #include "app/menu_installer.h"
-#include "app/page_context_menu.h"
-#include "app/page_transfers.h"
+#include "app/page_view.h"
 #include "app/shell.h"
 #include "app/web_page.h"
 #include "skills/skill_commands.h"
 
 namespace penwick::app {
+namespace {
+
+// What an editor page hands over as it closes: its unsaved document and where it was shown.
+const QString kReportScript = QStringLiteral(
+    "window.penwick ? JSON.stringify({draft: window.penwick.draftBeforeClose(), place: window.penwick.placeNow()}) : ''");
+
+bool same_file(const QString& a, const QString& b) {
+  if (a == b) return true;
+  const QString real_a = QFileInfo(a).canonicalFilePath();
+  return !real_a.isEmpty() && real_a == QFileInfo(b).canonicalFilePath();
+}
+
+}  // namespace
 
 AppWindow::AppWindow(Shell& shell, const WindowDefinition& definition) : m_shell(shell), m_definition(definition) {
   setAttribute(Qt::WA_DeleteOnClose);
@@ -34,58 +41,100 @@ AppWindow::AppWindow(Shell& shell, const WindowDefinition& definition) : m_shell
   if (definition.always_on_top) flags |= Qt::WindowStaysOnTopHint;
   setWindowFlags(flags);
 
-  m_view = new QWebEngineView(this);
-  m_page = new WebPage(
-      shell.profile(), [&shell](const QUrl& url) { shell.open_external_url(url); }, m_view);
-  m_page->scripts().insert(shell.bridge_script());
-  m_page->setUrlRequestInterceptor(new TransferGuard(shell.transfers(), *m_page));
-  m_view->setPage(m_page);
-  setCentralWidget(m_view);
+  if (definition.tabs) {
+    m_tabs = new EditorTabs(this);
+    setCentralWidget(m_tabs);
+    connect(m_tabs, &EditorTabs::current_changed, this, [this](PageView* view) {
+      setWindowTitle(view->title().isEmpty() ? m_definition.title : view->title());
+      view->setFocus();
+      Q_EMIT tabs_changed(this);
+    });
+    connect(m_tabs, &EditorTabs::close_requested, this, &AppWindow::close_tab);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this), &QShortcut::activated, this, [this] { cycle_tabs(1); });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), this), &QShortcut::activated, this,
+            [this] { cycle_tabs(-1); });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), this), &QShortcut::activated, this,
+            [this] { cycle_tabs(-1); });
+    add_tab(true);
+  } else {
+    m_only = make_page(definition.label);
+    setCentralWidget(m_only);
+  }
   if (definition.framed) {
-    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_view, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { show_page_context_menu(*m_view, at, word_adder()); });
-    auto* drops = new FileDropFilter(*m_view, this);
-    connect(drops, &FileDropFilter::markdown_dropped, this,
-            [this](const QString& path) { (void)open_in_editor(m_shell, path.toStdString()); });
     // F10 takes the keyboard to the menu bar, as on the rest of the desktop.
     connect(new QShortcut(QKeySequence(Qt::Key_F10), this), &QShortcut::activated, this, [this] {
       auto* bar = qobject_cast<QMenuBar*>(menuWidget());
       if (bar != nullptr && !bar->actions().isEmpty()) bar->setActiveAction(bar->actions().front());
     });
-  } else {
-    m_view->setContextMenuPolicy(Qt::NoContextMenu);
   }
   if (definition.closes_on_escape) {
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
   }
+}
 
-  m_channel = new QWebChannel(m_page);
-  m_bridge = new BridgeObject(shell, *this, *m_page);
-  m_channel->registerObject("penwickHost", m_bridge);
-  m_page->setWebChannel(m_channel);
-  connect(m_page, &QWebEnginePage::loadStarted, m_bridge, &BridgeObject::forget_listeners);
-  connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
-    m_shell.transfers().forget(*m_page);
-    m_shell.own_files().forget(label().toStdString());
-    m_shell.remote_grants().forget(label().toStdString());
+PageView* AppWindow::make_page(const QString& label) {
+  auto* view = new PageView(m_shell, label, m_definition.page, m_definition.framed, this);
+  connect(view, &PageView::markdown_dropped, this,
+          [this](const QString& path) { (void)open_in_editor(m_shell, path.toStdString()); });
+  connect(view, &PageView::title_changed, this, [this](PageView* changed) {
+    if (changed == &current()) setWindowTitle(changed->title());
+    if (m_tabs != nullptr) {
+      m_tabs->update_text(changed);
+      Q_EMIT tabs_changed(this);
+    }
   });
-  connect(m_page, &QObject::destroyed, &shell.transfers(),
-          [&shell, owner = PageTransfers::owner_of(*m_page)] { shell.transfers().held()->drop(owner); });
-  connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] { Q_EMIT page_lost(this); });
-  // Only loads of the window's own page are judged: the load of a page a script sent it to is
-  // stopped by the reload, and its end must not start yet another one.
-  connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-    if (info.url() != asset_url(m_definition.page)) return;
-    if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) check_reloaded_page(true);
-    if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) check_reloaded_page(false);
-  });
-  connect(m_page, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
-    if (!url.isEmpty() && !is_asset_url(url)) Q_EMIT page_lost(this);
-  });
+  return view;
+}
 
-  // The page starts loading at once, also while the window is still hidden.
-  m_page->load_own_page(asset_url(definition.page));
+PageView& AppWindow::current() const { return m_tabs != nullptr ? *m_tabs->current() : *m_only; }
+
+WebPage& AppWindow::page() const { return current().own_page(); }
+
+std::vector<PageView*> AppWindow::pages() const { return m_tabs != nullptr ? m_tabs->pages() : std::vector{m_only}; }
+
+PageView* AppWindow::add_tab(bool show) {
+  if (m_tabs == nullptr) return nullptr;
+  // Labels are never used twice in a run: a page's drafts and grants are kept by its label.
+  const QString label = m_tabs_made++ == 0 ? m_definition.label : m_definition.label + "-" + QString::number(m_tabs_made);
+  PageView* view = make_page(label);
+  m_tabs->add(view, show);
+  Q_EMIT page_added(view);
+  Q_EMIT tabs_changed(this);
+  return view;
+}
+
+void AppWindow::show_tab(PageView* view) {
+  if (m_tabs != nullptr) m_tabs->show_page(view);
+}
+
+void AppWindow::cycle_tabs(int step) {
+  if (m_tabs != nullptr) m_tabs->cycle(step);
+}
+
+PageView* AppWindow::tab_with_file(const QString& path) const {
+  if (m_tabs == nullptr || path.isEmpty()) return nullptr;
+  for (PageView* view : m_tabs->pages())
+    if (!view->document_path().isEmpty() && same_file(view->document_path(), path)) return view;
+  return nullptr;
+}
+
+void AppWindow::close_tab(PageView* view) {
+  if (m_tabs == nullptr || view->property("closing").toBool()) return;
+  view->setProperty("closing", true);
+  QPointer<PageView> closing(view);
+  auto done = std::make_shared<bool>(false);
+  const auto finish = [this, closing, done](const QString& report) {
+    if (*done || !closing) return;
+    *done = true;
+    if (m_tabs->pages().size() == 1) add_tab(true);
+    m_tabs->remove(closing);
+    // Told once another tab is the active one, which offers what the closed one set aside.
+    Q_EMIT closing_tab(closing, report);
+    closing->deleteLater();
+    Q_EMIT tabs_changed(this);
+  };
+  QTimer::singleShot(kCloseWaitMilliseconds, this, [finish] { finish(QString()); });
+  view->own_page().runJavaScript(kReportScript, 0, [finish](const QVariant& report) { finish(report.toString()); });
 }
 
 void AppWindow::install_menu(const MenuBar& bar) {
@@ -130,62 +179,38 @@ void AppWindow::show_and_focus() {
   activateWindow();
 }
 
-void AppWindow::reload_page() {
-  m_reloads_left = kReloadAttempts;
-  load_page_with_bridge();
-}
-
-// The renderer that replaces a crashed one does not always get the page's scripts, and loading the
-// page again in it does not bring them; handing the bridge script over anew sends it to the
-// renderer before the load.
-void AppWindow::load_page_with_bridge() {
-  QWebEngineScriptCollection& scripts = m_page->scripts();
-  for (const QWebEngineScript& script : scripts.find(m_shell.bridge_script().name())) scripts.remove(script);
-  scripts.insert(m_shell.bridge_script());
-  m_page->load_own_page(asset_url(m_definition.page));
-}
-
-// A page reloaded after a crash sometimes starts without the bridge script (the renderer that
-// replaced the crashed one did not get it); it is loaded again until HostBridge is there.
-void AppWindow::check_reloaded_page(bool loaded) {
-  if (m_reloads_left <= 0) return;
+// Every tab's page is asked once for what it holds; the window closes when all have answered.
+void AppWindow::ask_reports() {
+  m_reports_asked = true;
   QPointer<AppWindow> self(this);
-  const auto again = [self] {
-    if (!self || --self->m_reloads_left <= 0) return;
-    const int tried = kReloadAttempts - self->m_reloads_left;
-    const int pause = std::min(kReloadPauseMilliseconds << std::min(tried - 1, 8), kReloadPauseLimitMilliseconds);
-    QTimer::singleShot(pause, self, [self] {
-      if (self && self->m_reloads_left > 0) self->load_page_with_bridge();
-    });
-  };
-  if (!loaded) {
-    again();
-    return;
-  }
-  m_page->runJavaScript("typeof window.HostBridge", 0, [self, again](const QVariant& type) {
-    if (!self) return;
-    if (type.toString() == "object")
-      self->m_reloads_left = 0;
-    else
-      again();
+  QTimer::singleShot(kCloseWaitMilliseconds, this, [self] {
+    if (self) self->finish_close();
   });
+  const std::vector<PageView*> asked = pages();
+  auto left = std::make_shared<std::size_t>(asked.size());
+  for (PageView* view : asked) {
+    QPointer<PageView> page(view);
+    view->own_page().runJavaScript(kReportScript, 0, [self, page, left](const QVariant& report) {
+      if (!self || !page) return;
+      self->m_reports[page] = report.toString();
+      if (--*left == 0) self->finish_close();
+    });
+  }
+}
+
+void AppWindow::finish_close() {
+  if (m_reports_done) return;
+  m_reports_done = true;
+  std::vector<std::pair<PageView*, QString>> reports;
+  for (PageView* view : pages()) reports.emplace_back(view, m_reports[view]);
+  Q_EMIT closing_tabs(this, reports);
+  close();
 }
 
 void AppWindow::closeEvent(QCloseEvent* event) {
-  // The editor's page is asked once for what it holds unsaved; the window closes when it answers.
-  if (m_definition.label == "main" && !m_draft_asked) {
-    m_draft_asked = true;
+  if (m_tabs != nullptr && !m_reports_done) {
     event->ignore();
-    QPointer<AppWindow> self(this);
-    QTimer::singleShot(kCloseWaitMilliseconds, this, [self] {
-      if (self) self->close();
-    });
-    m_page->runJavaScript("window.penwick ? window.penwick.draftBeforeClose() : ''", 0,
-                          [self](const QVariant& record) {
-                            if (!self) return;
-                            Q_EMIT self->closing_draft(self, record.toString());
-                            self->close();
-                          });
+    if (!m_reports_asked) ask_reports();
     return;
   }
   event->accept();

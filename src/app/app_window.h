@@ -2,13 +2,11 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <map>
+#include <vector>
 
-#include <functional>
-
+#include "app/page_view.h"
 #include "app/window_definitions.h"
-
-class QWebEngineView;
-class QWebChannel;
 
 namespace penwick {
 struct MenuBar;
@@ -16,11 +14,12 @@ struct MenuBar;
 
 namespace penwick::app {
 
-class BridgeObject;
+class EditorTabs;
 class Shell;
 class WebPage;
 
-// One native window showing one page of the packaged assets.
+// One native window showing the program's packaged pages: one page, or, in the editor's window,
+// one page per tab, each document in its own page with its own history, draft and place.
 class AppWindow : public QMainWindow {
   Q_OBJECT
 
@@ -29,55 +28,57 @@ class AppWindow : public QMainWindow {
 
   const QString& label() const { return m_definition.label; }
   const WindowDefinition& definition() const { return m_definition; }
-  BridgeObject& bridge() { return *m_bridge; }
-  WebPage& page() { return *m_page; }
-  QWebEngineView& view() { return *m_view; }
+  // The page shown: the window's only page, or the active tab's.
+  PageView& current() const;
+  WebPage& page() const;
+  std::vector<PageView*> pages() const;
+
+  bool has_tabs() const { return m_tabs != nullptr; }
+  // A new tab with an empty document; its page starts loading at once.
+  PageView* add_tab(bool show);
+  void show_tab(PageView* view);
+  // Closes the tab; its page first hands over its document (closing_tab). The last tab closed
+  // leaves a new empty document, as the window without documents would be of no use.
+  void close_tab(PageView* view);
+  void cycle_tabs(int step);
+  // The tab whose document is this file, if any.
+  PageView* tab_with_file(const QString& path) const;
 
   void install_menu(const MenuBar& bar);
   // Sizes the window so that its page gets the definition's sizes below the menu bar.
   void fit_inner_size();
   void show_and_focus();
 
-  // Loads the window's own page afresh, after the one it showed was lost.
-  void reload_page();
-
  Q_SIGNALS:
   void closed(AppWindow* window);
-  // The page stopped showing: its renderer ended, or its main frame left the program's assets.
-  void page_lost(AppWindow* window);
-  // Before the editor's window closes: its page's unsaved document as a draft record ("" for none).
-  void closing_draft(AppWindow* window, const QString& record);
+  void page_added(PageView* view);
+  // The shown tab or the tabs themselves changed.
+  void tabs_changed(AppWindow* window);
+  // A tab closes: its page's report ({"draft": record text, "place": {…}} as JSON, "" for none).
+  void closing_tab(PageView* view, const QString& report);
+  // The editor's window closes: every tab's report, in tab order.
+  void closing_tabs(AppWindow* window, const std::vector<std::pair<PageView*, QString>>& reports);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
- private:
-  void check_reloaded_page(bool loaded);
-  // What the context menu's "Add to Dictionary" does here: hand the word to the page, when it keeps words.
-  std::function<void(const QString&)> word_adder();
-  static constexpr const char* kAddWordEvent = "add-to-dictionary";
-  void load_page_with_bridge();
-
-  // A lost page is loaded again until its bridge is there, the pause doubling up to a limit:
-  // together about twenty seconds, for a machine busy enough to make a renderer start slowly.
-  static constexpr int kReloadAttempts = 14;
-
  public:
-  // How long a closing window waits for its page's draft.
+  // How long a closing window or tab waits for its pages' reports.
   static constexpr int kCloseWaitMilliseconds = 2000;
 
  private:
-  static constexpr int kReloadPauseMilliseconds = 250;
-  static constexpr int kReloadPauseLimitMilliseconds = 2000;
+  PageView* make_page(const QString& label);
+  void ask_reports();
+  void finish_close();
 
   Shell& m_shell;
   WindowDefinition m_definition;
-  QWebEngineView* m_view;
-  WebPage* m_page;
-  QWebChannel* m_channel;
-  BridgeObject* m_bridge;
-  int m_reloads_left = 0;
-  bool m_draft_asked = false;
+  PageView* m_only = nullptr;
+  EditorTabs* m_tabs = nullptr;
+  int m_tabs_made = 0;
+  bool m_reports_asked = false;
+  bool m_reports_done = false;
+  std::map<PageView*, QString> m_reports;
 };
 
 }  // namespace penwick::app

@@ -211,6 +211,9 @@
       getCurrentWindow: () =>
         Object.freeze({
           setTitle: (title) => call('setTitle', String(title)),
+          // The page's document, so that the host knows which file each editor tab holds and which
+          // draft keeps its unsaved changes.
+          setDocument: (path, dirty, draft) => call('setDocument', path ? String(path) : '', !!dirty, draft ? String(draft) : ''),
         }),
     }),
   });

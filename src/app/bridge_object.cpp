@@ -3,22 +3,25 @@
 #include <QWebEnginePage>
 #include <QWindow>
 
-#include "app/app_window.h"
 #include "app/asset_scheme.h"
 #include "app/native_dialogs.h"
 #include "app/page_transfers.h"
+#include "app/page_view.h"
 #include "app/shell.h"
+#include "app/web_page.h"
 #include "bridge/command_call.h"
 
 namespace penwick::app {
 
-BridgeObject::BridgeObject(Shell& shell, AppWindow& window, QWebEnginePage& page)
-    : QObject(&page),
+BridgeObject::BridgeObject(Shell& shell, PageView& view)
+    : QObject(&view.own_page()),
       m_shell(shell),
-      m_window(window),
-      m_page(page),
-      m_find(page),
-      m_printer(new PagePrinter(shell.profile(), shell.transfers(), &window)) {}
+      m_view(view),
+      m_page(view.own_page()),
+      m_find(view.own_page()),
+      m_printer(new PagePrinter(shell.profile(), shell.transfers(), &view)) {}
+
+QWidget& BridgeObject::window() const { return *m_view.window(); }
 
 QVariantMap BridgeObject::bytes_arguments() const {
   const Json declared = penwick::bytes_arguments(m_shell.runner().commands());
@@ -51,14 +54,14 @@ void BridgeObject::invoke(int id, const QString& command, const QString& args_js
   CommandRunner::HoldText hold = [held = m_shell.transfers().held(), owner = PageTransfers::owner_of(m_page)](
                                      std::string&& text) { return held->hold(owner, std::move(text)); };
   // The text goes on as it came: decoding it, even to UTF-8, happens off the UI thread.
-  m_shell.runner().enqueue(command, args_json, reply_to(id), m_window.label(), std::move(hold));
+  m_shell.runner().enqueue(command, args_json, reply_to(id), m_view.label(), std::move(hold));
 }
 
 void BridgeObject::invokeWithBlob(int id, const QString& command, const QString& args_json, const QString& key,
                                   const QString& blob_url) {
   if (!from_own_page(id)) return;
   CommandRunner::Carried arrived =
-      m_shell.runner().enqueue_carried(command, args_json, key, reply_to(id), m_window.label());
+      m_shell.runner().enqueue_carried(command, args_json, key, reply_to(id), m_view.label());
   m_shell.transfers().receive(m_page, QUrl(blob_url), std::move(arrived));
 }
 
@@ -75,12 +78,12 @@ void BridgeObject::takeTransfer(int id, const QString& token) {
 
 void BridgeObject::openDialog(int id, const QString& options_json) {
   if (!from_own_page(id)) return;
-  answer_after_dialog(id, [this, options = options_json.toStdString()] { return show_open_dialog(&m_window, options); });
+  answer_after_dialog(id, [this, options = options_json.toStdString()] { return show_open_dialog(&window(), options); });
 }
 
 void BridgeObject::saveDialog(int id, const QString& options_json) {
   if (!from_own_page(id)) return;
-  answer_after_dialog(id, [this, options = options_json.toStdString()] { return show_save_dialog(&m_window, options); });
+  answer_after_dialog(id, [this, options = options_json.toStdString()] { return show_save_dialog(&window(), options); });
 }
 
 // The dialog runs after the channel call that asked for it has returned: inside it, the web engine
@@ -92,7 +95,7 @@ void BridgeObject::answer_after_dialog(int id, std::function<Json()> show) {
         QPointer<BridgeObject> self(this);
         const Json result = show();
         if (!self) return;
-        m_window.activateWindow();  // without a window manager nobody hands the focus back
+        window().activateWindow();  // without a window manager nobody hands the focus back
         Q_EMIT answered(id, QString::fromStdString(answer_envelope(result)));
       },
       Qt::QueuedConnection);
@@ -100,7 +103,13 @@ void BridgeObject::answer_after_dialog(int id, std::function<Json()> show) {
 
 void BridgeObject::setTitle(int id, const QString& title) {
   if (!from_own_page(id)) return;
-  m_window.setWindowTitle(title);
+  m_view.set_title(title);
+  answer_null(id);
+}
+
+void BridgeObject::setDocument(int id, const QString& path, bool dirty, const QString& draft) {
+  if (!from_own_page(id)) return;
+  m_view.set_document(path, dirty, draft);
   answer_null(id);
 }
 
@@ -113,15 +122,15 @@ void BridgeObject::listen(int id, const QString& name) {
 
 void BridgeObject::startDrag(int id) {
   if (!from_own_page(id)) return;
-  m_drag_origin = m_window.pos();
-  QWindow* handle = m_window.windowHandle();
+  m_drag_origin = window().pos();
+  QWindow* handle = window().windowHandle();
   const bool system_move = handle != nullptr && handle->startSystemMove();
   Q_EMIT answered(id, QString::fromStdString(answer_envelope(Json(system_move))));
 }
 
 void BridgeObject::dragBy(int id, int dx, int dy) {
   if (!from_own_page(id)) return;
-  m_window.move(m_drag_origin + QPoint(dx, dy));
+  window().move(m_drag_origin + QPoint(dx, dy));
   answer_null(id);
 }
 

@@ -17,7 +17,7 @@ class QWebEnginePage;
 
 namespace penwick::app {
 
-class AppWindow;
+class PageView;
 class Shell;
 
 // The host object that one page reaches through the web channel (the page's side of it is
@@ -35,7 +35,7 @@ class BridgeObject : public QObject {
   Q_PROPERTY(QVariantMap bytesArguments READ bytes_arguments CONSTANT)
 
  public:
-  BridgeObject(Shell& shell, AppWindow& window, QWebEnginePage& page);
+  BridgeObject(Shell& shell, PageView& view);
 
   bool listens_to(const QString& name) const { return m_listening.contains(name); }
   void forget_listeners() { m_listening.clear(); }
@@ -51,6 +51,9 @@ class BridgeObject : public QObject {
   void openDialog(int id, const QString& options_json);
   void saveDialog(int id, const QString& options_json);
   void setTitle(int id, const QString& title);
+  // The page's document: its file (empty for a new one), whether it has unsaved changes, and the
+  // draft that keeps them.
+  void setDocument(int id, const QString& path, bool dirty, const QString& draft);
   void listen(int id, const QString& name);
   void startDrag(int id);
   void dragBy(int id, int dx, int dy);
@@ -75,8 +78,11 @@ class BridgeObject : public QObject {
   // Shows a modal dialog once the call has returned, and answers with its result.
   void answer_after_dialog(int id, std::function<Json()> show);
 
+  // The window that shows the page, for its dialogs, focus and drags.
+  QWidget& window() const;
+
   Shell& m_shell;
-  AppWindow& m_window;
+  PageView& m_view;
   QWebEnginePage& m_page;
   QSet<QString> m_listening;
   QPoint m_drag_origin;

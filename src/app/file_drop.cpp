@@ -59,8 +59,8 @@ bool FileDropFilter::eventFilter(QObject* watched, QEvent* event) {
       if (files.isEmpty()) return false;
       drop->setDropAction(Qt::CopyAction);
       drop->accept();
-      // One editor, one document: the first file is the one that opens.
-      Q_EMIT markdown_dropped(files.front());
+      // Each file opens in its own tab.
+      for (const QString& file : files) Q_EMIT markdown_dropped(file);
       return true;
     }
     default:

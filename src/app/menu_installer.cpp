@@ -58,7 +58,8 @@ Standard standard_item(Shell& shell, StandardAction action) {
     case StandardAction::show_all:
       return {QObject::tr("Show All"), QKeySequence(), [&shell] { shell.restore_all(); }};
     case StandardAction::close_window:
-      return {QString(), QKeySequence::Close, [] {
+      // Ctrl+W is Close Tab's, which closes a window without tabs too.
+      return {QString(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W), [] {
                 if (QWidget* window = QApplication::activeWindow()) window->close();
               }};
     case StandardAction::quit:

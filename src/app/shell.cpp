@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
 #include <QWebEngineProfile>
@@ -17,6 +18,7 @@
 #include "app/file_watch.h"
 #include "app/folder_watch.h"
 #include "app/page_transfers.h"
+#include "app/page_view.h"
 #include "app/program_commands.h"
 #include "app/spelling.h"
 #include "app/web_page.h"
@@ -24,10 +26,12 @@
 #include "core/json_text.h"
 #include "drafts/draft_commands.h"
 #include "drafts/draft_folder.h"
+#include "drafts/open_tabs.h"
 #include "files/file_commands.h"
 #include "settings/editor_preferences.h"
 #include "settings/settings.h"
 #include "settings/side_panel.h"
+#include "settings/view_file.h"
 
 namespace penwick::app {
 namespace {
@@ -76,16 +80,49 @@ std::shared_ptr<DraftFolder> state_draft_folder() {
   return std::make_shared<DraftFolder>(*folder);
 }
 
+// The view file's member that keeps the editor's tabs for the next start.
+constexpr std::string_view kOpenTabsKey = "open tabs";
+constexpr int kTabsSavePauseMilliseconds = 300;
+
+// A page's report as it closes: {"draft": record text or "", "place": {…}}.
+struct PageReport {
+  std::optional<Json> draft;
+  Json place = Json::object();
+};
+
+PageReport read_report(const QString& report) {
+  PageReport read;
+  const QByteArray text = report.toUtf8();
+  const Result<Json> parsed = parse_json_text(std::string_view(text.constData(), text.size()));
+  if (!parsed || !parsed->is_object()) return read;
+  if (const auto place = parsed->find("place"); place != parsed->end() && place->is_object()) read.place = *place;
+  if (const auto draft = parsed->find("draft"); draft != parsed->end() && draft->is_string() && !draft->get<std::string>().empty()) {
+    const std::string& record = draft->get_ref<const std::string&>();
+    if (Result<Json> record_json = parse_json_text(record); record_json) read.draft = std::move(*record_json);
+  }
+  return read;
+}
+
+std::optional<std::string> optional_path(const QString& path) {
+  if (path.isEmpty()) return std::nullopt;
+  return path.toStdString();
+}
+
 }  // namespace
 
 Shell::Shell(PendingFile& pending, QObject* parent)
     : QObject(parent),
       m_profile(new QWebEngineProfile(this)),  // off the record: pages keep nothing on disk
+      m_pending(pending),
       m_drafts(state_draft_folder()),
       m_commands(program_commands({pending, m_drafts, m_own_files, m_remote_grants, scan_timing_for_tests()})),
       m_runner(new CommandRunner(*this, m_commands, this)),
       m_transfers(new PageTransfers(*m_profile, this)),
-      m_bridge_script(make_bridge_script()) {
+      m_bridge_script(make_bridge_script()),
+      m_tabs_save(new QTimer(this)) {
+  m_tabs_save->setSingleShot(true);
+  m_tabs_save->setInterval(kTabsSavePauseMilliseconds);
+  connect(m_tabs_save, &QTimer::timeout, this, [this] { save_open_tabs(); });
   m_profile->installUrlSchemeHandler(kAssetScheme, new AssetSchemeHandler(*m_transfers, m_own_files, m_remote_grants, this));
   QWebEngineSettings* settings = m_profile->settings();
   settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
@@ -108,7 +145,9 @@ Status Shell::start() {
   install_menu(build_menu_model(settings.recent, settings.show_frontmatter, side_panel_shown()));
   const bool splash = load_editor_preferences().splash;
   for (const WindowDefinition& definition : startup_window_definitions(splash)) {
-    if (create_window(definition) == nullptr) return fail("cannot create the window " + definition.label.toStdString());
+    AppWindow* made = create_window(definition);
+    if (made == nullptr) return fail("cannot create the window " + definition.label.toStdString());
+    if (made->has_tabs()) open_last_tabs(*made);
   }
   if (!splash) hand_over_when_loaded();
   QTimer::singleShot(kHandOverMilliseconds, this, &Shell::hand_over);
@@ -118,7 +157,7 @@ Status Shell::start() {
 void Shell::hand_over_when_loaded() {
   AppWindow* main = window("main");
   if (main == nullptr) return;
-  connect(&main->page(), &QWebEnginePage::loadFinished, this, [this](bool loaded) {
+  connect(&main->current().own_page(), &QWebEnginePage::loadFinished, this, [this](bool loaded) {
     if (loaded) hand_over();
   });
 }
@@ -135,18 +174,11 @@ AppWindow* Shell::create_window(const WindowDefinition& definition) {
   auto* window = new AppWindow(*this, definition);
   m_windows[definition.label] = window;
   connect(window, &AppWindow::closed, this, &Shell::forget_window);
-  connect(window, &AppWindow::page_lost, this, &Shell::reload_lost_page);
-  connect(window, &AppWindow::closing_draft, this, &Shell::keep_closing_draft);
-  connect(&window->bridge(), &BridgeObject::listening, this, [this, window](const QString& name) {
-    for (auto held = m_held.begin(); held != m_held.end();) {
-      if (held->label == window->label() && held->name == name) {
-        Q_EMIT window->bridge().eventRaised(held->name, held->payload);
-        held = m_held.erase(held);
-      } else {
-        ++held;
-      }
-    }
-  });
+  connect(window, &AppWindow::page_added, this, &Shell::adopt_page);
+  connect(window, &AppWindow::closing_tab, this, &Shell::keep_closed_tab);
+  connect(window, &AppWindow::closing_tabs, this, &Shell::keep_closing_tabs);
+  connect(window, &AppWindow::tabs_changed, this, &Shell::save_open_tabs_soon);
+  for (PageView* view : window->pages()) adopt_page(view);
   window->install_menu(m_menu);
   window->fit_inner_size();
   if (definition.remembers_place) new WindowPlace(*window, definition.label);
@@ -159,9 +191,23 @@ AppWindow* Shell::create_window(const WindowDefinition& definition) {
   return window;
 }
 
-void Shell::forget_window(AppWindow* window) {
-  const QString label = window->label();
-  m_windows.erase(label);
+void Shell::adopt_page(PageView* view) {
+  connect(view, &PageView::page_lost, this, &Shell::reload_lost_page);
+  QPointer<PageView> page(view);
+  connect(&view->bridge(), &BridgeObject::listening, this, [this, page](const QString& name) {
+    if (!page) return;
+    for (auto held = m_held.begin(); held != m_held.end();) {
+      if (held->label == page->label() && held->name == name) {
+        Q_EMIT page->bridge().eventRaised(held->name, held->payload);
+        held = m_held.erase(held);
+      } else {
+        ++held;
+      }
+    }
+  });
+}
+
+void Shell::forget_page(const QString& label) {
   m_own_files.forget(label.toStdString());
   m_remote_grants.forget(label.toStdString());
   if (const auto watch = m_watches.find(label); watch != m_watches.end()) {
@@ -173,43 +219,130 @@ void Shell::forget_window(AppWindow* window) {
     m_folder_watches.erase(watch);
   }
   std::erase_if(m_held, [&](const HeldEvent& held) { return held.label == label; });
+}
+
+void Shell::forget_window(AppWindow* window) {
+  m_windows.erase(window->label());
+  for (PageView* view : window->pages()) forget_page(view->label());
   // The program ends with its last window; the hidden main window counts as open.
   if (m_windows.empty()) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 
 // A lost page comes back with the unsaved document it last reported (take_draft).
-void Shell::reload_lost_page(AppWindow* window) {
-  QPointer<AppWindow> lost(window);
+void Shell::reload_lost_page(PageView* view) {
+  QPointer<PageView> lost(view);
   QTimer::singleShot(0, this, [this, lost] {
-    if (!lost || this->window(lost->label()) != lost) return;  // closing, not lost
+    if (!lost || page(lost->label()) != lost || lost->property("closing").toBool()) return;  // closing, not lost
     m_drafts.note_lost(lost->label().toStdString());
     lost->reload_page();
   });
 }
 
-// The page's last word before its window closes: what it holds unsaved, so that the next start
-// brings it back although the page's own report was still waiting for a pause in the typing.
-void Shell::keep_closing_draft(AppWindow* window, const QString& record) {
-  if (record.isEmpty()) return;
-  const QByteArray text = record.toUtf8();
-  const Result<Json> parsed = parse_json_text(std::string_view(text.constData(), text.size()));
-  if (!parsed) return;
-  Result<Draft> draft = draft_from_json(*parsed);
+// A page's last word before it closes: what it holds unsaved, so that it is kept although the
+// page's own report was still waiting for a pause in the typing.
+void Shell::keep_closing_draft(const QString& label, const QString& record, bool set_aside) {
+  const PageReport report = read_report(record);
+  if (!report.draft) return;
+  Result<Draft> draft = draft_from_json(*report.draft);
   if (!draft) return;
-  (void)keep_draft(m_drafts, window->label().toStdString(), std::move(*draft));
+  if (set_aside) {
+    // Kept on disk to be offered back; the closed page's own record goes.
+    draft->replaced = true;
+    m_drafts.keep(label.toStdString(), std::nullopt);
+  }
+  const bool offered = set_aside && draft->dirty;
+  Json listed = draft_to_json(*draft);
+  (void)keep_draft(m_drafts, label.toStdString(), std::move(*draft));
+  if (!offered) return;
+  // The active tab offers it, as it offers the other documents set aside; a body on disk is read
+  // when it is brought back.
+  AppWindow* editor = window("main");
+  if (editor == nullptr) return;
+  if (m_drafts.folder() != nullptr) listed.erase("body");
+  emit_when_listening(editor->current().label().toStdString(), "draft-set-aside", listed);
+}
+
+void Shell::keep_closed_tab(PageView* view, const QString& report) {
+  keep_closing_draft(view->label(), report, true);
+  forget_page(view->label());
+}
+
+// The editor's window closes (a quit): every tab's draft is kept to come back, and the tabs with
+// their places are kept for the next start.
+void Shell::keep_closing_tabs(AppWindow*, const std::vector<std::pair<PageView*, QString>>& reports) {
+  std::map<PageView*, Json> places;
+  for (const auto& [view, report] : reports) {
+    keep_closing_draft(view->label(), report, false);
+    const PageReport read = read_report(report);
+    places[view] = read.place;
+    if (read.draft && read.draft->value("dirty", false) && read.draft->contains("id"))
+      view->set_document(view->document_path(), true, QString::fromStdString(read.draft->value("id", "")));
+  }
+  save_open_tabs(places);
+  m_tabs_final = true;
+}
+
+void Shell::save_open_tabs_soon() {
+  if (!m_tabs_final) m_tabs_save->start();
+}
+
+// The editor's tabs as they stand, kept for the next start; while the program runs they are kept
+// after every change, so that a kill brings them back too (without their places, which a page
+// hands over only as it closes).
+void Shell::save_open_tabs(const std::map<PageView*, Json>& places) {
+  m_tabs_save->stop();
+  AppWindow* editor = window("main");
+  if (m_tabs_final || editor == nullptr) return;
+  OpenTabs open;
+  for (PageView* view : editor->pages()) {
+    if (view->property("closing").toBool()) continue;
+    if (view == &editor->current()) open.active = open.tabs.size();
+    OpenTab tab{optional_path(view->document_path()), std::nullopt, Json::object()};
+    if (view->document_dirty() && !view->document_draft().isEmpty()) tab.draft = view->document_draft().toStdString();
+    if (const auto place = places.find(view); place != places.end()) tab.place = place->second;
+    open.tabs.push_back(std::move(tab));
+  }
+  // A list that cannot be kept costs the tabs only: the drafts keep every unsaved text.
+  (void)save_view_value(kOpenTabsKey, open_tabs_to_json(open));
+}
+
+void Shell::open_last_tabs(AppWindow& editor) {
+  // A file named on the command line opens alone; the drafts are offered beside it.
+  if (m_pending.waiting()) return;
+  OpenTabs last = open_tabs_from_json(load_view_value(kOpenTabsKey).value_or(Json()));
+  std::vector<StoredDraft> drafts;
+  if (DraftFolder* folder = m_drafts.folder()) drafts = folder->gather().drafts;
+  // Without a list (a first start, or a build before tabs) the page brings back the newest draft
+  // and offers the rest, as it always did.
+  if (last.tabs.empty()) return;
+  OpenTabs plan = plan_open_tabs(last, drafts);
+  // A file gone since, with nothing unsaved of it, is passed over without a word.
+  for (std::size_t i = plan.tabs.size(); i-- > 0;) {
+    const OpenTab& tab = plan.tabs[i];
+    if (tab.draft || !tab.path || QFileInfo::exists(QString::fromStdString(*tab.path))) continue;
+    plan.tabs.erase(plan.tabs.begin() + static_cast<std::ptrdiff_t>(i));
+    if (plan.active > i) --plan.active;
+  }
+  for (std::size_t i = 0; i < plan.tabs.size(); ++i) {
+    PageView* view = i == 0 ? &editor.current() : editor.add_tab(false);
+    // Known before the page reports it, so that a file opened meanwhile takes a tab of its own.
+    view->set_document(QString::fromStdString(plan.tabs[i].path.value_or("")), plan.tabs[i].draft.has_value(),
+                       QString::fromStdString(plan.tabs[i].draft.value_or("")));
+    m_drafts.plan_start(view->label().toStdString(), tab_start(plan.tabs[i]));
+  }
+  if (!plan.tabs.empty()) editor.show_tab(editor.pages().at(std::min(plan.active, plan.tabs.size() - 1)));
 }
 
 void Shell::watch_file(std::string_view label, const std::optional<std::string>& path) {
   const QString name = QString::fromStdString(std::string(label));
-  AppWindow* target = window(name);
-  if (target == nullptr) return;
+  if (page(name) == nullptr) return;
   FileWatch*& watch = m_watches[name];
   if (watch == nullptr) {
     watch = new FileWatch(this);
     connect(watch, &FileWatch::changed, this, [this, name](const QString& changed) {
-      if (AppWindow* page = window(name)) {
+      if (PageView* watching = page(name)) {
         const Json payload(changed.toStdString());
-        Q_EMIT page->bridge().eventRaised("file-changed", QString::fromStdString(payload.dump()));
+        Q_EMIT watching->bridge().eventRaised("file-changed", QString::fromStdString(payload.dump()));
       }
     });
   }
@@ -218,12 +351,12 @@ void Shell::watch_file(std::string_view label, const std::optional<std::string>&
 
 void Shell::watch_folders(std::string_view label, const std::vector<std::string>& folders) {
   const QString name = QString::fromStdString(std::string(label));
-  if (window(name) == nullptr) return;
+  if (page(name) == nullptr) return;
   FolderWatch*& watch = m_folder_watches[name];
   if (watch == nullptr) {
     watch = new FolderWatch(this);
     connect(watch, &FolderWatch::changed, this, [this, name] {
-      if (AppWindow* page = window(name)) Q_EMIT page->bridge().eventRaised("folder-changed", "null");
+      if (PageView* watching = page(name)) Q_EMIT watching->bridge().eventRaised("folder-changed", "null");
     });
   }
   QStringList paths;
@@ -235,6 +368,37 @@ void Shell::watch_folders(std::string_view label, const std::vector<std::string>
 AppWindow* Shell::window(const QString& label) const {
   const auto found = m_windows.find(label);
   return found == m_windows.end() ? nullptr : found->second.data();
+}
+
+PageView* Shell::page(const QString& label) const {
+  for (AppWindow* open : windows())
+    for (PageView* view : open->pages())
+      if (view->label() == label) return view;
+  return nullptr;
+}
+
+void Shell::close_tab() {
+  QWidget* active = QApplication::activeWindow();
+  auto* editor = qobject_cast<AppWindow*>(active);
+  if (editor != nullptr && editor->has_tabs())
+    editor->close_tab(&editor->current());
+  else if (active != nullptr)
+    active->close();
+}
+
+void Shell::open_document(const QString& path) {
+  AppWindow* editor = window("main");
+  if (editor == nullptr) return;
+  editor->show_and_focus();
+  if (PageView* open = editor->tab_with_file(path)) {
+    editor->show_tab(open);
+    return;
+  }
+  PageView* target = &editor->current();
+  if (target->document_touched()) target = editor->add_tab(true);
+  // Several files opened at once (a drop, quick choices) go to a tab each.
+  target->claim();
+  emit_when_listening(target->label().toStdString(), "open-file", Json(path.toStdString()));
 }
 
 std::vector<AppWindow*> Shell::windows() const {
@@ -265,9 +429,27 @@ void Shell::quit() {
 Status Shell::emit(std::string_view event, const Json& payload) {
   if (!is_valid_event_name(event)) return fail("invalid event name: " + std::string(event));
   if (event == kEditorPreferencesEvent) editor_preferences_changed(payload);
+  // The editor's own events concern one tab: a menu command the active one, a file the tab it
+  // opens in.
+  if (event == "open-file") {
+    open_document(payload.is_string() ? QString::fromStdString(payload.get<std::string>()) : QString());
+    return ok();
+  }
   const QString name = QString::fromStdString(std::string(event));
   const QString text = QString::fromStdString(payload.dump(-1, ' ', false, Json::error_handler_t::replace));
-  for (AppWindow* window : windows()) Q_EMIT window->bridge().eventRaised(name, text);
+  if (event == "menu") {
+    AppWindow* editor = window("main");
+    if (editor == nullptr) return ok();
+    // New is a tab of its own, unless the active tab holds an untouched new document already.
+    if (payload == Json("new")) {
+      if (editor->current().document_touched()) editor->add_tab(true);
+      return ok();
+    }
+    Q_EMIT editor->current().bridge().eventRaised(name, text);
+    return ok();
+  }
+  for (AppWindow* window : windows())
+    for (PageView* view : window->pages()) Q_EMIT view->bridge().eventRaised(name, text);
   return ok();
 }
 
@@ -310,7 +492,7 @@ void Shell::open_or_focus_window(std::string_view label) {
 void Shell::emit_when_listening(std::string_view label, std::string_view event, const Json& payload) {
   const QString name = QString::fromStdString(std::string(event));
   const QString text = QString::fromStdString(payload.dump(-1, ' ', false, Json::error_handler_t::replace));
-  AppWindow* target = window(QString::fromStdString(std::string(label)));
+  PageView* target = page(QString::fromStdString(std::string(label)));
   if (target != nullptr && target->bridge().listens_to(name)) {
     Q_EMIT target->bridge().eventRaised(name, text);
     return;

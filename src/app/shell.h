@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QTimer>
 #include <QWebEngineScript>
 #include <map>
 #include <vector>
@@ -25,6 +26,7 @@ class AppWindow;
 class FileWatch;
 class FolderWatch;
 class PageTransfers;
+class PageView;
 
 // The running program: its windows, its web profile, the command runner, and everything the
 // engine asks of the window shell.
@@ -48,6 +50,8 @@ class Shell : public QObject, public Host {
   OwnFiles& remote_grants() { return m_remote_grants; }
   AppWindow* window(const QString& label) const;
   std::vector<AppWindow*> windows() const;
+  // The page with this label: a window's only page, or one of the editor's tabs.
+  PageView* page(const QString& label) const;
   const MenuBar& menu_bar() const { return m_menu; }
   // Replaces the menu bar on every framed window, now and later.
   void install_menu(const MenuBar& bar);
@@ -70,6 +74,11 @@ class Shell : public QObject, public Host {
   Status start_detached(const std::string& program, const std::vector<std::string>& args) override;
   void watch_file(std::string_view label, const std::optional<std::string>& path) override;
   void watch_folders(std::string_view label, const std::vector<std::string>& folders) override;
+  void close_tab() override;
+
+  // Opens the file in the editor: in its tab when one holds it, in the active tab when that holds an
+  // untouched new document, otherwise in a new tab.
+  void open_document(const QString& path);
 
   static constexpr int kHandOverMilliseconds = 3000;
 
@@ -83,11 +92,21 @@ class Shell : public QObject, public Host {
   // Without the splash: the main window shows once its page has loaded, or after the splash's time at
   // the latest.
   void hand_over_when_loaded();
+  void adopt_page(PageView* view);
+  void forget_page(const QString& label);
   void forget_window(AppWindow* window);
-  void reload_lost_page(AppWindow* window);
-  void keep_closing_draft(AppWindow* window, const QString& record);
+  void reload_lost_page(PageView* view);
+  // The draft a closing page handed over; `set_aside` keeps it to be offered rather than reopened.
+  void keep_closing_draft(const QString& label, const QString& record, bool set_aside);
+  void keep_closed_tab(PageView* view, const QString& report);
+  void keep_closing_tabs(AppWindow* window, const std::vector<std::pair<PageView*, QString>>& reports);
+  // Opens the tabs of the last run in the editor's window, as the drafts and the kept list say.
+  void open_last_tabs(AppWindow& editor);
+  void save_open_tabs_soon();
+  void save_open_tabs(const std::map<PageView*, Json>& places = {});
 
   QWebEngineProfile* m_profile;
+  PendingFile& m_pending;
   DraftStore m_drafts;
   OwnFiles m_own_files;
   OwnFiles m_remote_grants;
@@ -106,6 +125,9 @@ class Shell : public QObject, public Host {
   };
   std::vector<HeldEvent> m_held;
   bool m_handed_over = false;
+  QTimer* m_tabs_save;
+  // Once the editor's window has handed over its tabs, the list kept for the next start is final.
+  bool m_tabs_final = false;
 };
 
 }  // namespace penwick::app

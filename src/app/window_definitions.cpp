@@ -21,6 +21,7 @@ std::vector<WindowDefinition> startup_window_definitions(bool with_splash) {
   main.minimum_size = QSize(640, 420);
   main.visible = false;
   main.remembers_place = true;
+  main.tabs = true;
   if (!with_splash) return {main};
   return {splash, main};
 }

@@ -25,6 +25,8 @@ struct WindowDefinition {
   bool closes_on_escape = false;
   // The window comes back where it last stood on the same screens.
   bool remembers_place = false;
+  // Each document in a tab of its own page.
+  bool tabs = false;
 };
 
 // The splash (unless the person turned it off) and main windows, created at start-up in this order.

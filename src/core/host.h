@@ -42,6 +42,9 @@ class Host {
   // watched before (none stops watching): whenever an entry is added to one, removed or renamed,
   // that page gets "folder-changed", once for a burst of changes.
   virtual void watch_folders(std::string_view /*label*/, const std::vector<std::string>& /*folders*/) {}
+  // Closes the editor's active tab when the editor's window is the active one, otherwise the active
+  // window. A host without windows closes nothing.
+  virtual void close_tab() {}
 
   // Starts a program with these arguments, without a shell and without waiting for it.
   virtual Status start_detached(const std::string& program, const std::vector<std::string>& args) = 0;

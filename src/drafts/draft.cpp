@@ -136,4 +136,31 @@ int DraftStore::times_lost(const std::string& page) const {
   return found == m_losses.end() ? 0 : found->second;
 }
 
+void DraftStore::plan_start(const std::string& page, Json start) {
+  const std::lock_guard lock(m_mutex);
+  if (start.is_object() && start.contains("draft") && start["draft"].is_string())
+    m_planned.push_back(start["draft"].get<std::string>());
+  m_starts[page] = std::move(start);
+}
+
+std::optional<Json> DraftStore::take_start(const std::string& page) {
+  const std::lock_guard lock(m_mutex);
+  const auto found = m_starts.find(page);
+  if (found == m_starts.end()) return std::nullopt;
+  Json start = std::move(found->second);
+  m_starts.erase(found);
+  return start;
+}
+
+std::vector<std::string> DraftStore::planned_drafts() const {
+  const std::lock_guard lock(m_mutex);
+  return m_planned;
+}
+
+bool DraftStore::offers_set_aside(const std::string& page) {
+  const std::lock_guard lock(m_mutex);
+  if (!m_offering_page) m_offering_page = page;
+  return *m_offering_page == page;
+}
+
 }  // namespace penwick

@@ -68,11 +68,26 @@ class DraftStore {
   // How many times the page was lost in this run.
   int times_lost(const std::string& page) const;
 
+  // What a page opens at its start, as the window shell planned it ({"draft": id} or {"path": …},
+  // each with a "place"); handed out once.
+  void plan_start(const std::string& page, Json start);
+  std::optional<Json> take_start(const std::string& page);
+
+  // The drafts planned into pages of their own, which no page offers as set aside.
+  std::vector<std::string> planned_drafts() const;
+
+  // Whether this page offers the documents set aside: the first page that asks does, for the
+  // life of the program, so that several pages never offer the same document.
+  bool offers_set_aside(const std::string& page);
+
  private:
   mutable std::mutex m_mutex;  // file commands run off the UI thread
   std::shared_ptr<DraftFolder> m_folder;
   std::map<std::string, Draft> m_drafts;
   std::map<std::string, int> m_losses;
+  std::map<std::string, Json> m_starts;
+  std::vector<std::string> m_planned;
+  std::optional<std::string> m_offering_page;
 };
 
 }  // namespace penwick

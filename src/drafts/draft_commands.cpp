@@ -81,6 +81,9 @@ std::vector<CommandDef> draft_commands(DraftStore& store) {
          answer["current"] = draft ? draft_to_json(*draft) : Json(nullptr);
          answer["times_lost"] = store.times_lost(context.caller);
          answer["folder"] = folder ? Json(folder->path()) : Json(nullptr);
+         answer["start"] = store.take_start(context.caller).value_or(Json(nullptr));
+         answer["offer"] = store.offers_set_aside(context.caller);
+         answer["planned"] = store.planned_drafts();
          return Answer(std::move(answer));
        },
        Lane::files},

@@ -19,7 +19,8 @@ Status keep_draft(DraftStore& store, const std::string& page, std::optional<Draf
 // drop_draft: a draft the person threw away, or one whose document was brought back and saved.
 // take_drafts: the calling page's document as it last reported it, how often the page was lost,
 // the drafts on disk of this program and of programs that ended (their records without bodies, with
-// `body_bytes`), and the files that cannot be read.
+// `body_bytes`), and the files that cannot be read; what the page was planned to open at its start,
+// whether it offers the documents set aside, and the drafts planned into pages of their own.
 // read_draft_body: the body of a draft on disk that this program holds.
 std::vector<CommandDef> draft_commands(DraftStore& store);
 

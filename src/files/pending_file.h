@@ -16,13 +16,18 @@ class PendingFile {
     m_path = std::move(path);
   }
 
+  bool waiting() const {
+    std::lock_guard lock(m_mutex);
+    return m_path.has_value();
+  }
+
   std::optional<std::string> take() {
     std::lock_guard lock(m_mutex);
     return std::exchange(m_path, std::nullopt);
   }
 
  private:
-  std::mutex m_mutex;
+  mutable std::mutex m_mutex;
   std::optional<std::string> m_path;
 };
 

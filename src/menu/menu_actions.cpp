@@ -38,6 +38,8 @@ void toggle_skill_details(Host& host) {
 void dispatch_menu_event(Host& host, const std::string& id) {
   if (is_editor_command(id)) {
     (void)host.emit("menu", Json(id));
+  } else if (id == "close_tab") {
+    host.close_tab();
   } else if (id == "website") {
     open_external(host, kWebsiteAddress);
   } else if (id == "clear_recent") {

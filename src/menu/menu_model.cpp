@@ -94,6 +94,7 @@ MenuBar build_menu_model(const std::vector<std::string>& recent, bool show_front
                                           separator(),
                                           command("print", "Print\u2026", "CmdOrCtrl+P"),
                                           separator(),
+                                          command("close_tab", "Close Tab", "CmdOrCtrl+W"),
                                           standard(close_window, "Close Window"),
                                       }));
   bar.menus.push_back(submenu("Edit", {

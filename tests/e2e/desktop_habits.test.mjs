@@ -9,7 +9,7 @@ import path from 'node:path';
 import { repoRoot, waitFor, sleep } from './harness.mjs';
 import { startFocused, DASH } from './desktop.mjs';
 import { waitForDialog, answerDialog, popups, clickPage, typeText, geometry } from './native.mjs';
-import { openFile, save, pasteImage } from './editing.mjs';
+import { activeTab, openFile, save, pasteImage } from './editing.mjs';
 
 const shot = (app, name) => app.screenshot(path.join(repoRoot, 'tests/e2e/artifacts', `desktop-habits-${name}.png`));
 
@@ -67,7 +67,11 @@ describe('desktop habits', () => {
     await shot(app, 'open-dialog-folder');
     // A bare name is found in the dialog's own folder.
     await answerDialog(app, dialog, 'neighbour.md');
-    await waitFor(async () => (await page.title()) === `neighbour.md ${DASH} Penwick`, { message: 'the neighbour open' });
+    // In a tab of its own; Ctrl+W closes it, and the demo skill's tab is the active one again.
+    const neighbour = await activeTab(app, path.join(home, 'skills/demo/neighbour.md'));
+    await waitFor(async () => (await neighbour.title()) === `neighbour.md ${DASH} Penwick`, { message: 'the neighbour open' });
+    await app.xdotool('key', 'ctrl+w');
+    await activeTab(app, path.join(home, 'skills/demo/SKILL.md'));
   });
 
   it('a misspelt word is offered its correction on right-click, and the correction replaces it', async () => {

@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { launchPenwick, editorPage, waitFor, sleep } from './harness.mjs';
-import { openFile, save, pageState, typeInWysiwyg } from './editing.mjs';
+import { activeTab, editorTabs, openFile, save, pageState, typeInWysiwyg } from './editing.mjs';
 import { startFocused } from './desktop.mjs';
 import { openMenu, openSubmenu } from './native.mjs';
 
@@ -225,9 +225,30 @@ describe('a document replaced by another comes back', () => {
   });
   after(async () => app && app.close());
 
-  const replacements = [
+  // Opening from the page itself replaces the document in its tab.
+  it('Open over an edited document offers it back, exactly as edited', async () => {
+    await editSkill(page, app, 'replaced by Open');
+    const edited = await markdown(page);
+    await openFile(page, other());
+    await waitFor(async () => (await pageState(page)).path === other() && !(await pageState(page)).dirty,
+      { message: 'Open done' });
+    await waitForNotice(page, /Your unsaved changes to “keeper\/SKILL\.md” were set aside\./);
+    await noticeAction(page, /“keeper\/SKILL\.md” were set aside/, 'Bring back');
+    // The draft is read back after the click.
+    await waitFor(async () => (await pageState(page)).path === skill(), { message: 'the draft brought back' });
+    const state = await pageState(page);
+    assert.equal(state.path, skill());
+    assert.equal(state.dirty, true);
+    assert.equal(await description(page), 'Described replaced by Open');
+    assert.equal(await markdown(page), edited);
+    await save(page);
+    await page.evaluate(() => document.querySelectorAll('#notices .notice').forEach((n) => n.remove()));
+    fs.writeFileSync(skill(), SKILL);
+  });
+
+  // New, Open Recent and the skills window's Edit open a tab of their own beside it.
+  const besides = [
     { how: 'New', run: () => app.xdotool('key', 'ctrl+n'), then: null },
-    { how: 'Open', run: () => openFile(page, other()), then: () => other() },
     {
       how: 'Open Recent',
       // File → Open Recent → the second entry: the file opened before the skill.
@@ -245,24 +266,24 @@ describe('a document replaced by another comes back', () => {
       then: () => other(),
     },
   ];
-  for (const { how, run, then } of replacements) {
-    it(`${how} over an edited document offers it back, exactly as edited`, async () => {
-      await editSkill(page, app, `replaced by ${how}`);
+  for (const { how, run, then } of besides) {
+    it(`${how} beside an edited document opens a tab; the edited one stays as edited in its own`, async () => {
+      await editSkill(page, app, `kept beside ${how}`);
       const edited = await markdown(page);
       await run();
-      await waitFor(async () => (await pageState(page)).path === (then ? then() : null) && !(await pageState(page)).dirty,
-        { message: `${how} done` });
-      await waitForNotice(page, /Your unsaved changes to “keeper\/SKILL\.md” were set aside\./);
-      await noticeAction(page, /“keeper\/SKILL\.md” were set aside/, 'Bring back');
-      // The draft is read back after the click.
-      await waitFor(async () => (await pageState(page)).path === skill(), { message: 'the draft brought back' });
+      const opened = await activeTab(app, then ? then() : null);
+      assert.notEqual(opened, page);
+      assert.equal((await pageState(opened)).dirty, false);
       const state = await pageState(page);
       assert.equal(state.path, skill());
       assert.equal(state.dirty, true);
-      assert.equal(await description(page), `Described replaced by ${how}`);
       assert.equal(await markdown(page), edited);
+      assert.deepEqual(await notices(page).then((texts) => texts.filter((t) => /set aside/.test(t))), []);
+      // Ctrl+W closes the new tab, which holds nothing unsaved, and the edited one is active again.
+      await app.xdotool('key', 'ctrl+w');
+      await waitFor(async () => (await editorTabs(app)).length === 1, { message: 'the new tab closed' });
+      assert.equal(await activeTab(app, skill()), page);
       await save(page);
-      await page.evaluate(() => document.querySelectorAll('#notices .notice').forEach((n) => n.remove()));
       fs.writeFileSync(skill(), SKILL);
     });
   }

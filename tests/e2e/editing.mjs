@@ -1,10 +1,35 @@
 // Helpers for end-to-end tests that open, edit and save documents in the real editor page.
 import { Parser, HtmlRenderer } from 'commonmark';
+import { waitFor } from './harness.mjs';
 
 export const openFile = (page, file) => page.evaluate((p) => penwick.openPath(p), file);
 export const save = (page) => page.evaluate(() => penwick.doSave());
 export const pageState = (page) =>
   page.evaluate(() => ({ dirty: penwick.dirty, title: document.title, path: penwick.currentPath, wysiwyg: penwick.editor.isWysiwygMode() }));
+
+// Every editor page (one per tab) that has built its editor, with its document; the active tab's
+// page is the one visible.
+export async function editorTabs(app) {
+  const shown = [];
+  for (const target of app.browser.targets()) {
+    if (target.type() !== 'page' || !target.url().startsWith('penwick://app/index.html')) continue;
+    const page = await target.page();
+    const state = await page.evaluate(() => (typeof penwick === 'undefined' || !penwick.editor ? null : {
+      path: penwick.currentPath, dirty: penwick.dirty, markdown: penwick.editor.getMarkdown(),
+      visible: document.visibilityState === 'visible', mode: penwick.editor.mode,
+    })).catch(() => null);
+    if (state) shown.push({ page, ...state });
+  }
+  return shown;
+}
+
+// The active tab's page once it holds the file (any document when `file` is undefined).
+export async function activeTab(app, file) {
+  return waitFor(async () => {
+    const tab = (await editorTabs(app)).find((one) => one.visible && (file === undefined || one.path === file));
+    return tab ? tab.page : null;
+  }, { message: `the active tab${file ? ` with ${file}` : ''}` });
+}
 
 // Switches modes with the editor's own mode switch below the text, as a person does.
 export async function switchMode(page, mode) {

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { launchPenwick, editorPage, sleep } from './harness.mjs';
-import { openFile, save, pageState, switchMode, typeInWysiwyg } from './editing.mjs';
+import { activeTab, openFile, save, pageState, switchMode, typeInWysiwyg } from './editing.mjs';
 
 const FIRST = '# First file\n\nAlpha text that belongs to the first file.\n';
 const SECOND = '# Second file\n\nBeta text of the second file.\n';
@@ -59,8 +59,10 @@ describe('one document at a time', () => {
     await undo();
     assert.equal(await body(), '');
 
-    // Open Recent reaches the page as "open-file" from the host, as open_in_editor does.
+    // Open Recent reaches the editor as "open-file" from the host, as open_in_editor does: a tab
+    // of its own, whose page has a history of its own; the tests go on in it.
     await page.evaluate((p) => HostBridge.core.invoke('open_in_editor', { path: p }), file('second.md'));
+    page = await activeTab(app, file('second.md'));
     await page.waitForFunction(() => document.title === 'second.md \u2014 Penwick');
     await page.click('.toastui-editor-ww-container .ProseMirror');
     await undo();

@@ -23,6 +23,7 @@ import {
   closeMenus,
 } from './native.mjs';
 import { startFocused } from './desktop.mjs';
+import { activeTab, editorTabs } from './editing.mjs';
 
 const execFileAsync = promisify(execFile);
 const shots = path.join(repoRoot, 'tests/e2e/artifacts');
@@ -127,7 +128,8 @@ test('a skill opened with Ctrl+O, renamed, saved with Ctrl+S and reopened from O
   const skillText = await corpus('skills/claude-api/SKILL.md');
   const trickyText = await corpus('tricky/quoted-colon.md');
   const ctx = await start({ files: { 'skills/claude-api/SKILL.md': skillText, 'tricky/quoted-colon.md': trickyText } });
-  const { app, page } = ctx;
+  const { app } = ctx;
+  let { page } = ctx;
   try {
     const skill = path.join(app.home, 'skills/claude-api/SKILL.md');
     const tricky = path.join(app.home, 'tricky/quoted-colon.md');
@@ -164,9 +166,13 @@ test('a skill opened with Ctrl+O, renamed, saved with Ctrl+S and reopened from O
     assert.equal(saved.body, original.body);
     assert.equal((await app.readSettings()).recent[0], skill);
 
-    // A second, trickier skill: its quoted description shows unescaped and survives a changed one.
+    // A second, trickier skill, in a tab of its own: its quoted description shows unescaped and
+    // survives a changed one.
     await app.xdotool('key', 'ctrl+o');
     await answerDialog(app, await waitForDialog(app, /^Open\b/), tricky);
+    const skillPage = page;
+    page = ctx.page = await activeTab(app, tricky);
+    assert.notEqual(page, skillPage);
     await waitForTitle(ctx, `quoted-colon.md ${DASH} Penwick`);
     const expected = JSON.parse(await corpus('tricky/EXPECTED.json'))['quoted-colon.md'];
     assert.deepEqual({ name: (await fields(page)).name, description: (await fields(page)).description }, expected);
@@ -191,8 +197,12 @@ test('a skill opened with Ctrl+O, renamed, saved with Ctrl+S and reopened from O
     await shot(app, 'open-recent');
     await app.xdotool('key', 'Return');
     await waitFor(async () => (await popups(app)).length === 0, { message: 'the menus to close' });
+    // The file is open already: its tab comes to the front.
+    page = ctx.page = await activeTab(app, skill);
+    assert.equal(page, skillPage);
     await waitForTitle(ctx, `claude-api/SKILL.md ${DASH} Penwick`);
     assert.equal((await fields(page)).name, 'claude-api-notes');
+    assert.equal((await editorTabs(app)).length, 2);
     await waitFor(async () => (await app.readSettings()).recent.join('\n') === [skill, tricky].join('\n'), {
       message: 'the reopened file back at the head of recent',
     });
@@ -317,7 +327,8 @@ test('Save As offers the full path and writes where the person points; New then 
     files: { 'skills/frontend-design/SKILL.md': skillText, 'out/.keep': '' },
     args: ['skills/frontend-design/SKILL.md'],
   });
-  const { app, page } = ctx;
+  const { app } = ctx;
+  let { page } = ctx;
   try {
     const home = app.home;
     await waitForTitle(ctx, `frontend-design/SKILL.md ${DASH} Penwick`);
@@ -359,14 +370,18 @@ test('Save As offers the full path and writes where the person points; New then 
     assert.deepEqual((await app.readSettings()).recent, recent);
     await shot(app, 'save-as-done');
 
-    // Unsaved changes, then Ctrl+N: no question, an empty untitled document.
+    // Unsaved changes, then Ctrl+N: no question, an empty untitled document in a new tab; the
+    // unsaved one stays in its own.
     await focusEditorBody(ctx);
     await typeText(app, ' Unsaved.');
     await waitForTitle(ctx, `${DIRTY}renamed.md ${DASH} Penwick`);
     const windowsBefore = await visibleWindows(app);
     const focusBefore = await app.xdotool('getwindowfocus');
+    const renamedPage = ctx.page;
     await app.xdotool('key', 'ctrl+n');
+    page = ctx.page = await activeTab(app, null);
     await waitForTitle(ctx, `Untitled ${DASH} Penwick`);
+    assert.equal((await renamedPage.evaluate(() => penwick.dirty)), true);
     // Give a question every chance to show up before looking for it.
     await sleep(1000);
     assert.deepEqual(await visibleWindows(app), windowsBefore);

@@ -17,6 +17,7 @@
 #include "drafts/draft.h"
 #include "drafts/draft_commands.h"
 #include "drafts/draft_folder.h"
+#include "drafts/open_tabs.h"
 #include "platform/path.h"
 #include "settings/settings.h"
 #include "test_support.h"
@@ -115,7 +116,7 @@ TEST(draft_commands, each_page_takes_back_what_it_kept_until_it_keeps_nothing) {
   CommandRig rig;
   rig.context.caller = "main";
   EXPECT_EQ(rig.call("take_drafts").value(),
-            Json::parse(R"({"drafts":[],"problems":[],"current":null,"times_lost":0,"folder":null})"));
+            Json::parse(R"({"drafts":[],"problems":[],"current":null,"times_lost":0,"folder":null,"start":null,"offer":true,"planned":[]})"));
 
   const Answer kept = rig.call("keep_draft", {{"draft", full_record()}});
   ASSERT_TRUE(kept.ok()) << kept.error();
@@ -137,6 +138,81 @@ TEST(draft_commands, each_page_takes_back_what_it_kept_until_it_keeps_nothing) {
   rig.context.caller = "main";
   ASSERT_TRUE(rig.call("keep_draft", {{"draft", nullptr}}).ok());
   EXPECT_TRUE(rig.call("take_drafts").value()["current"].is_null());
+}
+
+TEST(draft_commands, a_page_starts_as_planned_once_and_only_the_first_page_offers_what_was_set_aside) {
+  CommandRig rig;
+  rig.drafts.plan_start("tab-2", Json{{"draft", "d-7"}, {"place", Json::object()}});
+  rig.context.caller = "main";
+  Json answer = rig.call("take_drafts").value();
+  EXPECT_TRUE(answer["start"].is_null());
+  EXPECT_EQ(answer["offer"], true);
+  EXPECT_EQ(answer["planned"], Json::array({"d-7"})) << "the first page leaves the other tabs' drafts to them";
+  EXPECT_EQ(rig.call("take_drafts").value()["offer"], true) << "the same page, reloaded, offers again";
+
+  rig.context.caller = "tab-2";
+  answer = rig.call("take_drafts").value();
+  EXPECT_EQ(answer["start"]["draft"], "d-7");
+  EXPECT_EQ(answer["offer"], false);
+  EXPECT_TRUE(rig.call("take_drafts").value()["start"].is_null()) << "a reloaded tab continues its own draft";
+}
+
+StoredDraft stored(std::string id, std::optional<std::string> path, std::int64_t saved, bool replaced = false) {
+  StoredDraft kept;
+  kept.draft.id = std::move(id);
+  kept.draft.path = std::move(path);
+  kept.draft.dirty = true;
+  kept.draft.replaced = replaced;
+  kept.saved_ms = saved;
+  return kept;
+}
+
+struct TabPlanCase {
+  const char* label;
+  OpenTabs last;
+  std::vector<StoredDraft> drafts;
+  OpenTabs expected;
+};
+
+class open_tabs_plan : public ::testing::TestWithParam<TabPlanCase> {};
+
+TEST_P(open_tabs_plan, brings_back_every_tab_with_its_draft) {
+  const TabPlanCase& c = GetParam();
+  const OpenTabs plan = plan_open_tabs(c.last, c.drafts);
+  EXPECT_EQ(open_tabs_to_json(plan), open_tabs_to_json(c.expected));
+  EXPECT_EQ(open_tabs_from_json(open_tabs_to_json(plan)), plan) << "what is kept reads back the same";
+}
+
+const Json kPlace{{"mode", "markdown"}, {"top", 120}};
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, open_tabs_plan,
+    ::testing::Values(
+        TabPlanCase{"nothing_to_restore", {}, {}, {}},
+        TabPlanCase{"a_kill_brings_back_every_unsaved_document_oldest_first_the_newest_active",
+                    {},
+                    {stored("b", std::nullopt, 20), stored("a", "/a.md", 10), stored("x", "/x.md", 5, true)},
+                    {{{"/a.md", "a", Json::object()}, {std::nullopt, "b", Json::object()}}, 1}},
+        TabPlanCase{"a_quit_keeps_order_places_and_active_tab_drafts_matched_by_id_then_file",
+                    {{{"/a.md", std::nullopt, kPlace}, {std::nullopt, "n", Json::object()}, {"/c.md", "old", kPlace}},
+                     2},
+                    {stored("c2", "/c.md", 30), stored("n", std::nullopt, 20)},
+                    {{{"/a.md", std::nullopt, kPlace}, {std::nullopt, "n", Json::object()}, {"/c.md", "c2", kPlace}},
+                     2}},
+        TabPlanCase{"an_empty_new_document_and_a_draft_set_aside_are_not_tabs",
+                    {{{std::nullopt, std::nullopt, Json::object()}, {"/a.md", std::nullopt, kPlace}}, 0},
+                    {stored("x", "/a.md", 5, true)},
+                    {{{"/a.md", std::nullopt, kPlace}}, 0}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(open_tabs, damaged_records_read_as_no_tabs_and_bad_entries_are_passed_over) {
+  EXPECT_TRUE(open_tabs_from_json(Json("tabs")).tabs.empty());
+  EXPECT_TRUE(open_tabs_from_json(Json{{"tabs", 3}}).tabs.empty());
+  const OpenTabs read = open_tabs_from_json(Json::parse(R"({"tabs":[7,{"path":"/a.md","place":[1]}],"active":9})"));
+  ASSERT_EQ(read.tabs.size(), 1U);
+  EXPECT_EQ(read.tabs[0].path, "/a.md");
+  EXPECT_EQ(read.tabs[0].place, Json::object());
+  EXPECT_EQ(read.active, 0U) << "an active tab past the end is the last one";
 }
 
 TEST(draft_commands, refuse_a_bad_record_and_keep_the_last_good_one) {

@@ -130,6 +130,7 @@ TEST(build_menu_model, builds_the_six_menus_item_by_item) {
       "  ---",
       "  command print \"Print\u2026\" CmdOrCtrl+P",
       "  ---",
+      "  command close_tab \"Close Tab\" CmdOrCtrl+W",
       "  standard close_window \"Close Window\"",
       "menu \"Edit\"",
       "  standard undo \"\"",
@@ -290,6 +291,7 @@ class LoggingHost : public FakeHost {
     return FakeHost::settings_changed(settings);
   }
   void show_main_window() override { log.push_back("show_main_window"); }
+  void close_tab() override { log.push_back("close_tab"); }
   void open_or_focus_window(std::string_view label) override { log.push_back("window " + std::string(label)); }
   void emit_when_listening(std::string_view label, std::string_view event, const Json& payload) override {
     log.push_back("held " + std::string(label) + " " + std::string(event) + " " + payload.dump());
@@ -356,6 +358,7 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{"recent_prefix_removed_once", "recent::recent::/a.md", {"emit open-file \"recent::/a.md\""}},
         DispatchCase{"recent_prefix_alone", "recent::", {"emit open-file \"\""}},
         DispatchCase{"website", "website", {"start $OPENER https://penwick.dev"}},
+        DispatchCase{"close_tab", "close_tab", {"close_tab"}},
         DispatchCase{"clear_recent", "clear_recent", {"settings_changed " + kAnnounced}},
         DispatchCase{"toggle_fm", "toggle_fm", {"settings_changed " + kToggled, "emit set_frontmatter false"}},
         DispatchCase{"toggle_fm_claude", "toggle_fm_claude",
@@ -393,6 +396,7 @@ TEST(menu_shortcuts, lists_every_item_with_keys_in_menu_order) {
                       "File: Save As\u2026 = Ctrl+Shift+S",
                       "File: Save as PDF\u2026 = Ctrl+Shift+P",
                       "File: Print\u2026 = Ctrl+P",
+                      "File: Close Tab = Ctrl+W",
                       "Edit: Find\u2026 = Ctrl+F",
                       "Edit: Find and Replace\u2026 = Ctrl+R",
                       "View: Side Panel = Ctrl+Shift+B",
