@@ -19,6 +19,8 @@ import {
 } from "./document.js";
 import * as drafts from "./drafts.js";
 import { draftBeforeClose, keepDraftSoon, startDrafts } from "./drafts.js";
+import * as editorView from "./editor-view.js";
+import { followEditorView } from "./editor-view.js";
 import * as failures from "./failures.js";
 import * as printing from "./export.js";
 import { doExportPdf, doPrint, exportPdfTo, startPrinting } from "./export.js";
@@ -50,7 +52,7 @@ import * as source from "./source-editor.js";
 import { useToolbarItems } from "./source-editor.js";
 import * as toolbar from "./toolbar.js";
 import {
-  darkModeButton, restoreTheme, toolbarItems, updateWordCount, updateWordCountSoon, wordCountEl,
+  darkModeButton, followTheme, toolbarItems, updateWordCount, updateWordCountSoon, wordCountEl,
 } from "./toolbar.js";
 import * as viewPlace from "./view-place.js";
 import * as windowTitle from "./window-title.js";
@@ -159,7 +161,7 @@ const penwick = {
   // Every module's exports, read-only, for the tests and benchmarks that look inside the page; the
   // state changes only through the functions of document-state.js.
   modules: Object.freeze({
-    detailsBar, document: document_, documentText, drafts, export: printing, failures, findReplace, frontmatter,
+    detailsBar, document: document_, documentText, drafts, editorView, export: printing, failures, findReplace, frontmatter,
     frontmatterKeys, frontmatterSource, host, lateLibraries, markdownPreserve, notices, ownFiles, pastedImages,
     propertiesPanel, remoteContent, remoteImages, rendering, skillProblems, sourceEditor: source, state, toolbar,
     viewPlace, windowTitle, words,
@@ -205,7 +207,8 @@ function start() {
   startFrontmatterSource();
   state.editor.on("changeMode", updateFrontmatterSource);
   applyInitialFmVisibility();
-  restoreTheme();
+  followTheme();
+  followEditorView();
   loadPendingFile();
   announceBodyReplaced();
   // For timing the start from outside, without a debugger attached while the page loads.

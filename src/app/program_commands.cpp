@@ -5,6 +5,7 @@
 #include "files/own_files.h"
 #include "files/remote_content.h"
 #include "menu/menu_shortcuts.h"
+#include "settings/editor_view.h"
 #include "settings/settings_commands.h"
 #include "settings/theme.h"
 #include "skills/skill_commands.h"
@@ -15,6 +16,7 @@ CommandList program_commands(const ProgramServices& services) {
   CommandList all;
   for (CommandList area : {file_commands(services.pending), own_file_commands(services.own_files),
                            remote_content_commands(services.remote_grants), settings_commands(), theme_commands(),
+                           editor_view_commands(),
                            skills_commands(services.scan_timing), draft_commands(services.drafts), menu_commands()}) {
     for (CommandDef& command : area) all.push_back(std::move(command));
   }

@@ -1,6 +1,7 @@
 #include "app/shell.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFile>
 #include <QProcess>
 #include <QTimer>
@@ -11,9 +12,11 @@
 #include <chrono>
 #include <optional>
 
+#include "app/app_palette.h"
 #include "app/app_window.h"
 #include "app/asset_scheme.h"
 #include "app/bridge_object.h"
+#include "app/desktop_scheme.h"
 #include "app/file_watch.h"
 #include "app/page_transfers.h"
 #include "app/program_commands.h"
@@ -24,6 +27,7 @@
 #include "drafts/draft_folder.h"
 #include "files/file_commands.h"
 #include "settings/settings.h"
+#include "settings/theme.h"
 
 namespace penwick::app {
 namespace {
@@ -81,6 +85,7 @@ Shell::Shell(PendingFile& pending, QObject* parent)
       m_commands(program_commands({pending, m_drafts, m_own_files, m_remote_grants, scan_timing_for_tests()})),
       m_runner(new CommandRunner(*this, m_commands, this)),
       m_transfers(new PageTransfers(*m_profile, this)),
+      m_scheme(new DesktopScheme(this)),
       m_bridge_script(make_bridge_script()) {
   m_profile->installUrlSchemeHandler(kAssetScheme, new AssetSchemeHandler(*m_transfers, m_own_files, m_remote_grants, this));
   QWebEngineSettings* settings = m_profile->settings();
@@ -89,6 +94,7 @@ Shell::Shell(PendingFile& pending, QObject* parent)
   settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
   settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
   enable_spelling(*m_profile);
+  connect(m_scheme, &DesktopScheme::changed, this, [this] { desktop_theme_changed(*this); });
 }
 
 Shell::~Shell() {
@@ -100,8 +106,9 @@ Shell::~Shell() {
 
 Status Shell::start() {
   // The menu bar first: each window is sized with the bar it shows on top of its page.
-  const Settings settings = load_settings();
-  install_menu(build_menu_model(settings.recent, settings.show_frontmatter));
+  // The program's own parts are drawn in the theme from the first window on.
+  apply_app_palette(shown_theme(*this) == kDarkTheme);
+  install_menu(menu_for(load_settings()));
   for (const WindowDefinition& definition : startup_window_definitions()) {
     if (create_window(definition) == nullptr) return fail("cannot create the window " + definition.label.toStdString());
   }
@@ -242,8 +249,27 @@ void Shell::install_menu(const MenuBar& bar) {
 Status Shell::settings_changed(const Json& settings) {
   const Result<Settings> changed = settings_from_json(settings);
   if (!changed) return fail(changed.error());
-  install_menu(build_menu_model(changed->recent, changed->show_frontmatter));
+  install_menu(menu_for(*changed));
   return ok();
+}
+
+MenuBar Shell::menu_for(const Settings& settings) const {
+  return build_menu_model(settings.recent, settings.show_frontmatter, load_theme());
+}
+
+bool Shell::desktop_prefers_dark() { return m_scheme->prefers_dark(); }
+
+void Shell::theme_changed(bool dark) {
+  apply_app_palette(dark);
+  install_menu(menu_for(load_settings()));
+}
+
+std::vector<std::string> Shell::font_families() {
+  std::vector<std::string> families;
+  for (const QString& family : QFontDatabase::families()) {
+    if (!QFontDatabase::isPrivateFamily(family)) families.push_back(family.toStdString());
+  }
+  return families;
 }
 
 void Shell::show_main_window() {

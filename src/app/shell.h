@@ -16,12 +16,14 @@
 #include "files/own_files.h"
 #include "files/pending_file.h"
 #include "menu/menu_model.h"
+#include "settings/settings.h"
 
 class QWebEngineProfile;
 
 namespace penwick::app {
 
 class AppWindow;
+class DesktopScheme;
 class FileWatch;
 class PageTransfers;
 
@@ -68,6 +70,10 @@ class Shell : public QObject, public Host {
   void emit_when_listening(std::string_view label, std::string_view event, const Json& payload) override;
   Status start_detached(const std::string& program, const std::vector<std::string>& args) override;
   void watch_file(std::string_view label, const std::optional<std::string>& path) override;
+  bool desktop_prefers_dark() override;
+  // Repaints the program's own parts and brings the Theme menu's marks up to date.
+  void theme_changed(bool dark) override;
+  std::vector<std::string> font_families() override;
 
   static constexpr int kHandOverMilliseconds = 3000;
 
@@ -79,6 +85,8 @@ class Shell : public QObject, public Host {
   void forget_window(AppWindow* window);
   void reload_lost_page(AppWindow* window);
   void keep_closing_draft(AppWindow* window, const QString& record);
+  // The menu bar as the settings and the kept theme have it.
+  MenuBar menu_for(const Settings& settings) const;
 
   QWebEngineProfile* m_profile;
   DraftStore m_drafts;
@@ -87,6 +95,7 @@ class Shell : public QObject, public Host {
   CommandList m_commands;
   CommandRunner* m_runner;
   PageTransfers* m_transfers;
+  DesktopScheme* m_scheme;
   QWebEngineScript m_bridge_script;
   std::map<QString, QPointer<AppWindow>> m_windows;
   std::map<QString, FileWatch*> m_watches;
