@@ -1,6 +1,7 @@
 #include "app/shell.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QFontDatabase>
 #include <QFile>
 #include <QProcess>
@@ -21,6 +22,7 @@
 #include "app/page_transfers.h"
 #include "app/program_commands.h"
 #include "app/spelling.h"
+#include "app/web_page.h"
 #include "app/window_place.h"
 #include "core/json_text.h"
 #include "drafts/draft_commands.h"
@@ -57,6 +59,11 @@ QWebEngineScript make_bridge_script() {
   script.setRunsOnSubFrames(false);
   script.setSourceCode(read_resource(":/qtwebchannel/qwebchannel.js") + "\n" + read_resource(":/shell/bridge.js"));
   return script;
+}
+
+// What a framed window shows before its page paints, in the theme's background.
+void paint_page_background(AppWindow& window, bool dark) {
+  if (window.definition().framed) window.page().setBackgroundColor(dark ? QColor(0x1b, 0x1d, 0x1f) : QColor(Qt::white));
 }
 
 // End-to-end tests shorten the scans' time limit, so that a scan stops early within seconds.
@@ -107,7 +114,8 @@ Shell::~Shell() {
 Status Shell::start() {
   // The menu bar first: each window is sized with the bar it shows on top of its page.
   // The program's own parts are drawn in the theme from the first window on.
-  apply_app_palette(shown_theme(*this) == kDarkTheme);
+  m_dark = shown_theme(*this) == kDarkTheme;
+  apply_app_palette(m_dark);
   install_menu(menu_for(load_settings()));
   for (const WindowDefinition& definition : startup_window_definitions()) {
     if (create_window(definition) == nullptr) return fail("cannot create the window " + definition.label.toStdString());
@@ -139,6 +147,7 @@ AppWindow* Shell::create_window(const WindowDefinition& definition) {
     }
   });
   window->install_menu(m_menu);
+  paint_page_background(*window, m_dark);
   window->fit_inner_size();
   if (definition.remembers_place) new WindowPlace(*window, definition.label);
   if (definition.visible) {
@@ -260,7 +269,9 @@ MenuBar Shell::menu_for(const Settings& settings) const {
 bool Shell::desktop_prefers_dark() { return m_scheme->prefers_dark(); }
 
 void Shell::theme_changed(bool dark) {
+  m_dark = dark;
   apply_app_palette(dark);
+  for (AppWindow* window : windows()) paint_page_background(*window, dark);
   install_menu(menu_for(load_settings()));
 }
 

@@ -96,6 +96,7 @@ class Shell : public QObject, public Host {
   CommandRunner* m_runner;
   PageTransfers* m_transfers;
   DesktopScheme* m_scheme;
+  bool m_dark = false;  // the theme shown
   QWebEngineScript m_bridge_script;
   std::map<QString, QPointer<AppWindow>> m_windows;
   std::map<QString, FileWatch*> m_watches;
