@@ -151,8 +151,7 @@ test('a theme chosen in Settings, the View menu or the editor\'s button shows in
     assert.ok(isDark(main.bar) && isDark(main.page), `main window ${JSON.stringify(main)}`);
     assert.equal(await editor.evaluate(() => penwick.modules.toolbar.darkModeButton.textContent), '\u2600\uFE0F');
 
-    // View → Theme → Light, with the keys, from the settings window's own bar.
-    await app.xdotool('windowactivate', '--sync', settingsId);
+    // View → Theme → Light, with the keys, from the bar of the settings window (it lies on top).
     await openMenu(app, 'View');
     // Show Skill Details, then Theme: its submenu opens with Right.
     await app.xdotool('key', 'Down', 'Down');

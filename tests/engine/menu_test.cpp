@@ -173,7 +173,8 @@ TEST(build_menu_model, builds_the_six_menus_item_by_item) {
 
 TEST(build_menu_model, the_theme_chosen_is_the_one_checked_item_of_its_submenu) {
   for (const std::string theme : {"light", "dark", "system"}) {
-    const MenuItem& submenu = build_menu_model({}, false, theme).menus.at(3).children.at(2);
+    const MenuBar bar = build_menu_model({}, false, theme);
+    const MenuItem& submenu = bar.menus.at(3).children.at(2);
     ASSERT_EQ(submenu.label, "Theme");
     std::vector<std::string> checked;
     for (const MenuItem& item : submenu.children)
@@ -386,11 +387,11 @@ INSTANTIATE_TEST_SUITE_P(
                      {"theme_changed light", R"(emit theme-changed {"choice":"system","theme":"light"})"}},
         DispatchCase{"theme_unknown", "theme::purple", {}}, DispatchCase{"theme_prefix_alone", "theme::", {}},
         DispatchCase{"zoom_in", "zoom_in",
-                     {R"(emit editor-view-changed {"body_font":"","code_font":"","text_size":110})"}},
+                     {R"(emit editor-view-changed {"text_size":110,"body_font":"","code_font":""})"}},
         DispatchCase{"zoom_out", "zoom_out",
-                     {R"(emit editor-view-changed {"body_font":"","code_font":"","text_size":90})"}},
+                     {R"(emit editor-view-changed {"text_size":90,"body_font":"","code_font":""})"}},
         DispatchCase{"zoom_reset", "zoom_reset",
-                     {R"(emit editor-view-changed {"body_font":"","code_font":"","text_size":100})"}},
+                     {R"(emit editor-view-changed {"text_size":100,"body_font":"","code_font":""})"}},
         DispatchCase{"recent_none", "recent_none", {}}, DispatchCase{"unknown", "zoom_sideways", {}},
         DispatchCase{"empty", "", {}}, DispatchCase{"case_matters", "Save", {}},
         DispatchCase{"case_matters_in_the_prefix", "Recent::/a.md", {}},
