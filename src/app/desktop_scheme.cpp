@@ -61,10 +61,12 @@ DesktopScheme::DesktopScheme(QObject* parent)
 }
 
 void DesktopScheme::portal_setting_changed(const QString& name_space, const QString& key) {
-  if (name_space == kAppearance && key == "color-scheme") Q_EMIT changed();
+  if (name_space != kAppearance || key != "color-scheme") return;
+  m_portal_asked = false;
+  Q_EMIT changed();
 }
 
-bool DesktopScheme::prefers_dark() const {
+bool DesktopScheme::prefers_dark() {
 #if defined(Q_OS_WIN)
   const QSettings personalize(R"(HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize)",
                               QSettings::NativeFormat);
@@ -73,7 +75,11 @@ bool DesktopScheme::prefers_dark() const {
   return m_palette_dark;
 #else
 #if defined(PENWICK_DESKTOP_PORTAL)
-  if (const std::optional<bool> portal = portal_prefers_dark()) return *portal;
+  if (!m_portal_asked) {
+    m_portal_dark = portal_prefers_dark();
+    m_portal_asked = true;
+  }
+  if (m_portal_dark) return *m_portal_dark;
 #endif
   if (const std::optional<bool> gtk = gtk_theme_prefers_dark()) return *gtk;
   return m_palette_dark;

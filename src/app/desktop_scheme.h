@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <optional>
 
 namespace penwick::app {
 
@@ -15,8 +16,8 @@ class DesktopScheme : public QObject {
 
   // On Linux: the settings portal's org.freedesktop.appearance color-scheme when a session bus
   // answers, else a GTK_THEME ending in ":dark", else the palette's window lightness. On Windows:
-  // the AppsUseLightTheme value. Read afresh each time.
-  bool prefers_dark() const;
+  // the AppsUseLightTheme value. The portal is asked once, and again after it announces a change.
+  bool prefers_dark();
 
  Q_SIGNALS:
   void changed();
@@ -26,6 +27,8 @@ class DesktopScheme : public QObject {
 
  private:
   bool m_palette_dark;
+  bool m_portal_asked = false;
+  std::optional<bool> m_portal_dark;  // the portal's answer, when it gave one
 };
 
 }  // namespace penwick::app

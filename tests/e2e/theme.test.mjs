@@ -25,9 +25,11 @@ const lightness = ([r, g, b]) => (Math.max(r, g, b) + Math.min(r, g, b)) / 2;
 const isDark = (pixel) => lightness(pixel) < 60;
 const isLight = (pixel) => lightness(pixel) > 200;
 
-async function start(options) {
+// Starts the program; `splash` is called with the splash page while it shows.
+async function start(options, splash = null) {
   const app = await launchPenwick(options);
   try {
+    if (splash) await splash(await app.page('splashscreen.html'));
     const editor = await editorPage(app);
     await waitFor(async () => (await app.focusedWindowName()).endsWith(`${DASH} Penwick`), { message: 'the main window focused' });
     return { app, editor };
@@ -73,8 +75,13 @@ async function sampleWindow(app, id, page, name) {
 }
 
 test('the dark theme darkens every window: each page, its menu bar, and the editor\'s code', async () => {
-  const { app, editor } = await start({ files: viewFile('dark') });
+  let splash = null;
+  const { app, editor } = await start({ files: viewFile('dark') }, async (page) => {
+    await page.waitForFunction(() => document.documentElement.classList.contains('dark'), { timeout: 2500 });
+    splash = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+  });
   try {
+    assert.equal(splash, 'rgb(31, 36, 26)', 'the splash');
     for (const window of WINDOWS) {
       const id = window.label === 'main' ? await app.xdotool('getwindowfocus') : await openWindow(app, window);
       const page = window.label === 'main' ? editor : await app.page(window.page);
