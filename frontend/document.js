@@ -4,7 +4,7 @@
 import { dialogPath, errorText, hostBridge, hostInvoke } from "./shared/host.js";
 import {
   adoptDocument, announceBodyReplaced, announceChange, bodyEdited, bodyKeeper, bodyNotEdited, bodyOpenedAs,
-  bodyStateNow, currentPath, documentSavedAs, editor, forgetUndoHistory, frontmatterFixed, putBack, sourceShown,
+  bodyStateNow, currentPath, dirty, documentSavedAs, editor, forgetUndoHistory, frontmatterFixed, putBack, sourceShown,
   switchingModeNow, withoutChange,
 } from "./document-state.js";
 import { bodyToSave, composeContent } from "./document-text.js";
@@ -12,6 +12,7 @@ import {
   documentNotWritten, documentReplaced, documentWritten, draftBeforeReplacing, keepDiskVersionBeforeSaving,
   keepDraftSoon, restoreDrafts, textHash,
 } from "./drafts.js";
+import { preferences } from "./editor-preferences.js";
 import { dismissFailure, failureReason, showFailure } from "./failures.js";
 import { editorBody, parseFrontmatter } from "./frontmatter.js";
 import { grantOwnFiles, grantOwnFilesSoon, showOwnFilesOf } from "./own-files.js";
@@ -138,6 +139,14 @@ export function setDocument({ path, fm, fields, lines = fm.lines, body, isDirty,
 
 export function doNew() {
   setDocument({ path: null, fm: parseFrontmatter(""), fields: { name: "", description: "" }, body: "", isDirty: false });
+  startNewDocumentInChosenMode();
+}
+
+// A new document starts in the editor the person chose in Settings (the rich one unless told).
+export function startNewDocumentInChosenMode() {
+  if (currentPath || dirty || sourceShown) return;
+  const mode = preferences.default_mode === "markdown" ? "markdown" : "wysiwyg";
+  if (editor.isMarkdownMode() !== (mode === "markdown")) editor.changeMode(mode, true);
 }
 
 // Opens the file; answers whether it is now the open document. A failure is shown and changes nothing.

@@ -326,6 +326,18 @@ export async function keepDiskVersionBeforeSaving(path, contents) {
   return record.id;
 }
 
+// Whether the file on disk is still the version the open document was read from or last wrote: not
+// when it changed, went away or cannot be read.
+export async function diskAsRead(path) {
+  if (path !== currentPath || diskHash === null) return false;
+  try {
+    const text = await hostInvoke("read_file", { path });
+    return typeof text === "string" && textHash(text) === diskHash;
+  } catch {
+    return false;
+  }
+}
+
 export function documentWritten(path, contents, asideId) {
   const hash = textHash(contents);
   ownWrites.delete(hash);

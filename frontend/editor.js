@@ -14,11 +14,15 @@ import {
 } from "./document-state.js";
 import * as documentText from "./document-text.js";
 import {
-  doNew, doOpen, doSave, doSaveAs, loadPendingFile, modeSwitchHooks, openPath, setDocument, takeFixedFrontmatter,
-  writeTo,
+  doNew, doOpen, doSave, doSaveAs, loadPendingFile, modeSwitchHooks, openPath, setDocument,
+  startNewDocumentInChosenMode, takeFixedFrontmatter, writeTo,
 } from "./document.js";
 import * as drafts from "./drafts.js";
-import { draftBeforeClose, keepDraftSoon, startDrafts } from "./drafts.js";
+import { diskAsRead, draftBeforeClose, keepDraftSoon, startDrafts } from "./drafts.js";
+import * as autosave from "./autosave.js";
+import { startAutosave } from "./autosave.js";
+import * as editorPreferences from "./editor-preferences.js";
+import { startEditorPreferences } from "./editor-preferences.js";
 import * as editorView from "./editor-view.js";
 import { followEditorView } from "./editor-view.js";
 import * as failures from "./failures.js";
@@ -38,6 +42,8 @@ import * as markdownPreserve from "./markdown-preserve.js";
 import * as ownFiles from "./own-files.js";
 import { followLink, onSourceLinkClick, startOwnFiles } from "./own-files.js";
 import * as pastedImages from "./pasted-images.js";
+import * as personalWords from "./personal-words.js";
+import { personalWordsPlugin, startPersonalWords } from "./personal-words.js";
 import * as propertiesPanel from "./properties-panel.js";
 import { onFrontmatterEdit, startPanel } from "./properties-panel.js";
 import { addImageBlobHook, shownImage } from "./pasted-images.js";
@@ -100,6 +106,7 @@ function buildEditor() {
   window.tui = window.tui || {};
   window.tui.usageStatistics = false;
 
+  const content = contentOptions(lateChartPlugin);
   const made = new toastui.Editor({
     el: document.getElementById("editor"),
     height: "100%",
@@ -119,7 +126,9 @@ function buildEditor() {
       toolbarItems(),
     ],
     // The sanitizer, reference links and the content plugins, as the print page has them too.
-    ...contentOptions(lateChartPlugin),
+    ...content,
+    // The person's own words are left unmarked by the spelling check.
+    plugins: [...content.plugins, personalWordsPlugin],
   });
   attachEditor(made, INITIAL_MARKDOWN);
   made.on("change", () => {
@@ -161,9 +170,9 @@ const penwick = {
   // Every module's exports, read-only, for the tests and benchmarks that look inside the page; the
   // state changes only through the functions of document-state.js.
   modules: Object.freeze({
-    detailsBar, document: document_, documentText, drafts, editorView, export: printing, failures, findReplace, frontmatter,
+    autosave, detailsBar, document: document_, documentText, drafts, editorPreferences, editorView, export: printing, failures, findReplace, frontmatter,
     frontmatterKeys, frontmatterSource, host, lateLibraries, markdownPreserve, notices, ownFiles, pastedImages,
-    propertiesPanel, remoteContent, remoteImages, rendering, skillProblems, sourceEditor: source, state, toolbar,
+    personalWords, propertiesPanel, remoteContent, remoteImages, rendering, skillProblems, sourceEditor: source, state, toolbar,
     viewPlace, windowTitle, words,
   }),
 };
@@ -188,6 +197,7 @@ function wireModules() {
   startOwnFiles(openPath);
   startDrafts({ openPath, setDocument });
   startSkillProblems(takeFixedFrontmatter);
+  startAutosave({ save: writeTo, diskAsRead });
 }
 
 function start() {
@@ -209,6 +219,8 @@ function start() {
   applyInitialFmVisibility();
   followTheme();
   followEditorView();
+  startPersonalWords();
+  startEditorPreferences().then(startNewDocumentInChosenMode);
   loadPendingFile();
   announceBodyReplaced();
   // For timing the start from outside, without a debugger attached while the page loads.

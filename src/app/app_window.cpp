@@ -44,7 +44,7 @@ AppWindow::AppWindow(Shell& shell, const WindowDefinition& definition) : m_shell
   if (definition.framed) {
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { show_page_context_menu(*m_view, at); });
+            [this](const QPoint& at) { show_page_context_menu(*m_view, at, word_adder()); });
     auto* drops = new FileDropFilter(*m_view, this);
     connect(drops, &FileDropFilter::markdown_dropped, this,
             [this](const QString& path) { (void)open_in_editor(m_shell, path.toStdString()); });
@@ -92,6 +92,14 @@ void AppWindow::install_menu(const MenuBar& bar) {
   if (!m_definition.framed) return;
   // The window disposes of the bar it replaces.
   setMenuBar(build_menu_bar(m_shell, bar, this));
+}
+
+std::function<void(const QString&)> AppWindow::word_adder() {
+  // Only a page that keeps the person's words offers to add one; it shows what becomes of it.
+  if (!m_bridge->listens_to(kAddWordEvent)) return {};
+  return [this](const QString& word) {
+    Q_EMIT m_bridge->eventRaised(kAddWordEvent, QString::fromStdString(Json(word.toStdString()).dump()));
+  };
 }
 
 void AppWindow::fit_inner_size() {

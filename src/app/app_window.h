@@ -3,6 +3,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
+
 #include "app/window_definitions.h"
 
 class QWebEngineView;
@@ -51,6 +53,9 @@ class AppWindow : public QMainWindow {
 
  private:
   void check_reloaded_page(bool loaded);
+  // What the context menu's "Add to Dictionary" does here: hand the word to the page, when it keeps words.
+  std::function<void(const QString&)> word_adder();
+  static constexpr const char* kAddWordEvent = "add-to-dictionary";
   void load_page_with_bridge();
 
   // A lost page is loaded again until its bridge is there, the pause doubling up to a limit:

@@ -21,7 +21,8 @@ void add_edit_item(QMenu& menu, QWebEnginePage* page, const QString& label, QKey
 
 }  // namespace
 
-void show_page_context_menu(QWebEngineView& view, const QPoint& at) {
+void show_page_context_menu(QWebEngineView& view, const QPoint& at,
+                            const std::function<void(const QString&)>& add_word) {
   QWebEngineContextMenuRequest* request = view.lastContextMenuRequest();
   QWebEnginePage* page = view.page();
   if (request == nullptr || page == nullptr) return;
@@ -36,6 +37,12 @@ void show_page_context_menu(QWebEngineView& view, const QPoint& at) {
       QObject::connect(item, &QAction::triggered, page, [page, word] { page->replaceMisspelledWord(word); });
     }
     if (suggestions.isEmpty()) menu->addAction(QObject::tr("No Suggestions"))->setEnabled(false);
+    if (add_word) {
+      menu->addSeparator();
+      const QString word = request->misspelledWord();
+      QAction* item = menu->addAction(QObject::tr("A&dd to Dictionary"));
+      QObject::connect(item, &QAction::triggered, page, [add_word, word] { add_word(word); });
+    }
     menu->addSeparator();
   }
   const auto flags = request->editFlags();

@@ -28,6 +28,7 @@
 #include "drafts/draft_commands.h"
 #include "drafts/draft_folder.h"
 #include "files/file_commands.h"
+#include "settings/editor_preferences.h"
 #include "settings/settings.h"
 #include "settings/theme.h"
 
@@ -100,7 +101,7 @@ Shell::Shell(PendingFile& pending, QObject* parent)
   settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
   settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
   settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-  enable_spelling(*m_profile);
+  apply_spelling(*m_profile, load_editor_preferences());
   connect(m_scheme, &DesktopScheme::changed, this, [this] { desktop_theme_changed(*this); });
 }
 
@@ -117,14 +118,26 @@ Status Shell::start() {
   m_dark = shown_theme(*this) == kDarkTheme;
   apply_app_palette(m_dark);
   install_menu(menu_for(load_settings()));
-  for (const WindowDefinition& definition : startup_window_definitions()) {
+  const bool splash = load_editor_preferences().splash;
+  for (const WindowDefinition& definition : startup_window_definitions(splash)) {
     if (create_window(definition) == nullptr) return fail("cannot create the window " + definition.label.toStdString());
   }
+  if (!splash) hand_over_when_loaded();
   QTimer::singleShot(kHandOverMilliseconds, this, &Shell::hand_over);
   return ok();
 }
 
+void Shell::hand_over_when_loaded() {
+  AppWindow* main = window("main");
+  if (main == nullptr) return;
+  connect(&main->page(), &QWebEnginePage::loadFinished, this, [this](bool loaded) {
+    if (loaded) hand_over();
+  });
+}
+
 void Shell::hand_over() {
+  if (m_handed_over) return;
+  m_handed_over = true;
   if (AppWindow* splash = window("splashscreen")) splash->close();
   if (AppWindow* main = window("main")) main->show_and_focus();
   Q_EMIT handed_over();
@@ -244,6 +257,7 @@ void Shell::quit() {
 
 Status Shell::emit(std::string_view event, const Json& payload) {
   if (!is_valid_event_name(event)) return fail("invalid event name: " + std::string(event));
+  if (event == kEditorPreferencesEvent) editor_preferences_changed(payload);
   const QString name = QString::fromStdString(std::string(event));
   const QString text = QString::fromStdString(payload.dump(-1, ' ', false, Json::error_handler_t::replace));
   for (AppWindow* window : windows()) Q_EMIT window->bridge().eventRaised(name, text);
@@ -281,6 +295,13 @@ std::vector<std::string> Shell::font_families() {
     if (!QFontDatabase::isPrivateFamily(family)) families.push_back(family.toStdString());
   }
   return families;
+}
+
+void Shell::editor_preferences_changed(const Json& preferences) {
+  EditorPreferences read;
+  read.spelling = preferences.value("spelling", read.spelling);
+  read.spelling_language = preferences.value("spelling_language", read.spelling_language);
+  apply_spelling(*m_profile, read);
 }
 
 void Shell::show_main_window() {

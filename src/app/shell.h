@@ -82,6 +82,11 @@ class Shell : public QObject, public Host {
 
  private:
   void hand_over();
+  // Applies the spelling preferences to the pages' profile.
+  void editor_preferences_changed(const Json& preferences);
+  // Without the splash: the main window shows once its page has loaded, or after the splash's time at
+  // the latest.
+  void hand_over_when_loaded();
   void forget_window(AppWindow* window);
   void reload_lost_page(AppWindow* window);
   void keep_closing_draft(AppWindow* window, const QString& record);
@@ -107,6 +112,7 @@ class Shell : public QObject, public Host {
     QString payload;
   };
   std::vector<HeldEvent> m_held;
+  bool m_handed_over = false;
 };
 
 }  // namespace penwick::app

@@ -6,30 +6,27 @@
 #include <QLocale>
 #include <QWebEngineProfile>
 
+#include "settings/editor_preferences.h"
+#include "settings/spelling_dictionaries.h"
+
 namespace penwick::app {
 namespace {
 
-constexpr const char* kDictionariesVariable = "QTWEBENGINE_DICTIONARIES_PATH";
-
-QString dictionaries_folder() { return qEnvironmentVariable(kDictionariesVariable); }
-
 QStringList available_dictionaries() {
   QStringList names;
-  const QString folder = dictionaries_folder();
-  if (folder.isEmpty()) return names;
-  for (const QFileInfo& file : QDir(folder).entryInfoList({"*.bdic"}, QDir::Files)) names << file.completeBaseName();
+  for (const std::string& name : installed_spelling_dictionaries()) names << QString::fromStdString(name);
   return names;
 }
 
 }  // namespace
 
 void locate_spelling_dictionaries() {
-  if (qEnvironmentVariableIsSet(kDictionariesVariable)) return;
+  if (qEnvironmentVariableIsSet(kSpellingDictionariesVariable)) return;
   const QDir program(QCoreApplication::applicationDirPath());
   for (const QString& candidate :
        {program.filePath("qtwebengine_dictionaries"), program.filePath("../share/penwick/qtwebengine_dictionaries")}) {
     if (QFileInfo(candidate).isDir()) {
-      qputenv(kDictionariesVariable, QDir::cleanPath(candidate).toLocal8Bit());
+      qputenv(kSpellingDictionariesVariable, QDir::cleanPath(candidate).toLocal8Bit());
       return;
     }
   }
@@ -49,9 +46,15 @@ QString spelling_language_for(const QString& locale, const QStringList& availabl
   return {};
 }
 
-void enable_spelling(QWebEngineProfile& profile) {
-  const QString language = spelling_language_for(QLocale::system().name(), available_dictionaries());
-  if (language.isEmpty()) return;
+void apply_spelling(QWebEngineProfile& profile, const EditorPreferences& preferences) {
+  const QStringList available = available_dictionaries();
+  const QString chosen = QString::fromStdString(preferences.spelling_language);
+  const QString language =
+      available.contains(chosen) ? chosen : spelling_language_for(QLocale::system().name(), available);
+  if (!preferences.spelling || language.isEmpty()) {
+    profile.setSpellCheckEnabled(false);
+    return;
+  }
   profile.setSpellCheckLanguages({language});
   profile.setSpellCheckEnabled(true);
 }

@@ -5,6 +5,10 @@
 
 class QWebEngineProfile;
 
+namespace penwick {
+struct EditorPreferences;
+}
+
 namespace penwick::app {
 
 // Where the web engine finds the converted dictionaries: beside the program in the build tree,
@@ -16,7 +20,8 @@ void locate_spelling_dictionaries();
 // language, else American English, else none. `available` holds dictionary names ("en-US").
 QString spelling_language_for(const QString& locale, const QStringList& available);
 
-// Turns spelling on in the profile in the system's language, when a dictionary for it is there.
-void enable_spelling(QWebEngineProfile& profile);
+// Turns spelling on or off in the profile as the preferences ask: in their language when that
+// dictionary is installed, else in the system's language when a dictionary for it is there.
+void apply_spelling(QWebEngineProfile& profile, const EditorPreferences& preferences);
 
 }  // namespace penwick::app

@@ -2,7 +2,7 @@
 
 namespace penwick::app {
 
-std::vector<WindowDefinition> startup_window_definitions() {
+std::vector<WindowDefinition> startup_window_definitions(bool with_splash) {
   WindowDefinition splash;
   splash.label = "splashscreen";
   splash.page = "splashscreen.html";
@@ -21,6 +21,7 @@ std::vector<WindowDefinition> startup_window_definitions() {
   main.minimum_size = QSize(640, 420);
   main.visible = false;
   main.remembers_place = true;
+  if (!with_splash) return {main};
   return {splash, main};
 }
 

@@ -27,8 +27,8 @@ struct WindowDefinition {
   bool remembers_place = false;
 };
 
-// The splash and main windows, created at start-up in this order.
-std::vector<WindowDefinition> startup_window_definitions();
+// The splash (unless the person turned it off) and main windows, created at start-up in this order.
+std::vector<WindowDefinition> startup_window_definitions(bool with_splash = true);
 
 // The About, settings and skills windows, opened from the menu.
 std::optional<WindowDefinition> secondary_window_definition(const QString& label);

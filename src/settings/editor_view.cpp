@@ -9,7 +9,7 @@ namespace penwick {
 
 namespace {
 
-constexpr const char* kEditorMember = "editor";
+constexpr const char* kEditorMember = "editor_text";
 constexpr std::size_t kLongestFamily = 200;
 
 // The size, when it is one of kTextSizes; 0 otherwise.

@@ -223,7 +223,7 @@ test('the editor\'s text size and fonts apply at once and are kept across a rest
       { timeout: 10000 },
     );
     await app.screenshot(path.join(shots, 'theme-editor-text.png'));
-    const kept = JSON.parse(await fs.readFile(path.join(app.configDir, 'view.json'), 'utf8')).editor;
+    const kept = JSON.parse(await fs.readFile(path.join(app.configDir, 'view.json'), 'utf8')).editor_text;
     assert.deepEqual(kept, { text_size: 110, body_font: 'DejaVu Serif', code_font: 'Liberation Mono' });
     await app.close({ keepHome: true });
 

@@ -19,6 +19,7 @@
 #include "platform/os_error.h"
 #include "platform/environment.h"
 #include "platform/path.h"
+#include "settings/editor_preferences.h"
 #include "settings/editor_view.h"
 #include "settings/theme.h"
 #include "test_support.h"
@@ -687,6 +688,11 @@ TEST(editor_view, is_the_default_until_changed_and_keeps_each_change_beside_the_
   EXPECT_EQ(rig.host.events.back().name, "editor-view-changed");
   EXPECT_EQ(rig.host.events.back().payload, expected);
   EXPECT_EQ(load_theme(), "dark");
+  // The editor's behaviour, kept in the same file, and its text each keep the other.
+  ASSERT_TRUE(rig.call("set_editor_preference", Json{{"key", "autosave"}, {"value", true}}));
+  ASSERT_TRUE(rig.call("set_editor_view", Json{{"view", {{"text_size", 175}}}}));
+  EXPECT_TRUE(load_editor_preferences().autosave);
+  EXPECT_EQ(load_editor_view().text_size, 175);
 }
 
 TEST(set_editor_view, refuses_what_a_style_rule_could_not_hold_and_keeps_the_view) {
@@ -723,13 +729,13 @@ TEST_P(editor_view_file, keeps_what_is_sound_and_the_default_for_the_rest) {
 INSTANTIATE_TEST_SUITE_P(
     cases, editor_view_file,
     ::testing::Values(
-        EditorViewFileCase{"whole", R"({"editor": {"text_size": 175, "body_font": "A", "code_font": "B"}})",
+        EditorViewFileCase{"whole", R"({"editor_text": {"text_size": 175, "body_font": "A", "code_font": "B"}})",
                            {175, "A", "B"}},
-        EditorViewFileCase{"size_not_a_step", R"({"editor": {"text_size": 99, "body_font": "A"}})", {100, "A", ""}},
-        EditorViewFileCase{"size_wraps_to_a_step", R"({"editor": {"text_size": 4294967396}})", {}},
-        EditorViewFileCase{"font_with_a_quote", R"({"editor": {"text_size": 80, "code_font": "a\"b"}})", {80, "", ""}},
-        EditorViewFileCase{"not_an_object", R"({"editor": [150]})", {}},
-        EditorViewFileCase{"damaged", R"({"editor": {"text_size": 15)", {}}),
+        EditorViewFileCase{"size_not_a_step", R"({"editor_text": {"text_size": 99, "body_font": "A"}})", {100, "A", ""}},
+        EditorViewFileCase{"size_wraps_to_a_step", R"({"editor_text": {"text_size": 4294967396}})", {}},
+        EditorViewFileCase{"font_with_a_quote", R"({"editor_text": {"text_size": 80, "code_font": "a\"b"}})", {80, "", ""}},
+        EditorViewFileCase{"not_an_object", R"({"editor_text": [150]})", {}},
+        EditorViewFileCase{"damaged", R"({"editor_text": {"text_size": 15)", {}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // Zoom In and Zoom Out step through the sizes and stop at either end; Actual Size is 100.
