@@ -56,8 +56,8 @@ async function openWindow(app, { title, open }) {
   );
 }
 
-// Samples a window on a screenshot: its menu bar right of the menu titles, and its page a little
-// inside the top left corner below the bar (nothing of the pages is drawn there but background).
+// Samples a window on a screenshot: its menu bar right of the menu titles, and its page just inside
+// the bottom right corner of its body (where no page draws anything but its background).
 async function sampleWindow(app, id, page, name) {
   const file = await app.screenshot(path.join(shots, `theme-${name}.png`));
   const image = await pixels(file);
@@ -74,6 +74,19 @@ async function sampleWindow(app, id, page, name) {
   };
 }
 
+// Waits until the window's bar and page both look as `looks` says: a page the web engine has not
+// painted again yet shows its last frame for a moment.
+async function waitForLook(app, id, page, name, looks) {
+  let seen = null;
+  await waitFor(
+    async () => {
+      seen = await sampleWindow(app, id, page, name);
+      return looks(seen.bar) && looks(seen.page);
+    },
+    { timeout: 10000, interval: 500, message: `${name}: the bar and the page ${looks.name}` },
+  ).catch((error) => assert.fail(`${error.message}; last seen ${JSON.stringify(seen)}`));
+}
+
 test('the dark theme darkens every window: each page, its menu bar, and the editor\'s code', async () => {
   let splash = null;
   const { app, editor } = await start({ files: viewFile('dark') }, async (page) => {
@@ -88,9 +101,7 @@ test('the dark theme darkens every window: each page, its menu bar, and the edit
       await page.waitForFunction(() => document.documentElement.classList.contains('dark'), { timeout: 10000 });
       const scheme = await page.evaluate(() => getComputedStyle(document.documentElement).colorScheme);
       assert.equal(scheme, 'dark', `${window.label}: form controls and scroll bars follow`);
-      const seen = await sampleWindow(app, id, page, `dark-${window.label}`);
-      assert.ok(isDark(seen.page), `${window.label}: page background ${seen.page}`);
-      assert.ok(isDark(seen.bar), `${window.label}: menu bar ${seen.bar}`);
+      await waitForLook(app, id, page, `dark-${window.label}`, isDark);
     }
 
     // Operators in a code block: no light box behind them, and text that stands out from the block.
@@ -126,10 +137,7 @@ for (const [scheme, gtkTheme, expected] of [['dark', 'Adwaita:dark', true], ['li
       const id = await app.xdotool('getwindowfocus');
       await editor.waitForFunction((dark) => document.documentElement.classList.contains('dark') === dark, { timeout: 10000 }, expected);
       assert.equal(await editor.evaluate(() => HostBridge.core.invoke('get_theme_choice')), 'system');
-      const seen = await sampleWindow(app, id, editor, `system-${scheme}`);
-      const matches = expected ? isDark : isLight;
-      assert.ok(matches(seen.bar), `menu bar ${seen.bar}`);
-      assert.ok(matches(seen.page), `page ${seen.page}`);
+      await waitForLook(app, id, editor, `system-${scheme}`, expected ? isDark : isLight);
     } finally {
       await app.close();
     }
@@ -154,8 +162,7 @@ test('a theme chosen in Settings, the View menu or the editor\'s button shows in
     await settings.click('#themes input[value="dark"]');
     await bothDark(true);
     assert.equal(JSON.parse(await fs.readFile(viewJson, 'utf8')).theme, 'dark');
-    const main = await sampleWindow(app, mainId, editor, 'chosen-dark-main');
-    assert.ok(isDark(main.bar) && isDark(main.page), `main window ${JSON.stringify(main)}`);
+    await waitForLook(app, mainId, editor, 'chosen-dark-main', isDark);
     assert.equal(await editor.evaluate(() => penwick.modules.toolbar.darkModeButton.textContent), '\u2600\uFE0F');
 
     // View → Theme → Light, with the keys, from the bar of the settings window (it lies on top).
@@ -174,8 +181,7 @@ test('a theme chosen in Settings, the View menu or the editor\'s button shows in
     await editor.evaluate(() => penwick.modules.toolbar.darkModeButton.click());
     await bothDark(true);
     await settings.waitForSelector('#themes input[value="dark"]:checked');
-    const settingsSeen = await sampleWindow(app, settingsId, settings, 'chosen-dark-settings');
-    assert.ok(isDark(settingsSeen.bar) && isDark(settingsSeen.page), `settings window ${JSON.stringify(settingsSeen)}`);
+    await waitForLook(app, settingsId, settings, 'chosen-dark-settings', isDark);
   } finally {
     await app.close();
   }
