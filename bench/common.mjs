@@ -242,6 +242,26 @@ export async function timeInPage(page, body, arg, options) {
   return (await timePhases(page, body, arg, options)).ms;
 }
 
+// In the page: records, for every keydown, the time to the task after the next frame; and the long
+// tasks. Install it with installInPage; `__keyWatch.stop()` ends it.
+export function benchKeyWatch() {
+  const watch = { keys: [], longest: 0 };
+  const onKey = () => {
+    const t = performance.now();
+    requestAnimationFrame(() => setTimeout(() => watch.keys.push(performance.now() - t), 0));
+  };
+  const observer = new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) watch.longest = Math.max(watch.longest, entry.duration);
+  });
+  observer.observe({ type: 'longtask' });
+  document.addEventListener('keydown', onKey, true);
+  watch.stop = () => {
+    document.removeEventListener('keydown', onKey, true);
+    observer.disconnect();
+  };
+  globalThis.__keyWatch = watch;
+}
+
 /* ---------- Memory ---------- */
 
 async function readText(file) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "app/program_commands.h"
 #include "core/text.h"
 #include "files/file_commands.h"
+#include "platform/folder.h"
 #include "null_host.h"
 
 namespace {
@@ -189,7 +191,48 @@ void BM_write_binary_call(benchmark::State& state) {
   set_bytes(state, bytes);
 }
 
+// A skill folder of `count` files beside its SKILL.md, made once per count.
+std::string panel_folder(std::int64_t count) {
+  const fs::path folder = scratch() / ("panel-" + std::to_string(count));
+  if (!fs::exists(folder / "SKILL.md")) {
+    fs::create_directories(folder);
+    for (std::int64_t i = 0; i < count; ++i) {
+      if (!penwick::write_file((folder / ("reference-" + std::to_string(i) + ".md")).string(), "x"))
+        throw std::runtime_error("cannot write the folder");
+    }
+    if (!penwick::write_file((folder / "SKILL.md").string(), "---\nname: panel\n---\n"))
+      throw std::runtime_error("cannot write the folder");
+  }
+  return (folder / "SKILL.md").string();
+}
+
+// The engine's part of the side panel's tree: the walk, the sort, the bound and the answer.
+void BM_panel_tree_call(benchmark::State& state) {
+  const std::string args = penwick::Json{{"path", panel_folder(state.range(0))}}.dump();
+  for (auto _ : state) {
+    std::string envelope = run_call("panel_tree", args);
+    if (!envelope.starts_with(R"({"ok":true)")) state.SkipWithError(envelope.c_str());
+    benchmark::DoNotOptimize(envelope);
+  }
+}
+
+// The floor: listing the same folder's names and nothing else.
+void BM_panel_list_floor(benchmark::State& state) {
+  const std::string folder = fs::path(panel_folder(state.range(0))).parent_path().string();
+  for (auto _ : state) {
+    std::unique_ptr<penwick::platform::Folder> listing = penwick::platform::Folder::open(folder);
+    if (!listing) state.SkipWithError("cannot list the folder");
+    std::size_t names = 0;
+    penwick::platform::Folder::Entry entry;
+    while (listing && listing->next(entry)) names += entry.name.size();
+    benchmark::DoNotOptimize(names);
+  }
+}
+
 }  // namespace
+
+BENCHMARK(BM_panel_tree_call)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_panel_list_floor)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Real time: a write waits for the disk (fsync), which CPU time would not count.
 BENCHMARK(BM_read_file)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();

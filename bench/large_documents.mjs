@@ -23,7 +23,7 @@ import fs from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { launchPenwick, editorPage, sleep } from '../tests/e2e/harness.mjs';
-import { markdownDoc, waitForBinary, intFromEnv, summary, printTable, installInPage, longClient, timeInPage, stats } from './common.mjs';
+import { benchKeyWatch, markdownDoc, waitForBinary, intFromEnv, summary, printTable, installInPage, longClient, timeInPage, stats } from './common.mjs';
 
 const REPS = intFromEnv('REPS', 5);
 const KEYS = intFromEnv('KEYS', 30);
@@ -59,25 +59,6 @@ function benchBareView(madeUp) {
     state: CodeMirror.state.EditorState.create({ doc: penwick.modules.sourceEditor.sourceText(), extensions }), parent: benchHolder('bench-bare') });
   view.focus();
   view.dispatch({ selection: { anchor: 200 } });
-}
-
-// Records, for every keydown, the time to the task after the next frame; and the long tasks.
-function benchKeyWatch() {
-  const watch = { keys: [], longest: 0 };
-  const onKey = () => {
-    const t = performance.now();
-    requestAnimationFrame(() => setTimeout(() => watch.keys.push(performance.now() - t), 0));
-  };
-  const observer = new PerformanceObserver((list) => {
-    for (const entry of list.getEntries()) watch.longest = Math.max(watch.longest, entry.duration);
-  });
-  observer.observe({ type: 'longtask' });
-  document.addEventListener('keydown', onKey, true);
-  watch.stop = () => {
-    document.removeEventListener('keydown', onKey, true);
-    observer.disconnect();
-  };
-  globalThis.__keyWatch = watch;
 }
 
 async function typeKeys(page, focus) {

@@ -9,3 +9,9 @@ foreach(source ${PENWICK_BENCHMARKS})
   # Absolute, so that a compiler cache that rewrites paths cannot make __FILE__ relative.
   target_compile_definitions(${name} PRIVATE PENWICK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endforeach()
+
+# The start-up floor beside the program: a bare web view window made as the program makes its own.
+if(TARGET penwick_shell)
+  add_executable(bare_webview bench/bare_webview.cpp)
+  target_link_libraries(bare_webview PRIVATE penwick_shell)
+endif()

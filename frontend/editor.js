@@ -47,6 +47,10 @@ import { personalWordsPlugin, startPersonalWords } from "./personal-words.js";
 import * as propertiesPanel from "./properties-panel.js";
 import { onFrontmatterEdit, startPanel } from "./properties-panel.js";
 import { addImageBlobHook, shownImage } from "./pasted-images.js";
+import * as outline from "./outline.js";
+import * as folderTree from "./folder-tree.js";
+import * as sidePanel from "./side-panel.js";
+import { panelDocumentChanged, panelTextChanged, startSidePanel } from "./side-panel.js";
 import * as remoteContent from "./remote-content.js";
 import { startRemoteContent } from "./remote-content.js";
 import * as remoteImages from "./remote-images.js";
@@ -170,10 +174,10 @@ const penwick = {
   // Every module's exports, read-only, for the tests and benchmarks that look inside the page; the
   // state changes only through the functions of document-state.js.
   modules: Object.freeze({
-    autosave, detailsBar, document: document_, documentText, drafts, editorPreferences, editorView, export: printing, failures, findReplace, frontmatter,
-    frontmatterKeys, frontmatterSource, host, lateLibraries, markdownPreserve, notices, ownFiles, pastedImages,
-    personalWords, propertiesPanel, remoteContent, remoteImages, rendering, skillProblems, sourceEditor: source, state, toolbar,
-    viewPlace, windowTitle, words,
+    autosave, detailsBar, document: document_, documentText, drafts, editorPreferences, editorView, export: printing,
+    failures, findReplace, folderTree, frontmatter, frontmatterKeys, frontmatterSource, host, lateLibraries, markdownPreserve,
+    notices, outline, ownFiles, pastedImages, personalWords, propertiesPanel, remoteContent, remoteImages, rendering,
+    sidePanel, skillProblems, sourceEditor: source, state, toolbar, viewPlace, windowTitle, words,
   }),
 };
 
@@ -189,6 +193,10 @@ function wireModules() {
   whenChanged(checkSkillSoon);
   whenBodyReplaced(updateWordCount);
   whenChanged(updateFrontmatterSource);
+  // The side panel's folder follows the document's path; its outline follows the text.
+  whenChanged(panelDocumentChanged);
+  whenEdited(panelTextChanged);
+  whenBodyReplaced(() => panelTextChanged(true));
   onFrontmatterEdit(() => {
     announceChange();
     keepDraftSoon();
@@ -216,6 +224,8 @@ function start() {
   startPanel();
   startFrontmatterSource();
   state.editor.on("changeMode", updateFrontmatterSource);
+  state.editor.on("changeMode", () => panelTextChanged(true));
+  startSidePanel();
   applyInitialFmVisibility();
   followTheme();
   followEditorView();

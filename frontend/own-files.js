@@ -142,6 +142,13 @@ export async function followLink(link) {
     showNotice(`The link was not followed: ${errorText(error)}`, { kind: "err", key: "link" });
     return;
   }
+  await openAnswered(answer);
+}
+
+// Carries out the host's answer for one of the document's own files (or a file of its folder in
+// the side panel): a Markdown file opens here, the open document set aside with its unsaved changes
+// as for any open; what could run as a program was shown in its folder instead, which is said.
+export async function openAnswered(answer) {
   if (answer && typeof answer.edit === "string") {
     await openDocument(answer.edit);
   } else if (answer && typeof answer.instead === "string") {

@@ -19,6 +19,7 @@
 #include "app/bridge_object.h"
 #include "app/desktop_scheme.h"
 #include "app/file_watch.h"
+#include "app/folder_watch.h"
 #include "app/page_transfers.h"
 #include "app/program_commands.h"
 #include "app/spelling.h"
@@ -30,6 +31,7 @@
 #include "files/file_commands.h"
 #include "settings/editor_preferences.h"
 #include "settings/settings.h"
+#include "settings/side_panel.h"
 #include "settings/theme.h"
 
 namespace penwick::app {
@@ -181,6 +183,10 @@ void Shell::forget_window(AppWindow* window) {
     watch->second->deleteLater();
     m_watches.erase(watch);
   }
+  if (const auto watch = m_folder_watches.find(label); watch != m_folder_watches.end()) {
+    watch->second->deleteLater();
+    m_folder_watches.erase(watch);
+  }
   std::erase_if(m_held, [&](const HeldEvent& held) { return held.label == label; });
   // The program ends with its last window; the hidden main window counts as open.
   if (m_windows.empty()) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
@@ -223,6 +229,22 @@ void Shell::watch_file(std::string_view label, const std::optional<std::string>&
     });
   }
   watch->watch(path ? QString::fromStdString(*path) : QString());
+}
+
+void Shell::watch_folders(std::string_view label, const std::vector<std::string>& folders) {
+  const QString name = QString::fromStdString(std::string(label));
+  if (window(name) == nullptr) return;
+  FolderWatch*& watch = m_folder_watches[name];
+  if (watch == nullptr) {
+    watch = new FolderWatch(this);
+    connect(watch, &FolderWatch::changed, this, [this, name] {
+      if (AppWindow* page = window(name)) Q_EMIT page->bridge().eventRaised("folder-changed", "null");
+    });
+  }
+  QStringList paths;
+  paths.reserve(static_cast<qsizetype>(folders.size()));
+  for (const std::string& folder : folders) paths.push_back(QString::fromStdString(folder));
+  watch->watch(paths);
 }
 
 AppWindow* Shell::window(const QString& label) const {
@@ -277,7 +299,7 @@ Status Shell::settings_changed(const Json& settings) {
 }
 
 MenuBar Shell::menu_for(const Settings& settings) const {
-  return build_menu_model(settings.recent, settings.show_frontmatter, load_theme());
+  return build_menu_model(settings.recent, settings.show_frontmatter, side_panel_shown(), load_theme());
 }
 
 bool Shell::desktop_prefers_dark() { return m_scheme->prefers_dark(); }

@@ -25,6 +25,7 @@ namespace penwick::app {
 class AppWindow;
 class DesktopScheme;
 class FileWatch;
+class FolderWatch;
 class PageTransfers;
 
 // The running program: its windows, its web profile, the command runner, and everything the
@@ -70,6 +71,7 @@ class Shell : public QObject, public Host {
   void emit_when_listening(std::string_view label, std::string_view event, const Json& payload) override;
   Status start_detached(const std::string& program, const std::vector<std::string>& args) override;
   void watch_file(std::string_view label, const std::optional<std::string>& path) override;
+  void watch_folders(std::string_view label, const std::vector<std::string>& folders) override;
   bool desktop_prefers_dark() override;
   // Repaints the program's own parts and brings the Theme menu's marks up to date.
   void theme_changed(bool dark) override;
@@ -105,6 +107,7 @@ class Shell : public QObject, public Host {
   QWebEngineScript m_bridge_script;
   std::map<QString, QPointer<AppWindow>> m_windows;
   std::map<QString, FileWatch*> m_watches;
+  std::map<QString, FolderWatch*> m_folder_watches;
   MenuBar m_menu;
   struct HeldEvent {
     QString label;

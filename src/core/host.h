@@ -38,6 +38,11 @@ class Host {
   // the path. A host without windows watches nothing.
   virtual void watch_file(std::string_view /*label*/, const std::optional<std::string>& /*path*/) {}
 
+  // Watches folders on behalf of the page of the window with this label, in place of those it
+  // watched before (none stops watching): whenever an entry is added to one, removed or renamed,
+  // that page gets "folder-changed", once for a burst of changes.
+  virtual void watch_folders(std::string_view /*label*/, const std::vector<std::string>& /*folders*/) {}
+
   // Starts a program with these arguments, without a shell and without waiting for it.
   virtual Status start_detached(const std::string& program, const std::vector<std::string>& args) = 0;
 

@@ -14,4 +14,7 @@ std::string utf8_lossy(std::string_view bytes);
 // "%" that is not followed by two is kept as it is.
 std::string percent_decoded(std::string_view text);
 
+// The text between curly double quotes, as messages name a file or a value.
+inline std::string curly_quoted(std::string_view text) { return "\u201C" + std::string(text) + "\u201D"; }
+
 }  // namespace penwick

@@ -20,8 +20,6 @@ namespace {
 
 constexpr std::string_view kOwnPath = "/own/";
 
-std::string curly_quoted(std::string_view text) { return "\u201C" + std::string(text) + "\u201D"; }
-
 std::string lower_ascii(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -194,14 +192,18 @@ Result<Json> open_link(Host& host, const OwnFiles& own, std::string_view label,
   if (!own.granted(label, *document)) return fail("The document " + curly_quoted(*document) + " is not open here.");
   Result<fs::path> file = own_file(*document, link);
   if (!file) return fail(file.error());
-  const std::string path = platform::path_text(*file);
-  if (platform::is_folder(*file)) {
+  return open_own_file(host, *file);
+}
+
+Result<Json> open_own_file(Host& host, const fs::path& file) {
+  const std::string path = platform::path_text(file);
+  if (platform::is_folder(file)) {
     if (Status shown = host.start_detached(platform::system_opener(), {path}); !shown) return fail(shown.error());
     return Json{{"opened", "folder"}};
   }
-  if (is_markdown_file(*file)) return Json{{"edit", path}};
-  if (!opens_safely(*file)) {
-    if (Status shown = host.start_detached(platform::system_opener(), {platform::path_text(file->parent_path())}); !shown)
+  if (is_markdown_file(file)) return Json{{"edit", path}};
+  if (!opens_safely(file)) {
+    if (Status shown = host.start_detached(platform::system_opener(), {platform::path_text(file.parent_path())}); !shown)
       return fail(shown.error());
     return Json{{"opened", "folder"}, {"instead", path}};
   }

@@ -78,6 +78,11 @@ std::optional<std::string> own_files_token(std::string_view path);
 Result<Json> open_link(Host& host, const OwnFiles& own, std::string_view label,
                        const std::optional<std::string>& document, const std::string& link);
 
+// Opens a file that a page may open, as open_link does once it has found the file: a Markdown file
+// answered as {"edit": path}, a folder in the file manager, anything else with the system's program
+// when it cannot run as one, its folder otherwise.
+Result<Json> open_own_file(Host& host, const std::filesystem::path& file);
+
 // The commands of the documents' own files, granted in `own`:
 // own_files_address: grants the calling page the own files of a document; answers their path.
 // open_link: open_link above, for the calling page.

@@ -8,6 +8,7 @@
 #include "settings/recent_files.h"
 #include "settings/editor_view.h"
 #include "settings/settings.h"
+#include "settings/side_panel.h"
 #include "settings/theme.h"
 #include "skills/skills_folder.h"
 
@@ -45,6 +46,8 @@ void dispatch_menu_event(Host& host, const std::string& id) {
     clear_recent(host);
   } else if (id == "toggle_fm" || id == "toggle_fm_claude") {
     toggle_skill_details(host);
+  } else if (id == "toggle_side_panel") {
+    (void)show_side_panel(host, !side_panel_shown());
   } else if (id == "about" || id == "help_about") {
     host.open_or_focus_window("about");
   } else if (id == "settings" || id == "skill_sources") {

@@ -19,11 +19,12 @@ MenuItem command(std::string id, std::string label, std::string accelerator = ""
   return item;
 }
 
-MenuItem check(std::string id, std::string label, bool checked) {
+MenuItem check(std::string id, std::string label, bool checked, std::string accelerator = "") {
   MenuItem item;
   item.kind = MenuItem::Kind::check;
   item.id = std::move(id);
   item.label = std::move(label);
+  item.accelerator = std::move(accelerator);
   item.checked = checked;
   return item;
 }
@@ -77,7 +78,8 @@ MenuItem theme_menu(const std::string& theme) {
 
 }  // namespace
 
-MenuBar build_menu_model(const std::vector<std::string>& recent, bool show_frontmatter, const std::string& theme) {
+MenuBar build_menu_model(const std::vector<std::string>& recent, bool show_frontmatter, bool show_side_panel,
+                         const std::string& theme) {
   using enum StandardAction;
   MenuBar bar;
   bar.menus.push_back(submenu("Penwick", {
@@ -118,6 +120,8 @@ MenuBar build_menu_model(const std::vector<std::string>& recent, bool show_front
                                       }));
   bar.menus.push_back(submenu("View", {
                                           check("toggle_fm", "Show Skill Details", show_frontmatter),
+                                          check("toggle_side_panel", "Side Panel", show_side_panel,
+                                                "CmdOrCtrl+Shift+B"),
                                           separator(),
                                           theme_menu(theme),
                                           separator(),

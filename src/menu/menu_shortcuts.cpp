@@ -31,7 +31,7 @@ Json menu_shortcuts(const MenuBar& bar) {
 
 std::vector<CommandDef> menu_commands() {
   return {{"keyboard_shortcuts", {}, [](Args&, CallContext&) -> Outcome {
-             return Answer(menu_shortcuts(build_menu_model({}, true)));
+             return Answer(menu_shortcuts(build_menu_model({}, true, false)));
            }}};
 }
 

@@ -26,8 +26,6 @@ std::string thousands(std::size_t n) {
   return out;
 }
 
-std::string curly_quoted(std::string_view text) { return "\u201C" + std::string(text) + "\u201D"; }
-
 bool is_blank(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "settings/side_panel.h"
 #include "skills/skill_check_commands.h"
 #include "skills/skill_file.h"
 #include "skills/skill_install.h"
@@ -89,7 +90,9 @@ std::vector<CommandDef> skills_commands(ScanTiming timing) {
       {"open_in_editor",
        {{"path", ArgKind::path}},
        [](Args& args, CallContext& context) -> Outcome {
-         return null_or_error(open_in_editor(context.host, args.string(0)));
+         const Status opened = open_in_editor(context.host, args.string(0));
+         if (opened) show_folder_in_side_panel(context.host);
+         return null_or_error(opened);
        }},
       {"reveal_skills_folder",
        {},

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/text.h"
 #include "platform/unicode_text.h"
 #include "skills/skill_document.h"
 #include "skills/unicode_case.h"
@@ -10,8 +11,6 @@ namespace penwick {
 namespace {
 
 constexpr std::array<std::string_view, 2> kReservedWords = {"anthropic", "claude"};
-
-std::string curly_quoted(std::string_view text) { return "\u201C" + std::string(text) + "\u201D"; }
 
 // Decodes one well-formed UTF-8 sequence at `i` (the text is valid UTF-8), advancing `i`.
 char32_t next_code_point(std::string_view text, std::size_t& i) {

@@ -167,8 +167,8 @@ test('a theme chosen in Settings, the View menu or the editor\'s button shows in
 
     // View → Theme → Light, with the keys, from the bar of the settings window (it lies on top).
     await openMenu(app, 'View');
-    // Show Skill Details, then Theme: its submenu opens with Right.
-    await app.xdotool('key', 'Down', 'Down');
+    // Show Skill Details, Side Panel, then Theme: its submenu opens with Right.
+    await app.xdotool('key', 'Down', 'Down', 'Down');
     const submenu = await openSubmenu(app, ['Right']);
     assert.ok(submenu.height > 0);
     await app.xdotool('key', 'Return');

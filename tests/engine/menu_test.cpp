@@ -11,6 +11,7 @@
 #include "menu/menu_model.h"
 #include "menu/menu_shortcuts.h"
 #include "settings/settings.h"
+#include "settings/side_panel.h"
 #include "test_support.h"
 
 namespace penwick {
@@ -143,6 +144,7 @@ TEST(build_menu_model, builds_the_six_menus_item_by_item) {
       "  command replace \"Find and Replace\u2026\" CmdOrCtrl+R",
       "menu \"View\"",
       "  check toggle_fm \"Show Skill Details\" checked",
+      "  check toggle_side_panel \"Side Panel\" CmdOrCtrl+Shift+B",
       "  ---",
       "  menu \"Theme\"",
       "    check theme::light \"Light\"",
@@ -168,13 +170,13 @@ TEST(build_menu_model, builds_the_six_menus_item_by_item) {
       "  command help_about \"About Penwick\"",
       "  command website \"Visit penwick.dev\"",
   };
-  EXPECT_EQ(describe(build_menu_model({}, true)), expected);
+  EXPECT_EQ(describe(build_menu_model({}, true, false)), expected);
 }
 
 TEST(build_menu_model, the_theme_chosen_is_the_one_checked_item_of_its_submenu) {
   for (const std::string theme : {"light", "dark", "system"}) {
-    const MenuBar bar = build_menu_model({}, false, theme);
-    const MenuItem& submenu = bar.menus.at(3).children.at(2);
+    const MenuBar bar = build_menu_model({}, false, false, theme);
+    const MenuItem& submenu = bar.menus.at(3).children.at(3);
     ASSERT_EQ(submenu.label, "Theme");
     std::vector<std::string> checked;
     for (const MenuItem& item : submenu.children)
@@ -185,7 +187,7 @@ TEST(build_menu_model, the_theme_chosen_is_the_one_checked_item_of_its_submenu) 
 
 TEST(build_menu_model, both_details_items_follow_the_flag) {
   for (const bool flag : {false, true}) {
-    const MenuBar bar = build_menu_model({"/a.md"}, flag);
+    const MenuBar bar = build_menu_model({"/a.md"}, flag, false);
     const MenuItem& view_item = bar.menus.at(3).children.at(0);
     const MenuItem& claude_item = bar.menus.at(4).children.at(6);
     EXPECT_EQ(view_item.id, "toggle_fm");
@@ -218,7 +220,7 @@ struct RecentCase {
 class open_recent_submenu : public ::testing::TestWithParam<RecentCase> {};
 
 TEST_P(open_recent_submenu, shows_the_first_ten_entries_by_file_name) {
-  EXPECT_EQ(describe_open_recent(build_menu_model(GetParam().recent, false)), GetParam().items);
+  EXPECT_EQ(describe_open_recent(build_menu_model(GetParam().recent, false, false)), GetParam().items);
 }
 
 // "/1" ... "/n".
@@ -357,6 +359,7 @@ TEST_P(dispatch_menu_event_table, makes_the_same_calls_when_each_of_them_fails) 
 
 // The settings the table's actions announce, from {"recent": ["/a.md"]} on disk.
 const std::string kAnnounced = R"({"sources":[],"recent":[],"show_frontmatter":true,"catalog":[]})";
+const std::string kKept = R"({"sources":[],"recent":["/a.md"],"show_frontmatter":true,"catalog":[]})";
 const std::string kToggled = R"({"sources":[],"recent":["/a.md"],"show_frontmatter":false,"catalog":[]})";
 
 DispatchCase editor_command(const char* id) { return DispatchCase{id, id, {std::string("emit menu \"") + id + "\""}}; }
@@ -375,6 +378,8 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{"toggle_fm", "toggle_fm", {"settings_changed " + kToggled, "emit set_frontmatter false"}},
         DispatchCase{"toggle_fm_claude", "toggle_fm_claude",
                      {"settings_changed " + kToggled, "emit set_frontmatter false"}},
+        DispatchCase{"toggle_side_panel", "toggle_side_panel",
+                     {"settings_changed " + kKept, "emit set_side_panel true"}},
         DispatchCase{"about", "about", {"window about"}}, DispatchCase{"help_about", "help_about", {"window about"}},
         DispatchCase{"settings", "settings", {"window settings"}},
         DispatchCase{"skill_sources", "skill_sources", {"window settings"}},
@@ -400,7 +405,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The list under Help reads the bar itself: every item with keys, in menu order, as a person reads them.
 TEST(menu_shortcuts, lists_every_item_with_keys_in_menu_order) {
-  const Json list = menu_shortcuts(build_menu_model({"/a.md"}, true));
+  const Json list = menu_shortcuts(build_menu_model({"/a.md"}, true, false));
   std::vector<std::string> seen;
   for (const Json& item : list) {
     seen.push_back(item["menu"].get<std::string>() + ": " + item["label"].get<std::string>() + " = " +
@@ -416,12 +421,30 @@ TEST(menu_shortcuts, lists_every_item_with_keys_in_menu_order) {
                       "File: Print\u2026 = Ctrl+P",
                       "Edit: Find\u2026 = Ctrl+F",
                       "Edit: Find and Replace\u2026 = Ctrl+R",
+                      "View: Side Panel = Ctrl+Shift+B",
                       "View: Zoom In = Ctrl+=",
                       "View: Zoom Out = Ctrl+-",
                       "View: Actual Size = Ctrl+Shift+0",
                       "Claude: Organize Claude Skills\u2026 = Ctrl+Shift+K",
                       "Help: Keyboard Shortcuts = Ctrl+/",
                   }));
+}
+
+// The panel's mark is remembered between runs and read back for the bar, each toggle turning it over.
+TEST(dispatch_menu_event, side_panel_toggles_are_remembered_and_marked) {
+  IsolatedHome home;
+  EXPECT_FALSE(side_panel_shown());
+  for (const bool shown : {true, false, true}) {
+    FakeHost host;
+    dispatch_menu_event(host, "toggle_side_panel");
+    EXPECT_EQ(side_panel_shown(), shown);
+    const MenuBar bar = build_menu_model({}, true, side_panel_shown());
+    const MenuItem& item = bar.menus.at(3).children.at(1);
+    EXPECT_EQ(item.id, "toggle_side_panel");
+    EXPECT_EQ(item.checked, shown);
+    ASSERT_EQ(host.events.size(), 1u);
+    EXPECT_EQ(host.events[0].payload, Json(shown));
+  }
 }
 
 TEST(dispatch_menu_event, clear_recent_saves_and_shows_the_empty_submenu) {
@@ -431,7 +454,7 @@ TEST(dispatch_menu_event, clear_recent_saves_and_shows_the_empty_submenu) {
   dispatch_menu_event(host, "clear_recent");
   EXPECT_EQ(load_settings(), (Settings{.show_frontmatter = false}));
   ASSERT_EQ(host.announced.size(), 1u);
-  EXPECT_EQ(describe_open_recent(build_menu_model(host.announced[0].recent, host.announced[0].show_frontmatter)),
+  EXPECT_EQ(describe_open_recent(build_menu_model(host.announced[0].recent, host.announced[0].show_frontmatter, false)),
             Lines{"command recent_none \"No Recent Files\" disabled"});
 }
 

@@ -8,6 +8,8 @@
 #include "platform/os_error.h"
 #include "platform/files.h"
 #include "platform/path.h"
+#include "settings/side_panel.h"
+#include "settings/view_file.h"
 #include "skills/skill_document.h"
 #include "skills/skill_commands.h"
 #include "skills/skill_install.h"
@@ -450,19 +452,34 @@ class OrderedHost : public testing::FakeHost {
   std::vector<std::string> steps;
 };
 
-TEST(skills_open_in_editor, shows_the_main_window_then_asks_the_editor_to_open_the_file) {
-  OrderedHost host;
-  CallContext context{host, "skills"};
-  const Answer answer = run_command(skills_commands(), "open_in_editor", {{"path", "/does/not/exist.md"}}, context);
-  ASSERT_TRUE(answer.ok());
-  EXPECT_TRUE(answer->is_null());
-  EXPECT_EQ(host.steps, (std::vector<std::string>{"show", "emit"}));
-  ASSERT_EQ(host.events.size(), 1u);
-  EXPECT_EQ(host.events[0].name, "open-file");
-  EXPECT_EQ(host.events[0].payload, Json("/does/not/exist.md"));
+TEST(skills_open_in_editor, shows_the_main_window_then_asks_the_editor_to_open_the_file_and_show_its_folder) {
+  IsolatedHome home;
+  for (const bool shown_before : {false, true}) {
+    ASSERT_TRUE(save_view_value("side_panel", Json(shown_before)));
+    ASSERT_TRUE(save_view_member("side_panel_view", "outline"));
+    OrderedHost host;
+    CallContext context{host, "skills"};
+    const Answer answer = run_command(skills_commands(), "open_in_editor", {{"path", "/does/not/exist.md"}}, context);
+    ASSERT_TRUE(answer.ok());
+    EXPECT_TRUE(answer->is_null());
+    ASSERT_GE(host.steps.size(), 2u);
+    EXPECT_EQ(host.steps[0], "show");
+    std::vector<std::string> names;
+    for (const auto& event : host.events) names.push_back(event.name);
+    // The panel is shown on its Folder view, and both are kept for the next start.
+    const std::vector<std::string> expected =
+        shown_before ? std::vector<std::string>{"open-file", "side-panel-view"}
+                     : std::vector<std::string>{"open-file", "side-panel-view", "set_side_panel"};
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(host.events[0].payload, Json("/does/not/exist.md"));
+    EXPECT_EQ(host.events[1].payload, Json("folder"));
+    EXPECT_TRUE(side_panel_shown());
+    EXPECT_EQ(side_panel_view(), "folder");
+  }
 }
 
 TEST(skills_open_in_editor, answers_the_text_of_a_failed_emit) {
+  IsolatedHome home;
   CommandRig rig;
   rig.host.emit_failure = "event name is not valid";
   const Answer answer = rig.call("open_in_editor", {{"path", "/a.md"}});

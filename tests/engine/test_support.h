@@ -215,6 +215,9 @@ class FakeHost : public Host {
   void watch_file(std::string_view label, const std::optional<std::string>& path) override {
     watched[std::string(label)] = path;
   }
+  void watch_folders(std::string_view label, const std::vector<std::string>& folders) override {
+    watched_folders[std::string(label)] = folders;
+  }
   bool desktop_prefers_dark() override { return desktop_dark; }
   void theme_changed(bool dark) override { themes_shown.push_back(dark); }
   std::vector<std::string> font_families() override { return families; }
@@ -225,6 +228,7 @@ class FakeHost : public Host {
   std::vector<std::string> windows;
   std::vector<HeldEvent> held_events;
   std::map<std::string, std::optional<std::string>> watched;  // the file each page watches
+  std::map<std::string, std::vector<std::string>> watched_folders;  // the folders each page watches
   int main_window_shown = 0;
   bool desktop_dark = false;          // what the desktop prefers
   std::vector<bool> themes_shown;     // every theme the shell was told to draw in: true for dark
