@@ -78,6 +78,14 @@ target_link_libraries(penwick_shell PUBLIC penwick_commands
 target_include_directories(penwick_shell PUBLIC src)
 # The engine's Host has an `emit` member, so Qt's keyword macros stay off: Q_EMIT, Q_SIGNALS, Q_SLOTS.
 target_compile_definitions(penwick_shell PUBLIC QT_NO_KEYWORDS)
+# The desktop's light or dark preference comes over the session bus where there is one.
+if(NOT WIN32 AND NOT APPLE)
+  find_package(Qt6 6.4 COMPONENTS DBus)
+  if(TARGET Qt6::DBus)
+    target_link_libraries(penwick_shell PUBLIC Qt6::DBus)
+    target_compile_definitions(penwick_shell PRIVATE PENWICK_DESKTOP_PORTAL)
+  endif()
+endif()
 qt_add_resources(penwick_shell "penwick_bridge" PREFIX "/shell" BASE src/app FILES src/app/bridge.js)
 
 add_executable(penwick src/app/main.cpp)

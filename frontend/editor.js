@@ -23,6 +23,8 @@ import * as autosave from "./autosave.js";
 import { startAutosave } from "./autosave.js";
 import * as editorPreferences from "./editor-preferences.js";
 import { startEditorPreferences } from "./editor-preferences.js";
+import * as editorView from "./editor-view.js";
+import { followEditorView } from "./editor-view.js";
 import * as failures from "./failures.js";
 import * as printing from "./export.js";
 import { doExportPdf, doPrint, exportPdfTo, startPrinting } from "./export.js";
@@ -62,7 +64,7 @@ import * as source from "./source-editor.js";
 import { useToolbarItems } from "./source-editor.js";
 import * as toolbar from "./toolbar.js";
 import {
-  darkModeButton, restoreTheme, toolbarItems, updateWordCount, updateWordCountSoon, wordCountEl,
+  darkModeButton, followTheme, toolbarItems, updateWordCount, updateWordCountSoon, wordCountEl,
 } from "./toolbar.js";
 import * as viewPlace from "./view-place.js";
 import { placeNow } from "./view-place.js";
@@ -197,8 +199,8 @@ const penwick = {
   // Every module's exports, read-only, for the tests and benchmarks that look inside the page; the
   // state changes only through the functions of document-state.js.
   modules: Object.freeze({
-    autosave, detailsBar, document: document_, documentText, drafts, editorPreferences, export: printing, failures,
-    findReplace, folderTree, frontmatter, frontmatterKeys, frontmatterSource, host, lateLibraries, markdownPreserve,
+    autosave, detailsBar, document: document_, documentText, drafts, editorPreferences, editorView, export: printing,
+    failures, findReplace, folderTree, frontmatter, frontmatterKeys, frontmatterSource, host, lateLibraries, markdownPreserve,
     notices, outline, ownFiles, pastedImages, personalWords, propertiesPanel, remoteContent, remoteImages, rendering,
     sidePanel, skillPackage, skillProblems, sourceEditor: source, state, toolbar, viewPlace, windowTitle, words,
   }),
@@ -257,7 +259,8 @@ function start() {
   state.editor.on("changeMode", () => panelTextChanged(true));
   startSidePanel();
   applyInitialFmVisibility();
-  restoreTheme();
+  followTheme();
+  followEditorView();
   startPersonalWords();
   startEditorPreferences().then(startNewDocumentInChosenMode);
   loadPendingFile();

@@ -2,6 +2,7 @@
 // open a document and to follow typing, a plain source editor milliseconds. A document longer than
 // sourceEditorLength characters opens here; the person can move it into the rich editor on request.
 import { showNotice } from "./shared/notices.js";
+import { shownTheme, whenThemeShown } from "./shared/theme.js";
 import {
   announceBodyReplaced, bodyChanged, bodyNotEdited, bodyOpenedAs, editor, forgetUndoHistory, showingSource, sourceShown,
   withoutChange,
@@ -34,12 +35,46 @@ export function sourceText() {
   return sourceView.state.doc.toString();
 }
 
+// Whether the editor draws for a dark background, turned with the program's theme.
+let darkness = null;
+let darkColours = null;
+
+// The library's default colours, lightened for the dark theme's background (#121212).
+function darkHighlightStyle() {
+  const { tags } = CodeMirror.highlight;
+  return CodeMirror.language.HighlightStyle.define([
+    { tag: tags.meta, color: "#a8b0a8" },
+    { tag: tags.link, textDecoration: "underline" },
+    { tag: tags.heading, textDecoration: "underline", fontWeight: "bold" },
+    { tag: tags.emphasis, fontStyle: "italic" },
+    { tag: tags.strong, fontWeight: "bold" },
+    { tag: tags.strikethrough, textDecoration: "line-through" },
+    { tag: tags.keyword, color: "#d8a4f5" },
+    { tag: [tags.atom, tags.bool, tags.url, tags.contentSeparator, tags.labelName], color: "#8cb4ff" },
+    { tag: [tags.literal, tags.inserted], color: "#6ee7b7" },
+    { tag: [tags.string, tags.deleted], color: "#f59a9a" },
+    { tag: [tags.regexp, tags.escape, tags.special(tags.string)], color: "#fdae6b" },
+    { tag: tags.comment, color: "#d6a75c" },
+    { tag: tags.invalid, color: "#ff6b6b" },
+  ], { themeType: "dark" });
+}
+
+function darkTheme(theme) {
+  return CodeMirror.view.EditorView.darkTheme.of(theme === "dark");
+}
+
+whenThemeShown((theme) => {
+  if (sourceView && darkness) sourceView.dispatch({ effects: darkness.reconfigure(darkTheme(theme)) });
+});
+
 // The editor's own make-up: what it shows and how it edits, without the page's listening.
 export function sourceEditorExtensions() {
-  const { EditorState } = CodeMirror.state;
+  const { EditorState, Compartment } = CodeMirror.state;
   const { EditorView, keymap, drawSelection, highlightActiveLine } = CodeMirror.view;
   const { defaultKeymap, history, historyKeymap } = CodeMirror.commands;
   const { syntaxHighlighting, defaultHighlightStyle } = CodeMirror.language;
+  darkness ??= new Compartment();
+  darkColours ??= darkHighlightStyle();
   return [
     // Only a line feed ends a line, so that any other character (a lone CR) is kept as it is.
     EditorState.lineSeparator.of("\n"),
@@ -50,6 +85,9 @@ export function sourceEditorExtensions() {
     keymap.of([...defaultKeymap, ...historyKeymap]),
     CodeMirror.markdown.markdown(),
     syntaxHighlighting(defaultHighlightStyle, { fallback: true }),
+    // Active only while the editor draws for a dark background; the default serves the light one.
+    syntaxHighlighting(darkColours),
+    darkness.of(darkTheme(shownTheme())),
     EditorView.contentAttributes.of({ "aria-label": "Markdown source", spellcheck: "false" }),
   ];
 }

@@ -1,6 +1,7 @@
-// The page's own items in the editor's toolbar: the dark mode button (the theme of the editor and
-// of the page's own parts) and the word count.
-import { errorText, hostBridge, hostInvoke } from "./shared/host.js";
+// The page's own items in the editor's toolbar: the dark mode button (it turns the program's one
+// theme between light and dark) and the word count.
+import { errorText } from "./shared/host.js";
+import { chooseTheme, shownTheme, whenThemeShown } from "./shared/theme.js";
 import { sourceShown } from "./document-state.js";
 import { currentMarkdown } from "./document-text.js";
 import { sourceWords } from "./source-editor.js";
@@ -19,11 +20,9 @@ export function toolbarItems() {
   darkModeButton.textContent = MOON;
   darkModeButton.title = "Toggle dark mode";
   darkModeButton.setAttribute("aria-label", "Toggle dark mode");
+  // Every window turns when the host announces the choice; a failure to keep it is only logged.
   darkModeButton.addEventListener("click", () => {
-    const dark = !document.documentElement.classList.contains("dark");
-    showDarkMode(dark);
-    // Remembered for the next start; a failure to keep it changes nothing here.
-    hostInvoke("set_theme", { theme: dark ? "dark" : "light" }).catch((error) => console.error(errorText(error)));
+    chooseTheme(shownTheme() === "dark" ? "light" : "dark").catch((error) => console.error(errorText(error)));
   });
   wordCountEl.className = "wordcount-toolbar-item";
   return [
@@ -32,22 +31,17 @@ export function toolbarItems() {
   ];
 }
 
-// The editor and the page's own parts (details bar, notices, panels) in one theme.
-export function showDarkMode(dark) {
+// The editor in the theme the page wears (shared/theme.js turns the page's own parts).
+function showDarkMode(theme) {
+  const dark = theme === "dark";
   const root = document.querySelector("#editor .toastui-editor-defaultUI");
   if (root) root.classList.toggle("toastui-editor-dark", dark);
-  document.documentElement.classList.toggle("dark", dark);
   darkModeButton.textContent = dark ? SUN : MOON;
 }
 
-// The theme chosen last time.
-export async function restoreTheme() {
-  if (!hostBridge()) return;
-  try {
-    if ((await hostInvoke("get_theme")) === "dark") showDarkMode(true);
-  } catch (error) {
-    console.error(errorText(error));
-  }
+// Once the editor is built: it follows the theme from now on.
+export function followTheme() {
+  whenThemeShown(showDarkMode);
 }
 
 // Rebuilding the Markdown from the rich editor to count its words takes about 1.5 ms a KiB of text

@@ -1,6 +1,7 @@
 // The About window: fills in the build's version and date; the site link asks the host to open it.
 import { build } from "../build-info.js";
 import { hostInvoke } from "../shared/host.js";
+import "../shared/theme.js";
 
 document.getElementById("version").textContent = build.version;
 document.getElementById("date").textContent = build.date;

@@ -1,6 +1,7 @@
 // The skills window: wires the list, the checks, the dialogs and the actions to the page and to
 // the host's events, then loads the list.
 import { errorText, hostInvoke, hostListen } from "../shared/host.js";
+import "../shared/theme.js";
 import { fixName, forget, revealSkillsFolder, uninstall } from "./actions.js";
 import { skillOf } from "./cards.js";
 import { toggleProblems } from "./checks.js";

@@ -66,6 +66,8 @@ const GROUPED = [
     commands: "@codemirror/commands",
     language: "@codemirror/language",
     markdown: "@codemirror/lang-markdown",
+    // The highlighting tags, for the source editor's dark colours (the package comes with language).
+    highlight: "@lezer/highlight",
   }],
 ];
 

@@ -6,6 +6,7 @@
 #include "files/own_files.h"
 #include "files/remote_content.h"
 #include "menu/menu_shortcuts.h"
+#include "settings/editor_view.h"
 #include "settings/editor_preferences.h"
 #include "settings/personal_words.h"
 #include "settings/settings_commands.h"
@@ -20,7 +21,8 @@ CommandList program_commands(const ProgramServices& services) {
   for (CommandList area : {file_commands(services.pending), own_file_commands(services.own_files),
                            panel_commands(services.own_files),
                            remote_content_commands(services.remote_grants), settings_commands(), theme_commands(),
-                           side_panel_commands(), editor_preference_commands(), personal_word_commands(),
+                           editor_view_commands(), side_panel_commands(), editor_preference_commands(),
+                           personal_word_commands(),
                            skills_commands(services.scan_timing), draft_commands(services.drafts), menu_commands()}) {
     for (CommandDef& command : area) all.push_back(std::move(command));
   }

@@ -1,6 +1,8 @@
 #include "app/shell.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QFontDatabase>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -12,9 +14,11 @@
 #include <chrono>
 #include <optional>
 
+#include "app/app_palette.h"
 #include "app/app_window.h"
 #include "app/asset_scheme.h"
 #include "app/bridge_object.h"
+#include "app/desktop_scheme.h"
 #include "app/file_watch.h"
 #include "app/folder_watch.h"
 #include "app/page_transfers.h"
@@ -32,6 +36,7 @@
 #include "settings/settings.h"
 #include "settings/side_panel.h"
 #include "settings/view_file.h"
+#include "settings/theme.h"
 
 namespace penwick::app {
 namespace {
@@ -61,6 +66,11 @@ QWebEngineScript make_bridge_script() {
   script.setRunsOnSubFrames(false);
   script.setSourceCode(read_resource(":/qtwebchannel/qwebchannel.js") + "\n" + read_resource(":/shell/bridge.js"));
   return script;
+}
+
+// What a framed window shows before its page paints, in the theme's background.
+void paint_page_background(AppWindow& window, bool dark) {
+  if (window.definition().framed) window.page().setBackgroundColor(dark ? QColor(0x1b, 0x1d, 0x1f) : QColor(Qt::white));
 }
 
 // End-to-end tests shorten the scans' time limit, so that a scan stops early within seconds.
@@ -118,6 +128,7 @@ Shell::Shell(PendingFile& pending, QObject* parent)
       m_commands(program_commands({pending, m_drafts, m_own_files, m_remote_grants, scan_timing_for_tests()})),
       m_runner(new CommandRunner(*this, m_commands, this)),
       m_transfers(new PageTransfers(*m_profile, this)),
+      m_scheme(new DesktopScheme(this)),
       m_bridge_script(make_bridge_script()),
       m_tabs_save(new QTimer(this)) {
   m_tabs_save->setSingleShot(true);
@@ -130,6 +141,7 @@ Shell::Shell(PendingFile& pending, QObject* parent)
   settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
   settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
   apply_spelling(*m_profile, load_editor_preferences());
+  connect(m_scheme, &DesktopScheme::changed, this, [this] { desktop_theme_changed(*this); });
 }
 
 Shell::~Shell() {
@@ -141,8 +153,10 @@ Shell::~Shell() {
 
 Status Shell::start() {
   // The menu bar first: each window is sized with the bar it shows on top of its page.
-  const Settings settings = load_settings();
-  install_menu(build_menu_model(settings.recent, settings.show_frontmatter, side_panel_shown()));
+  // The program's own parts are drawn in the theme from the first window on.
+  m_dark = shown_theme(*this) == kDarkTheme;
+  apply_app_palette(m_dark);
+  install_menu(menu_for(load_settings()));
   const bool splash = load_editor_preferences().splash;
   for (const WindowDefinition& definition : startup_window_definitions(splash)) {
     AppWindow* made = create_window(definition);
@@ -180,6 +194,7 @@ AppWindow* Shell::create_window(const WindowDefinition& definition) {
   connect(window, &AppWindow::tabs_changed, this, &Shell::save_open_tabs_soon);
   for (PageView* view : window->pages()) adopt_page(view);
   window->install_menu(m_menu);
+  paint_page_background(*window, m_dark);
   window->fit_inner_size();
   if (definition.remembers_place) new WindowPlace(*window, definition.label);
   if (definition.visible) {
@@ -461,8 +476,29 @@ void Shell::install_menu(const MenuBar& bar) {
 Status Shell::settings_changed(const Json& settings) {
   const Result<Settings> changed = settings_from_json(settings);
   if (!changed) return fail(changed.error());
-  install_menu(build_menu_model(changed->recent, changed->show_frontmatter, side_panel_shown()));
+  install_menu(menu_for(*changed));
   return ok();
+}
+
+MenuBar Shell::menu_for(const Settings& settings) const {
+  return build_menu_model(settings.recent, settings.show_frontmatter, side_panel_shown(), load_theme());
+}
+
+bool Shell::desktop_prefers_dark() { return m_scheme->prefers_dark(); }
+
+void Shell::theme_changed(bool dark) {
+  m_dark = dark;
+  apply_app_palette(dark);
+  for (AppWindow* window : windows()) paint_page_background(*window, dark);
+  install_menu(menu_for(load_settings()));
+}
+
+std::vector<std::string> Shell::font_families() {
+  std::vector<std::string> families;
+  for (const QString& family : QFontDatabase::families()) {
+    if (!QFontDatabase::isPrivateFamily(family)) families.push_back(family.toStdString());
+  }
+  return families;
 }
 
 void Shell::editor_preferences_changed(const Json& preferences) {

@@ -17,12 +17,14 @@
 #include "files/own_files.h"
 #include "files/pending_file.h"
 #include "menu/menu_model.h"
+#include "settings/settings.h"
 
 class QWebEngineProfile;
 
 namespace penwick::app {
 
 class AppWindow;
+class DesktopScheme;
 class FileWatch;
 class FolderWatch;
 class PageTransfers;
@@ -79,6 +81,10 @@ class Shell : public QObject, public Host {
   // Opens the file in the editor: in its tab when one holds it, in the active tab when that holds an
   // untouched new document, otherwise in a new tab.
   void open_document(const QString& path);
+  bool desktop_prefers_dark() override;
+  // Repaints the program's own parts and brings the Theme menu's marks up to date.
+  void theme_changed(bool dark) override;
+  std::vector<std::string> font_families() override;
 
   static constexpr int kHandOverMilliseconds = 3000;
 
@@ -104,6 +110,8 @@ class Shell : public QObject, public Host {
   void open_last_tabs(AppWindow& editor);
   void save_open_tabs_soon();
   void save_open_tabs(const std::map<PageView*, Json>& places = {});
+  // The menu bar as the settings and the kept theme have it.
+  MenuBar menu_for(const Settings& settings) const;
 
   QWebEngineProfile* m_profile;
   PendingFile& m_pending;
@@ -113,6 +121,8 @@ class Shell : public QObject, public Host {
   CommandList m_commands;
   CommandRunner* m_runner;
   PageTransfers* m_transfers;
+  DesktopScheme* m_scheme;
+  bool m_dark = false;  // the theme shown
   QWebEngineScript m_bridge_script;
   std::map<QString, QPointer<AppWindow>> m_windows;
   std::map<QString, FileWatch*> m_watches;

@@ -48,6 +48,16 @@ class Host {
 
   // Starts a program with these arguments, without a shell and without waiting for it.
   virtual Status start_detached(const std::string& program, const std::vector<std::string>& args) = 0;
+
+  // Whether the desktop asks programs for a dark look; a host without a desktop says light.
+  virtual bool desktop_prefers_dark() { return false; }
+
+  // Hears that the theme shown changed, so that the shell draws its own parts (menus, dialogs)
+  // to match and brings the menus' marks up to date.
+  virtual void theme_changed(bool /*dark*/) {}
+
+  // The font families the system offers, by name; a host without fonts lists none.
+  virtual std::vector<std::string> font_families() { return {}; }
 };
 
 }  // namespace penwick

@@ -6,14 +6,17 @@
 #include "files/file_commands.h"
 #include "menu/menu_model.h"
 #include "settings/recent_files.h"
+#include "settings/editor_view.h"
 #include "settings/settings.h"
 #include "settings/side_panel.h"
+#include "settings/theme.h"
 #include "skills/skills_folder.h"
 
 namespace penwick {
 namespace {
 
 constexpr std::string_view kRecentPrefix = "recent::";
+constexpr std::string_view kThemePrefix = "theme::";
 
 // Package Skill… packs the editor's open SKILL.md, which only the editor page knows.
 constexpr std::array<std::string_view, 10> kEditorCommands = {"new",  "open",    "save",      "save_as",      "save_pdf",
@@ -64,6 +67,10 @@ void dispatch_menu_event(Host& host, const std::string& id) {
     host.emit_when_listening("skills", "skills-install-package", Json(nullptr));
   } else if (id == "reveal_skills") {
     (void)reveal_skills_folder(host);
+  } else if (id.starts_with(kThemePrefix)) {
+    (void)choose_theme(host, id.substr(kThemePrefix.size()));
+  } else if (id == "zoom_in" || id == "zoom_out" || id == "zoom_reset") {
+    (void)zoom_editor(host, id == "zoom_in" ? 1 : id == "zoom_out" ? -1 : 0);
   } else if (id.starts_with(kRecentPrefix)) {
     (void)host.emit("open-file", Json(id.substr(kRecentPrefix.size())));
   }

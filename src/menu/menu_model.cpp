@@ -67,9 +67,19 @@ MenuItem open_recent_menu(const std::vector<std::string>& recent) {
   return submenu("Open Recent", std::move(children));
 }
 
+// One item a choice: checked on the theme chosen.
+MenuItem theme_menu(const std::string& theme) {
+  return submenu("Theme", {
+                              check("theme::light", "Light", theme == "light"),
+                              check("theme::dark", "Dark", theme == "dark"),
+                              check("theme::system", "Follow System", theme == "system"),
+                          });
+}
+
 }  // namespace
 
-MenuBar build_menu_model(const std::vector<std::string>& recent, bool show_frontmatter, bool show_side_panel) {
+MenuBar build_menu_model(const std::vector<std::string>& recent, bool show_frontmatter, bool show_side_panel,
+                         const std::string& theme) {
   using enum StandardAction;
   MenuBar bar;
   bar.menus.push_back(submenu("Penwick", {
@@ -113,6 +123,12 @@ MenuBar build_menu_model(const std::vector<std::string>& recent, bool show_front
                                           check("toggle_fm", "Show Skill Details", show_frontmatter),
                                           check("toggle_side_panel", "Side Panel", show_side_panel,
                                                 "CmdOrCtrl+Shift+B"),
+                                          separator(),
+                                          theme_menu(theme),
+                                          separator(),
+                                          command("zoom_in", "Zoom In", "CmdOrCtrl+="),
+                                          command("zoom_out", "Zoom Out", "CmdOrCtrl+-"),
+                                          command("zoom_reset", "Actual Size", "CmdOrCtrl+Shift+0"),
                                           separator(),
                                           standard(toggle_full_screen),
                                       }));

@@ -45,7 +45,9 @@ struct MenuBar {
   bool operator==(const MenuBar&) const = default;
 };
 
-// The menu bar built from the recent files, the details flag and whether the side panel shows.
-MenuBar build_menu_model(const std::vector<std::string>& recent, bool show_frontmatter, bool show_side_panel);
+// The menu bar built from the recent files, the details flag, whether the side panel shows and the
+// theme chosen ("system", "light" or "dark"; its item in View's Theme submenu is checked).
+MenuBar build_menu_model(const std::vector<std::string>& recent, bool show_frontmatter, bool show_side_panel,
+                         const std::string& theme = "system");
 
 }  // namespace penwick

@@ -120,6 +120,10 @@ export async function launchPenwick({ args = [], files = {}, settings, env = {},
     QTWEBENGINE_DISABLE_SANDBOX: '1',
     QTWEBENGINE_CHROMIUM_FLAGS: '--disable-gpu --disable-background-networking --disable-component-update --no-first-run',
     LANG: 'C.UTF-8',
+    // The desktop's light or dark preference, as the test chooses it: no settings portal of the
+    // machine answers, and no GTK theme of the machine's is read.
+    DBUS_SESSION_BUS_ADDRESS: '',
+    GTK_THEME: '',
     ...env,
   };
   const started = Date.now();

@@ -157,8 +157,9 @@ describe('Save as PDF', () => {
 
   it('writes an A4 PDF of text: every word, the link, embedded fonts, nothing cut at the right edge', async () => {
     // In dark mode, with the find panel open and a header that looks like markup.
+    await page.evaluate(() => HostBridge.core.invoke('set_theme', { theme: 'dark' }));
+    await page.waitForFunction(() => document.documentElement.classList.contains('dark'));
     await page.evaluate(() => {
-      penwick.modules.toolbar.showDarkMode(true);
       penwick.modules.findReplace.openFindReplace(true);
       document.getElementById('fm-name').value = '<b>pdf</b> & "tools"';
       document.getElementById('fm-desc').value = 'Makes <i>PDFs</i> of skills';
@@ -230,10 +231,9 @@ describe('Save as PDF', () => {
     assert.deepEqual(await state(), before);
     assert.deepEqual((await app.readSettings()).recent, recent);
     assert.deepEqual(await noticeTexts(page), []);
-    await page.evaluate(() => {
-      penwick.modules.toolbar.showDarkMode(false);
-      penwick.closeFindReplace();
-    });
+    await page.evaluate(() => HostBridge.core.invoke('set_theme', { theme: 'light' }));
+    await page.waitForFunction(() => !document.documentElement.classList.contains('dark'));
+    await page.evaluate(() => penwick.closeFindReplace());
 
     // The type is as large as in a document of that paragraph alone: the printing did not shrink
     // the whole document to fit something too wide into the page.

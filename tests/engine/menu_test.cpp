@@ -147,6 +147,15 @@ TEST(build_menu_model, builds_the_six_menus_item_by_item) {
       "  check toggle_fm \"Show Skill Details\" checked",
       "  check toggle_side_panel \"Side Panel\" CmdOrCtrl+Shift+B",
       "  ---",
+      "  menu \"Theme\"",
+      "    check theme::light \"Light\"",
+      "    check theme::dark \"Dark\"",
+      "    check theme::system \"Follow System\" checked",
+      "  ---",
+      "  command zoom_in \"Zoom In\" CmdOrCtrl+=",
+      "  command zoom_out \"Zoom Out\" CmdOrCtrl+-",
+      "  command zoom_reset \"Actual Size\" CmdOrCtrl+Shift+0",
+      "  ---",
       "  standard toggle_full_screen \"\"",
       "menu \"Claude\"",
       "  command open_skills \"Organize Claude Skills\u2026\" CmdOrCtrl+Shift+K",
@@ -167,6 +176,18 @@ TEST(build_menu_model, builds_the_six_menus_item_by_item) {
       "  command website \"Visit penwick.dev\"",
   };
   EXPECT_EQ(describe(build_menu_model({}, true, false)), expected);
+}
+
+TEST(build_menu_model, the_theme_chosen_is_the_one_checked_item_of_its_submenu) {
+  for (const std::string theme : {"light", "dark", "system"}) {
+    const MenuBar bar = build_menu_model({}, false, false, theme);
+    const MenuItem& submenu = bar.menus.at(3).children.at(3);
+    ASSERT_EQ(submenu.label, "Theme");
+    std::vector<std::string> checked;
+    for (const MenuItem& item : submenu.children)
+      if (item.checked) checked.push_back(item.id);
+    EXPECT_EQ(checked, std::vector<std::string>{"theme::" + theme});
+  }
 }
 
 TEST(build_menu_model, both_details_items_follow_the_flag) {
@@ -292,6 +313,7 @@ class LoggingHost : public FakeHost {
   }
   void show_main_window() override { log.push_back("show_main_window"); }
   void close_tab() override { log.push_back("close_tab"); }
+  void theme_changed(bool dark) override { log.push_back(dark ? "theme_changed dark" : "theme_changed light"); }
   void open_or_focus_window(std::string_view label) override { log.push_back("window " + std::string(label)); }
   void emit_when_listening(std::string_view label, std::string_view event, const Json& payload) override {
     log.push_back("held " + std::string(label) + " " + std::string(event) + " " + payload.dump());
@@ -374,7 +396,18 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchCase{"install_package", "install_package",
                      {"window skills", "held skills skills-install-package null"}},
         DispatchCase{"reveal_skills", "reveal_skills", {"start $OPENER $SKILLS"}},
-        DispatchCase{"recent_none", "recent_none", {}}, DispatchCase{"unknown", "zoom_in", {}},
+        DispatchCase{"theme_dark", "theme::dark",
+                     {"theme_changed dark", R"(emit theme-changed {"choice":"dark","theme":"dark"})"}},
+        DispatchCase{"theme_system", "theme::system",
+                     {"theme_changed light", R"(emit theme-changed {"choice":"system","theme":"light"})"}},
+        DispatchCase{"theme_unknown", "theme::purple", {}}, DispatchCase{"theme_prefix_alone", "theme::", {}},
+        DispatchCase{"zoom_in", "zoom_in",
+                     {R"(emit editor-view-changed {"text_size":110,"body_font":"","code_font":""})"}},
+        DispatchCase{"zoom_out", "zoom_out",
+                     {R"(emit editor-view-changed {"text_size":90,"body_font":"","code_font":""})"}},
+        DispatchCase{"zoom_reset", "zoom_reset",
+                     {R"(emit editor-view-changed {"text_size":100,"body_font":"","code_font":""})"}},
+        DispatchCase{"recent_none", "recent_none", {}}, DispatchCase{"unknown", "zoom_sideways", {}},
         DispatchCase{"empty", "", {}}, DispatchCase{"case_matters", "Save", {}},
         DispatchCase{"case_matters_in_the_prefix", "Recent::/a.md", {}},
         DispatchCase{"single_colon_prefix", "recent:/a.md", {}}, DispatchCase{"surrounding_space", " save", {}}),
@@ -400,6 +433,9 @@ TEST(menu_shortcuts, lists_every_item_with_keys_in_menu_order) {
                       "Edit: Find\u2026 = Ctrl+F",
                       "Edit: Find and Replace\u2026 = Ctrl+R",
                       "View: Side Panel = Ctrl+Shift+B",
+                      "View: Zoom In = Ctrl+=",
+                      "View: Zoom Out = Ctrl+-",
+                      "View: Actual Size = Ctrl+Shift+0",
                       "Claude: Organize Claude Skills\u2026 = Ctrl+Shift+K",
                       "Help: Keyboard Shortcuts = Ctrl+/",
                   }));

@@ -19,6 +19,8 @@
 #include "platform/os_error.h"
 #include "platform/environment.h"
 #include "platform/path.h"
+#include "settings/editor_preferences.h"
+#include "settings/editor_view.h"
 #include "settings/theme.h"
 #include "test_support.h"
 
@@ -570,27 +572,62 @@ TEST(settings_store, accepted_records_survive_a_write_and_a_read) {
 }  // namespace
 }  // namespace penwick
 
-// ---- The editor's theme, kept beside settings.json ------------------------------------------------
+// ---- The theme and the editor's view, kept beside settings.json -----------------------------------
 
 namespace penwick {
 namespace {
 
-TEST(theme, is_light_until_chosen_and_comes_back_as_chosen_without_touching_settings) {
+// The answer's value, or its failure as a text that equals no value expected.
+Json value_of(const Answer& answer) { return answer ? *answer : Json("failed: " + answer.error()); }
+
+TEST(theme, follows_the_system_until_chosen_and_comes_back_as_chosen_without_touching_settings) {
   testing::IsolatedHome home;
   testing::CommandRig rig;
-  Answer answer = rig.call("get_theme");
-  ASSERT_TRUE(answer) << answer.error();
-  EXPECT_EQ(*answer, Json("light"));
+  for (const bool desktop_dark : {false, true}) {
+    rig.host.desktop_dark = desktop_dark;
+    EXPECT_EQ(value_of(rig.call("get_theme")), Json(desktop_dark ? "dark" : "light"));
+    EXPECT_EQ(value_of(rig.call("get_theme_choice")), Json("system"));
+  }
 
   ASSERT_TRUE(save_settings(Settings{.recent = {"/r.md"}}));
   const fs::path folder = home.config() / kApplicationIdentifier;
   const std::string settings_before = testing::read_bytes(folder / "settings.json");
-  ASSERT_TRUE(rig.call("set_theme", Json{{"theme", "dark"}}));
-  answer = rig.call("get_theme");
-  ASSERT_TRUE(answer) << answer.error();
-  EXPECT_EQ(*answer, Json("dark"));
+  rig.host.desktop_dark = true;
+  ASSERT_TRUE(rig.call("set_theme", Json{{"theme", "light"}}));
+  EXPECT_EQ(value_of(rig.call("get_theme")), Json("light"));
+  EXPECT_EQ(value_of(rig.call("get_theme_choice")), Json("light"));
   EXPECT_EQ(testing::read_bytes(folder / "settings.json"), settings_before);
-  EXPECT_EQ(Json::parse(testing::read_bytes(folder / "view.json")), (Json{{"theme", "dark"}}));
+  EXPECT_EQ(Json::parse(testing::read_bytes(folder / "view.json")), (Json{{"theme", "light"}}));
+}
+
+// Each choice is announced to every page and to the shell, the desktop read where it is followed.
+TEST(set_theme, shows_each_choice_everywhere_at_once) {
+  testing::IsolatedHome home;
+  testing::CommandRig rig;
+  rig.host.desktop_dark = true;
+  for (const auto& [choice, shown] : {std::pair{"light", "light"}, {"dark", "dark"}, {"system", "dark"}}) {
+    rig.host.events.clear();
+    rig.host.themes_shown.clear();
+    ASSERT_TRUE(rig.call("set_theme", Json{{"theme", choice}}));
+    ASSERT_EQ(rig.host.events.size(), 1u) << choice;
+    EXPECT_EQ(rig.host.events[0].name, "theme-changed");
+    EXPECT_EQ(rig.host.events[0].payload, (Json{{"choice", choice}, {"theme", shown}}));
+    EXPECT_EQ(rig.host.themes_shown, std::vector<bool>{std::string(shown) == "dark"}) << choice;
+  }
+}
+
+TEST(desktop_theme_changed, reaches_the_pages_only_while_the_system_is_followed) {
+  testing::IsolatedHome home;
+  testing::CommandRig rig;
+  rig.host.desktop_dark = true;
+  desktop_theme_changed(rig.host);
+  ASSERT_EQ(rig.host.events.size(), 1u);
+  EXPECT_EQ(rig.host.events[0].payload, (Json{{"choice", "system"}, {"theme", "dark"}}));
+
+  ASSERT_TRUE(save_theme("light"));
+  rig.host.events.clear();
+  desktop_theme_changed(rig.host);
+  EXPECT_TRUE(rig.host.events.empty());
 }
 
 struct ThemeFileCase {
@@ -601,7 +638,7 @@ struct ThemeFileCase {
 
 class theme_file : public ::testing::TestWithParam<ThemeFileCase> {};
 
-TEST_P(theme_file, reads_what_it_can_and_is_light_otherwise) {
+TEST_P(theme_file, reads_what_it_can_and_follows_the_system_otherwise) {
   testing::IsolatedHome home;
   const fs::path folder = home.config() / kApplicationIdentifier;
   fs::create_directories(folder);
@@ -609,23 +646,123 @@ TEST_P(theme_file, reads_what_it_can_and_is_light_otherwise) {
   EXPECT_EQ(load_theme(), GetParam().theme);
 }
 
+// A light or dark choice kept by an earlier version stays what it was.
 INSTANTIATE_TEST_SUITE_P(cases, theme_file,
                          ::testing::Values(ThemeFileCase{"dark", R"({"theme": "dark"})", "dark"},
+                                           ThemeFileCase{"light", R"({"theme": "light"})", "light"},
+                                           ThemeFileCase{"system", R"({"theme": "system"})", "system"},
                                            ThemeFileCase{"other_members_kept_out", R"({"theme": "dark", "x": 1})",
                                                          "dark"},
-                                           ThemeFileCase{"unknown_theme", R"({"theme": "purple"})", "light"},
-                                           ThemeFileCase{"wrong_type", R"({"theme": true})", "light"},
-                                           ThemeFileCase{"damaged", R"({"theme": "da)", "light"},
-                                           ThemeFileCase{"not_an_object", R"(["dark"])", "light"}),
+                                           ThemeFileCase{"unknown_theme", R"({"theme": "purple"})", "system"},
+                                           ThemeFileCase{"wrong_type", R"({"theme": true})", "system"},
+                                           ThemeFileCase{"damaged", R"({"theme": "da)", "system"},
+                                           ThemeFileCase{"not_an_object", R"(["dark"])", "system"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST(set_theme, refuses_what_is_not_a_theme_and_keeps_the_choice) {
   testing::IsolatedHome home;
   testing::CommandRig rig;
   ASSERT_TRUE(rig.call("set_theme", Json{{"theme", "dark"}}));
-  const Answer refused = rig.call("set_theme", Json{{"theme", "../../etc"}});
-  EXPECT_FALSE(refused);
+  rig.host.events.clear();
+  for (const char* refused : {"../../etc", "", "Dark"}) EXPECT_FALSE(rig.call("set_theme", Json{{"theme", refused}}));
   EXPECT_EQ(load_theme(), "dark");
+  EXPECT_TRUE(rig.host.events.empty());
+}
+
+TEST(editor_view, is_the_default_until_changed_and_keeps_each_change_beside_the_theme) {
+  testing::IsolatedHome home;
+  testing::CommandRig rig;
+  const Answer first = rig.call("get_editor_view");
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_EQ((*first)["text_size"], 100);
+  EXPECT_EQ((*first)["body_font"], "");
+  EXPECT_EQ((*first)["code_font"], "");
+  EXPECT_EQ((*first)["text_sizes"].size(), std::size(kTextSizes));
+
+  ASSERT_TRUE(save_theme("dark"));
+  ASSERT_TRUE(rig.call("set_editor_view", Json{{"view", {{"body_font", "DejaVu Serif"}}}}));
+  ASSERT_TRUE(rig.call("set_editor_view", Json{{"view", {{"text_size", 150}, {"code_font", "Liberation Mono"}}}}));
+  const Json expected{{"text_size", 150}, {"body_font", "DejaVu Serif"}, {"code_font", "Liberation Mono"}};
+  EXPECT_EQ(editor_view_to_json(load_editor_view()), expected);
+  ASSERT_FALSE(rig.host.events.empty());
+  EXPECT_EQ(rig.host.events.back().name, "editor-view-changed");
+  EXPECT_EQ(rig.host.events.back().payload, expected);
+  EXPECT_EQ(load_theme(), "dark");
+  // The editor's behaviour, kept in the same file, and its text each keep the other.
+  ASSERT_TRUE(rig.call("set_editor_preference", Json{{"key", "autosave"}, {"value", true}}));
+  ASSERT_TRUE(rig.call("set_editor_view", Json{{"view", {{"text_size", 175}}}}));
+  EXPECT_TRUE(load_editor_preferences().autosave);
+  EXPECT_EQ(load_editor_view().text_size, 175);
+}
+
+TEST(set_editor_view, refuses_what_a_style_rule_could_not_hold_and_keeps_the_view) {
+  testing::IsolatedHome home;
+  testing::CommandRig rig;
+  ASSERT_TRUE(rig.call("set_editor_view", Json{{"view", {{"text_size", 125}, {"body_font", "Serif"}}}}));
+  rig.host.events.clear();
+  for (const Json& refused : {Json{{"text_size", 101}}, Json{{"text_size", "125"}}, Json{{"text_size", 4294967396LL}},
+                              Json{{"body_font", "x\"; color: red"}}, Json{{"code_font", "a}b"}},
+                              Json{{"code_font", "tab\there"}}, Json{{"code_font", std::string(201, 'a')}},
+                              Json{{"code_font", 3}}, Json{{"zoom", 2}}, Json::array()}) {
+    EXPECT_FALSE(rig.call("set_editor_view", Json{{"view", refused}})) << refused.dump();
+  }
+  EXPECT_TRUE(rig.host.events.empty());
+  EXPECT_EQ(load_editor_view(), (EditorView{125, "Serif", ""}));
+}
+
+struct EditorViewFileCase {
+  const char* label;
+  std::string contents;
+  EditorView view;
+};
+
+class editor_view_file : public ::testing::TestWithParam<EditorViewFileCase> {};
+
+TEST_P(editor_view_file, keeps_what_is_sound_and_the_default_for_the_rest) {
+  testing::IsolatedHome home;
+  const fs::path folder = home.config() / kApplicationIdentifier;
+  fs::create_directories(folder);
+  std::ofstream(folder / "view.json") << GetParam().contents;
+  EXPECT_EQ(load_editor_view(), GetParam().view);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, editor_view_file,
+    ::testing::Values(
+        EditorViewFileCase{"whole", R"({"editor_text": {"text_size": 175, "body_font": "A", "code_font": "B"}})",
+                           {175, "A", "B"}},
+        EditorViewFileCase{"size_not_a_step", R"({"editor_text": {"text_size": 99, "body_font": "A"}})", {100, "A", ""}},
+        EditorViewFileCase{"size_wraps_to_a_step", R"({"editor_text": {"text_size": 4294967396}})", {}},
+        EditorViewFileCase{"font_with_a_quote", R"({"editor_text": {"text_size": 80, "code_font": "a\"b"}})", {80, "", ""}},
+        EditorViewFileCase{"not_an_object", R"({"editor_text": [150]})", {}},
+        EditorViewFileCase{"damaged", R"({"editor_text": {"text_size": 15)", {}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Zoom In and Zoom Out step through the sizes and stop at either end; Actual Size is 100.
+TEST(zoom_editor, steps_through_the_sizes_and_stops_at_the_ends) {
+  testing::IsolatedHome home;
+  testing::FakeHost host;
+  std::vector<int> sizes;
+  const auto zoom = [&](int step, int times) {
+    for (int i = 0; i < times; ++i) {
+      ASSERT_TRUE(zoom_editor(host, step));
+      sizes.push_back(load_editor_view().text_size);
+    }
+  };
+  zoom(1, 2);
+  zoom(0, 1);
+  zoom(-1, 7);
+  EXPECT_EQ(sizes, (std::vector<int>{110, 125, 100, 90, 80, 75, 67, 50, 50, 50}));
+  ASSERT_FALSE(host.events.empty());
+  EXPECT_EQ(host.events.back().payload["text_size"], 50);
+  zoom(1, 13);
+  EXPECT_EQ(sizes.back(), 300);
+}
+
+TEST(list_font_families, answers_the_systems_families) {
+  testing::CommandRig rig;
+  rig.host.families = {"DejaVu Sans", "Liberation Mono"};
+  EXPECT_EQ(value_of(rig.call("list_font_families")), (Json{"DejaVu Sans", "Liberation Mono"}));
 }
 
 }  // namespace

@@ -445,6 +445,7 @@ TEST(skill_checks_commands, keep_the_profile_beside_the_theme_and_refuse_unknown
   EXPECT_FALSE(row_of("model")["suggested"].empty());
 
   ASSERT_TRUE(rig.call("set_theme", {{"theme", "dark"}}));
+  rig.host.events.clear();  // the theme's own announcement
   ASSERT_TRUE(rig.call("set_check_profile", {{"profile", "claude-apps"}}));
   const Answer refused = rig.call("set_check_profile", {{"profile", "../x"}});
   ASSERT_FALSE(refused);

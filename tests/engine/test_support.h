@@ -218,6 +218,9 @@ class FakeHost : public Host {
   void watch_folders(std::string_view label, const std::vector<std::string>& folders) override {
     watched_folders[std::string(label)] = folders;
   }
+  bool desktop_prefers_dark() override { return desktop_dark; }
+  void theme_changed(bool dark) override { themes_shown.push_back(dark); }
+  std::vector<std::string> font_families() override { return families; }
 
   std::vector<Event> events;
   std::vector<Settings> announced;  // every announcement of the settings in force, in order
@@ -227,6 +230,9 @@ class FakeHost : public Host {
   std::map<std::string, std::optional<std::string>> watched;  // the file each page watches
   std::map<std::string, std::vector<std::string>> watched_folders;  // the folders each page watches
   int main_window_shown = 0;
+  bool desktop_dark = false;          // what the desktop prefers
+  std::vector<bool> themes_shown;     // every theme the shell was told to draw in: true for dark
+  std::vector<std::string> families;  // the system's font families
   std::optional<std::string> announce_failure;  // settings_changed fails with this text when set
   std::optional<std::string> emit_failure;   // emit fails with this text when set
   std::optional<std::string> start_failure;  // start_detached fails with this text when set

@@ -6,7 +6,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPalette>
 #include <QScreen>
+#include <QStyle>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +23,7 @@
 #include "app/web_page.h"
 #include "menu/menu_model.h"
 #include "settings/settings.h"
+#include "settings/theme.h"
 
 using namespace penwick;
 using namespace penwick::app;
@@ -155,6 +158,9 @@ class ShellTest : public QObject {
         {"replace", "Ctrl+R"},
         {"settings", "Ctrl+,"},
         {"open_skills", "Ctrl+Shift+K"},
+        {"zoom_in", "Ctrl+="},
+        {"zoom_out", "Ctrl+-"},
+        {"zoom_reset", "Ctrl+Shift+0"},
     };
     for (const auto& [id, keys] : shortcuts) {
       QAction* action = find_action(bar, id);
@@ -166,6 +172,33 @@ class ShellTest : public QObject {
     QAction* none = find_action(bar, "recent_none");
     QVERIFY(none && !none->isEnabled());
     QVERIFY(find_action(bar, "toggle_fm")->isCheckable());
+  }
+
+  // The menus, the dialogs Qt draws and any widget take the application's palette.
+  void a_chosen_theme_paints_the_programs_own_parts_and_marks_its_menu_item() {
+    Shell shell(m_pending);
+    QVERIFY(shell.start());
+    const QPalette platform = QApplication::palette();
+    const QString platform_style = QApplication::style()->name();
+    const auto marked = [&] {
+      QStringList ids;
+      for (const char* id : {"theme::light", "theme::dark", "theme::system"})
+        if (find_action(shell.window("main")->menuBar(), id)->isChecked()) ids << id;
+      return ids;
+    };
+    QCOMPARE(marked(), QStringList{"theme::system"});
+
+    QVERIFY(choose_theme(shell, "dark"));
+    QVERIFY(QApplication::palette().color(QPalette::Window).lightness() < 60);
+    QVERIFY(QApplication::palette().color(QPalette::WindowText).lightness() > 200);
+    QCOMPARE(QApplication::style()->name().toLower(), QString("fusion"));
+    QCOMPARE(marked(), QStringList{"theme::dark"});
+
+    QVERIFY(choose_theme(shell, "light"));
+    QCOMPARE(QApplication::palette().color(QPalette::Window), platform.color(QPalette::Window));
+    QCOMPARE(QApplication::style()->name(), platform_style);
+    QCOMPARE(marked(), QStringList{"theme::light"});
+    QVERIFY(save_theme("system"));
   }
 
   void secondary_windows_open_once_with_their_definitions_data() {
