@@ -68,9 +68,14 @@ QWebEngineScript make_bridge_script() {
   return script;
 }
 
-// What a framed window shows before its page paints, in the theme's background.
+// What a page of a framed window shows before it paints, in the theme's background.
+void paint_page_background(PageView& view, bool dark) {
+  view.own_page().setBackgroundColor(dark ? QColor(0x1b, 0x1d, 0x1f) : QColor(Qt::white));
+}
+
 void paint_page_background(AppWindow& window, bool dark) {
-  if (window.definition().framed) window.page().setBackgroundColor(dark ? QColor(0x1b, 0x1d, 0x1f) : QColor(Qt::white));
+  if (!window.definition().framed) return;
+  for (PageView* view : window.pages()) paint_page_background(*view, dark);
 }
 
 // End-to-end tests shorten the scans' time limit, so that a scan stops early within seconds.
@@ -189,6 +194,9 @@ AppWindow* Shell::create_window(const WindowDefinition& definition) {
   m_windows[definition.label] = window;
   connect(window, &AppWindow::closed, this, &Shell::forget_window);
   connect(window, &AppWindow::page_added, this, &Shell::adopt_page);
+  connect(window, &AppWindow::page_added, this, [this, window](PageView* view) {
+    if (window->definition().framed) paint_page_background(*view, m_dark);
+  });
   connect(window, &AppWindow::closing_tab, this, &Shell::keep_closed_tab);
   connect(window, &AppWindow::closing_tabs, this, &Shell::keep_closing_tabs);
   connect(window, &AppWindow::tabs_changed, this, &Shell::save_open_tabs_soon);
