@@ -143,14 +143,6 @@ void AppWindow::install_menu(const MenuBar& bar) {
   setMenuBar(build_menu_bar(m_shell, bar, this));
 }
 
-std::function<void(const QString&)> AppWindow::word_adder() {
-  // Only a page that keeps the person's words offers to add one; it shows what becomes of it.
-  if (!m_bridge->listens_to(kAddWordEvent)) return {};
-  return [this](const QString& word) {
-    Q_EMIT m_bridge->eventRaised(kAddWordEvent, QString::fromStdString(Json(word.toStdString()).dump()));
-  };
-}
-
 void AppWindow::fit_inner_size() {
   // The definition's sizes are the page's own; the menu bar comes on top of them.
   const QSize bar(0, menuWidget() != nullptr ? menuWidget()->sizeHint().height() : 0);
