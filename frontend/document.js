@@ -198,7 +198,7 @@ export async function doOpen() {
   }
   const path = dialogPath(answer);
   // The host opens it in its own tab (or in this one while it holds an untouched new document).
-  if (path) await hostInvoke("open_in_editor", { path }).catch(() => openPath(path));
+  if (path) await hostInvoke("open_document", { path }).catch(() => openPath(path));
 }
 
 export async function writeTo(path) {

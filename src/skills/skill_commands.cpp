@@ -95,6 +95,12 @@ std::vector<CommandDef> skills_commands(ScanTiming timing) {
          if (opened) show_folder_in_side_panel(context.host);
          return null_or_error(opened);
        }},
+      // The editor's own Open: the file in its tab, the side panel left as the person has it.
+      {"open_document",
+       {{"path", ArgKind::path}},
+       [](Args& args, CallContext& context) -> Outcome {
+         return null_or_error(open_in_editor(context.host, args.string(0)));
+       }},
       {"reveal_skills_folder",
        {},
        [](Args&, CallContext& context) -> Outcome { return null_or_error(reveal_skills_folder(context.host)); }},

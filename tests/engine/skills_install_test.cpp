@@ -478,6 +478,17 @@ TEST(skills_open_in_editor, shows_the_main_window_then_asks_the_editor_to_open_t
   }
 }
 
+TEST(skills_open_document, opens_the_file_and_leaves_the_side_panel_as_it_was) {
+  IsolatedHome home;
+  CommandRig rig;
+  const Answer answer = rig.call("open_document", {{"path", "/a.md"}});
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  ASSERT_EQ(rig.host.events.size(), 1u);
+  EXPECT_EQ(rig.host.events[0].name, "open-file");
+  EXPECT_EQ(rig.host.events[0].payload, "/a.md");
+  EXPECT_FALSE(side_panel_shown());
+}
+
 TEST(skills_open_in_editor, answers_the_text_of_a_failed_emit) {
   IsolatedHome home;
   CommandRig rig;
