@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs/promises';
 import path from 'node:path';
 import { launchPenwick, editorPage, waitFor, sleep, repoRoot } from './harness.mjs';
+import { activeTab, editorTabs } from './editing.mjs';
 import { geometry, sizeHints, openMenu, popups, clickElement } from './native.mjs';
 
 const shots = path.join(repoRoot, 'tests/e2e/artifacts');
@@ -191,9 +192,13 @@ test('editor commands chosen in another window reach the editor; the folder and 
     await waitFor(async () => (await editor.title()) === `plan.md ${DASH} Penwick`, { message: 'the document open' });
     await app.xdotool('key', 'ctrl+shift+k');
     await focusedWindow(app, 'Organize Claude Skills');
-    // Ctrl+N in the skills window: the editor starts a new document, the skills window stays.
+    // Ctrl+N in the skills window: the editor starts a new document in a tab of its own, the skills
+    // window stays.
     await app.xdotool('key', 'ctrl+n');
-    await waitFor(async () => (await editor.title()) === `Untitled ${DASH} Penwick`, { message: 'a new document' });
+    const fresh = await activeTab(app, null);
+    await waitFor(async () => (await fresh.title()) === `Untitled ${DASH} Penwick`, { message: 'a new document' });
+    assert.equal((await editorTabs(app)).length, 2);
+    assert.equal(await editor.evaluate(() => penwick.currentPath.endsWith('plan.md')), true);
     assert.equal((await app.windowsNamed('^Organize Claude Skills$')).length, 1);
 
     // Claude → Open Skills Folder creates the folder and hands it to the file manager.
