@@ -9,6 +9,7 @@ import fs from 'node:fs/promises';
 import path from 'node:path';
 import { launchPenwick, editorPage, waitFor, sleep, repoRoot, corpusDir } from './harness.mjs';
 import { clickElement, answerFolderDialog } from './native.mjs';
+import { editorTabs } from './editing.mjs';
 
 const execFileAsync = promisify(execFile);
 const shots = path.join(repoRoot, 'tests/e2e/artifacts');
@@ -144,6 +145,7 @@ const names = async (page) => (await cards(page)).map((card) => card.name);
 const shown = (page, id) => page.evaluate((id) => !document.getElementById(id).hidden, id);
 
 const LINK_TIP = 'Remove the symlink from ~/.claude/skills';
+const PACKAGE = { label: 'Package\u2026', kind: 'outlined', title: "Write a .skill file that Claude's apps import" };
 const FORGET = { label: 'Forget', kind: 'danger', title: 'Remove from this list (files on disk are untouched)' };
 const EDIT = { label: 'Edit', kind: 'outlined' };
 const INSTALL = { label: 'Install', kind: 'filled' };
@@ -162,7 +164,7 @@ test('each kind of skill shows its badges, buttons, description and date; the fi
     const expected = {
       [MARKUP]: {
         badges: [NOT_INSTALLED],
-        buttons: [EDIT, INSTALL, FORGET],
+        buttons: [EDIT, INSTALL, PACKAGE, FORGET],
         description: '<b>bold</b> & <script>window.__xss = 2</script>',
       },
       'brand-guidelines': {
@@ -170,7 +172,7 @@ test('each kind of skill shows its badges, buttons, description and date; the fi
           { text: 'Installed', kind: 'installed' },
           { text: 'Symlink', kind: 'symlink' },
         ],
-        buttons: [EDIT, { label: 'Uninstall', kind: 'outlined', title: LINK_TIP }, FORGET],
+        buttons: [EDIT, { label: 'Uninstall', kind: 'outlined', title: LINK_TIP }, PACKAGE, FORGET],
       },
       'canvas-design': {
         badges: [
@@ -185,6 +187,7 @@ test('each kind of skill shows its badges, buttons, description and date; the fi
             disabled: true,
             title: 'This skill lives inside ~/.claude/skills \u2014 remove it in the file manager.',
           },
+          PACKAGE,
           FORGET,
         ],
       },
@@ -193,7 +196,7 @@ test('each kind of skill shows its badges, buttons, description and date; the fi
           { text: 'Installed as api-helper', kind: 'installed' },
           { text: 'Symlink', kind: 'symlink' },
         ],
-        buttons: [EDIT, { label: 'Uninstall', kind: 'outlined', title: LINK_TIP }, FORGET],
+        buttons: [EDIT, { label: 'Uninstall', kind: 'outlined', title: LINK_TIP }, PACKAGE, FORGET],
 
       },
       'frontend-designer': {
@@ -202,13 +205,14 @@ test('each kind of skill shows its badges, buttons, description and date; the fi
           EDIT,
           INSTALL,
           { label: 'Fix name', kind: 'outlined', title: 'Rewrite SKILL.md frontmatter to name: frontend-designer' },
+          PACKAGE,
           FORGET,
         ],
       },
-      'internal-comms': { badges: [NOT_INSTALLED], buttons: [EDIT, INSTALL, FORGET], date: 'Mar 5, 2024 02:07 PM' },
+      'internal-comms': { badges: [NOT_INSTALLED], buttons: [EDIT, INSTALL, PACKAGE, FORGET], date: 'Mar 5, 2024 02:07 PM' },
       'no-description': {
         badges: [NOT_INSTALLED],
-        buttons: [EDIT, INSTALL, FORGET],
+        buttons: [EDIT, INSTALL, PACKAGE, FORGET],
         description: '(no description)',
         tooltip: '',
       },
@@ -218,12 +222,13 @@ test('each kind of skill shows its badges, buttons, description and date; the fi
           EDIT,
           INSTALL,
           { label: 'Fix name', kind: 'outlined', title: 'Rewrite SKILL.md frontmatter to name: notes skill' },
+          PACKAGE,
           FORGET,
         ],
       },
       'old-skill': {
         badges: [NOT_INSTALLED],
-        buttons: [EDIT, INSTALL, FORGET],
+        buttons: [EDIT, INSTALL, PACKAGE, FORGET],
         description: 'Written before 1970.',
         tooltip: 'Written  before\t 1970.',
         date: 'unknown date',
@@ -440,7 +445,8 @@ test('install, uninstall under another name, fix name, forget, edit and the skil
     assert.equal(await count(page), '8 skills');
 
     // Edit: a skill that is not installed, and one living in the skills folder, open at once.
-    const editorPath = () => editor.evaluate(() => penwick.currentPath);
+    // Each opens in a tab of its own (the first in the untouched new document's): the active one holds it.
+    const editorPath = async () => (await editorTabs(app)).find((tab) => tab.visible)?.path;
     for (const name of ['notes skill', 'canvas-design']) {
       await clickCardButton(page, name, 'Edit');
       const file = path.join(dirs[name], 'SKILL.md');

@@ -90,7 +90,7 @@ class ShellTest : public QObject {
     QVERIFY(!(main->windowFlags() & Qt::WindowStaysOnTopHint));
     // Its page loads at once, while the window is still hidden.
     QCOMPARE(main->page().requestedUrl(), asset_url("index.html"));
-    QTRY_COMPARE_WITH_TIMEOUT(main->view().url(), asset_url("index.html"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(main->current().url(), asset_url("index.html"), 10000);
     QVERIFY(!main->isVisible());
   }
 
@@ -232,15 +232,15 @@ class ShellTest : public QObject {
     const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
     const int bar = window->menuWidget()->sizeHint().height();
     const QSize fitting = minimum.isValid() ? size.boundedTo(screen - QSize(0, bar)) : size;
-    QTRY_COMPARE(window->view().size(), fitting);
+    QTRY_COMPARE(window->current().size(), fitting);
     QCOMPARE(window->page().requestedUrl(), asset_url(label + ".html"));
 
     window->resize(100, 100);
     if (minimum.isValid()) {
-      QTRY_COMPARE(window->view().size(), minimum);
+      QTRY_COMPARE(window->current().size(), minimum);
     } else {
       QCOMPARE(window->minimumSize(), window->maximumSize());
-      QCOMPARE(window->view().size(), size);
+      QCOMPARE(window->current().size(), size);
     }
 
     // Asked again, the same window; closed and asked again, a new one.
@@ -284,9 +284,9 @@ class ShellTest : public QObject {
     AppWindow* main = shell.window("main");
     QVERIFY(main);
     main->show();
-    QTRY_VERIFY_WITH_TIMEOUT(main->view().focusProxy() != nullptr, 10000);
-    QWidget* target = main->view().focusProxy();
-    QSignalSpy raised(&main->bridge(), &BridgeObject::eventRaised);
+    QTRY_VERIFY_WITH_TIMEOUT(main->current().focusProxy() != nullptr, 10000);
+    QWidget* target = main->current().focusProxy();
+    QSignalSpy raised(&main->current().bridge(), &BridgeObject::eventRaised);
 
     const QString file = m_home.filePath("dropped.md");
     QMimeData data;
