@@ -177,6 +177,9 @@ test('nothing loads on open until "Load them"; then all of it, and the folder is
     // raw HTML as its source, so only the Markdown picture and the diagram are drawn there).
     restarted = await launch({ home: app.home });
     const again = await editorPage(restarted);
+    // The last session comes back first: the document open at the close reopens in its tab.
+    await waitFor(async () => (await again.evaluate(() => penwick.currentPath)) === path.join(app.home, 'elsewhere/remote.md'),
+      { message: 'the last session back' });
     const seen = requests.length;
     await openFile(again, documentPath);
     await waitFor(() => KINDS.slice(0, 1).every((kind) => requests.slice(seen).includes(`/first/${kind}`)), {
