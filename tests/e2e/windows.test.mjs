@@ -94,50 +94,50 @@ async function pageTargets(app, label) {
 test('each window opens once from the menu bar, at its sizes, and a closed one reopens afresh', async () => {
   const { app } = await start();
   try {
-    for (const [label, spec] of Object.entries(WINDOWS)) {
+    for (const [label, expected] of Object.entries(WINDOWS)) {
       const [first, second] = WAYS[label];
       await first.open(app);
-      const id = await focusedWindow(app, spec.title);
+      const id = await focusedWindow(app, expected.title);
       let page = await pageOf(app, label);
-      assert.deepEqual(await innerSize(page), spec.size, `${label}: page size`);
+      assert.deepEqual(await innerSize(page), expected.size, `${label}: page size`);
       await shot(app, `${label}-opened`);
       await page.evaluate(() => (window.__openedOnce = true));
 
       // Back to the editor, then the other way in: the same window takes the focus, its page untouched.
       await focusMain(app);
       await second.open(app);
-      assert.equal(await focusedWindow(app, spec.title), id, `${label} by ${second.how}`);
+      assert.equal(await focusedWindow(app, expected.title), id, `${label} by ${second.how}`);
       assert.equal(await page.evaluate(() => window.__openedOnce), true, `${label}: not reloaded`);
       assert.equal(await pageTargets(app, label), 1);
 
       // The sizes the window manager is held to: the page's own, with the menu bar on top.
-      const bar = (await geometry(app, id)).height - spec.size[1];
+      const bar = (await geometry(app, id)).height - expected.size[1];
       const hints = await sizeHints(app, id);
-      if (spec.minimum) {
-        assert.deepEqual(hints.minimum, [spec.minimum[0], spec.minimum[1] + bar], `${label}: minimum`);
+      if (expected.minimum) {
+        assert.deepEqual(hints.minimum, [expected.minimum[0], expected.minimum[1] + bar], `${label}: minimum`);
         assert.ok(hints.maximum === null || hints.maximum[0] > 10000, `${label}: no maximum`);
-        await app.xdotool('windowsize', '--sync', id, spec.size[0] + 60, spec.size[1] + bar + 40);
-        await waitFor(async () => (await innerSize(page)).join() === [spec.size[0] + 60, spec.size[1] + 40].join(), {
+        await app.xdotool('windowsize', '--sync', id, expected.size[0] + 60, expected.size[1] + bar + 40);
+        await waitFor(async () => (await innerSize(page)).join() === [expected.size[0] + 60, expected.size[1] + 40].join(), {
           message: `${label} resized`,
         });
       } else {
-        assert.deepEqual(hints, { minimum: [spec.size[0], spec.size[1] + bar], maximum: [spec.size[0], spec.size[1] + bar] });
+        assert.deepEqual(hints, { minimum: [expected.size[0], expected.size[1] + bar], maximum: [expected.size[0], expected.size[1] + bar] });
       }
 
       // Close Window (Ctrl+W) destroys it and its page; the next choice makes a new one.
       await app.xdotool('key', 'ctrl+w');
-      await waitFor(async () => (await app.windowsNamed(`^${spec.title}$`)).length === 0, { message: `${label} closed` });
+      await waitFor(async () => (await app.windowsNamed(`^${expected.title}$`)).length === 0, { message: `${label} closed` });
       await waitFor(async () => (await pageTargets(app, label)) === 0, { message: `${label} page gone` });
       // Without a window manager nobody hands the focus on; a person would click the editor.
       await focusMain(app);
       await first.open(app);
-      await focusedWindow(app, spec.title);
+      await focusedWindow(app, expected.title);
       page = await pageOf(app, label);
       assert.equal(await page.evaluate(() => window.__openedOnce), undefined, `${label}: a fresh page`);
-      assert.deepEqual(await innerSize(page), spec.size, `${label}: reopened at its size`);
+      assert.deepEqual(await innerSize(page), expected.size, `${label}: reopened at its size`);
     }
     // One of each, and the main window.
-    for (const spec of Object.values(WINDOWS)) assert.equal((await app.windowsNamed(`^${spec.title}$`)).length, 1);
+    for (const expected of Object.values(WINDOWS)) assert.equal((await app.windowsNamed(`^${expected.title}$`)).length, 1);
     await shot(app, 'all-open');
   } finally {
     await app.close();
