@@ -187,7 +187,10 @@ TEST_P(open_panel_file_table, opens_what_the_panel_shows_and_nothing_beyond) {
   }
   ASSERT_TRUE(answer) << answer.error();
   std::string expected = GetParam().answer;
-  if (const auto at = expected.find("$FILE"); at != std::string::npos) expected.replace(at, 5, file);
+  // The path goes in as JSON writes it (a Windows path's backslashes are escaped).
+  const std::string quoted = Json(file).dump();
+  const std::string in_json = quoted.substr(1, quoted.size() - 2);
+  if (const auto at = expected.find("$FILE"); at != std::string::npos) expected.replace(at, 5, in_json);
   EXPECT_EQ(answer->dump(), expected);
   if (GetParam().started) {
     ASSERT_EQ(rig.host.started.size(), 1u);
