@@ -9,8 +9,8 @@ import {
 } from "./document-state.js";
 import { bodyToSave, composeContent } from "./document-text.js";
 import {
-  documentNotWritten, documentReplaced, documentWritten, draftBeforeReplacing, keepDiskVersionBeforeSaving,
-  keepDraftSoon, restoreDrafts, textHash,
+  checkDiskBeforeSaving, documentNotWritten, documentReplaced, documentWritten, draftBeforeReplacing, keepDraftSoon,
+  restoreDrafts, textHash, writingOwnText,
 } from "./drafts.js";
 import { preferences } from "./editor-preferences.js";
 import { dismissFailure, failureReason, showFailure } from "./failures.js";
@@ -201,9 +201,14 @@ export async function doOpen() {
   if (path) await hostInvoke("open_document", { path }).catch(() => openPath(path));
 }
 
-export async function writeTo(path) {
+// Writes the open document to `path`; answers whether it was written. `unasked` is a save nobody
+// asked for (autosave): it declines while the file on disk is not the version this document knows.
+export async function writeTo(path, { unasked = false } = {}) {
   // Known before the save, so that the title names a new path as soon as the document has it.
   const label = await fileLabel(path);
+  // Before anything is composed or placed: a declined save leaves no trace.
+  let checked = unasked ? await checkDiskBeforeSaving(path, null, { decline: true }) : null;
+  if (checked && checked.declined) return false;
   let contents;
   try {
     // Images pasted into an untitled document go beside the file first, so that its links hold.
@@ -212,11 +217,13 @@ export async function writeTo(path) {
     showFailure("save", `Could not save ${label}: ${failureReason(error)}`);
     return false;
   }
-  const asideId = await keepDiskVersionBeforeSaving(path, contents);
+  checked ??= await checkDiskBeforeSaving(path, contents);
+  const hash = textHash(contents);
+  writingOwnText(hash);
   try {
     await hostInvoke("write_file", { path, contents });
   } catch (error) {
-    documentNotWritten(contents, asideId);
+    documentNotWritten(hash, checked.asideId);
     showFailure("save", `Could not save ${label}: ${failureReason(error)}`);
     return false;
   }
@@ -224,7 +231,7 @@ export async function writeTo(path) {
   if (path !== currentPath) grantOwnFilesSoon(path);
   documentSavedAs(path);
   announceChange();
-  documentWritten(path, contents, asideId);
+  documentWritten(path, hash, checked.asideId);
   keepDraftSoon();
   return true;
 }

@@ -314,38 +314,45 @@ function watchOpenFile() {
   hostInvoke("watch_file", { path: currentPath }).catch(() => {});
 }
 
-// Before a save over the open file: when the file changed on disk since it was opened or last
-// saved, its version there is set aside first. Answers the notice text to show after the save.
-export async function keepDiskVersionBeforeSaving(path, contents) {
-  ownWrites.add(textHash(contents));
-  if (path !== currentPath || diskHash === null) return "";
+// Whether the file on disk is still the version the open document was read from or last wrote:
+// "same", "changed", or "unreadable" (gone or not readable as text). The host answers the file's
+// fingerprint, reading it again only when its stamp moved; the text itself never crosses.
+async function diskVersion(path) {
+  try {
+    return (await hostInvoke("file_fingerprint", { path })) === diskHash ? "same" : "changed";
+  } catch {
+    return "unreadable";
+  }
+}
+
+// The one check before a save over the open file. When the file changed on disk since it was
+// opened or last saved, its version there is set aside first; with `decline` (a save nobody asked
+// for, which passes no `contents`) nothing is set aside and the save declines unless the file is
+// still the version this document knows. Answers { declined } or { asideId }: the draft set aside,
+// or "".
+export async function checkDiskBeforeSaving(path, contents, { decline = false } = {}) {
+  const version = path === currentPath && diskHash !== null ? await diskVersion(path) : "unknown";
+  if (decline) return { declined: version !== "same" || path !== currentPath || !dirty, asideId: "" };
+  if (version !== "changed") return { asideId: "" }; // gone, unreadable or never read: nothing on disk to keep
   let text;
   try {
     text = await hostInvoke("read_file", { path });
   } catch {
-    return ""; // gone or unreadable: there is nothing on disk to keep
+    return { asideId: "" };
   }
-  if (typeof text !== "string" || textHash(text) === diskHash || text === contents) return "";
+  if (typeof text !== "string" || textHash(text) === diskHash || text === contents) return { asideId: "" };
   const record = recordOfText(path, text);
   sendDraft(record);
   setAside.set(record.id, record);
-  return record.id;
+  return { asideId: record.id };
 }
 
-// Whether the file on disk is still the version the open document was read from or last wrote: not
-// when it changed, went away or cannot be read.
-export async function diskAsRead(path) {
-  if (path !== currentPath || diskHash === null) return false;
-  try {
-    const text = await hostInvoke("read_file", { path });
-    return typeof text === "string" && textHash(text) === diskHash;
-  } catch {
-    return false;
-  }
+// This page is writing a text (its textHash): the change on disk it causes is its own.
+export function writingOwnText(hash) {
+  ownWrites.add(hash);
 }
 
-export function documentWritten(path, contents, asideId) {
-  const hash = textHash(contents);
+export function documentWritten(path, hash, asideId) {
   ownWrites.delete(hash);
   diskHash = hash;
   watchOpenFile();
@@ -356,8 +363,8 @@ export function documentWritten(path, contents, asideId) {
 }
 
 // A failed save leaves the file as it was: what was set aside for it is not needed.
-export function documentNotWritten(contents, asideId) {
-  ownWrites.delete(textHash(contents));
+export function documentNotWritten(hash, asideId) {
+  ownWrites.delete(hash);
   if (asideId) throwAway(asideId);
 }
 

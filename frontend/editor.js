@@ -18,7 +18,7 @@ import {
   startNewDocumentInChosenMode, takeFixedFrontmatter, writeTo,
 } from "./document.js";
 import * as drafts from "./drafts.js";
-import { currentDraftId, diskAsRead, draftBeforeClose, keepDraftSoon, startDrafts } from "./drafts.js";
+import { currentDraftId, draftBeforeClose, keepDraftSoon, startDrafts } from "./drafts.js";
 import * as autosave from "./autosave.js";
 import { startAutosave } from "./autosave.js";
 import * as editorPreferences from "./editor-preferences.js";
@@ -231,7 +231,7 @@ function wireModules() {
   startOwnFiles(openPath);
   startDrafts({ openPath, setDocument });
   startSkillProblems(takeFixedFrontmatter);
-  startAutosave({ save: writeTo, diskAsRead });
+  startAutosave({ save: writeTo });
 }
 
 function start() {
