@@ -105,11 +105,12 @@ export function takeFixedFrontmatter(contents) {
 
 // Makes this the open document. `fm` is the frontmatter as parseFrontmatter reads it; `fields`
 // the details bar's text (as read, or as typed before a page was lost); `draftId` the draft it
-// continues (none for a fresh one); `diskHash` the file's text as read; `atTop` false keeps the
-// place (the same file read again); `lines` the block's lines as edited, when they are not as read.
+// continues (none for a fresh one); `diskHash` the fingerprint of the file's text as read, or
+// `diskText` that text itself; `atTop` false keeps the place (the same file read again); `lines`
+// the block's lines as edited, when they are not as read.
 // Unsaved changes of the document it replaces are set aside.
 export function setDocument({ path, fm, fields, lines = fm.lines, body, isDirty, draftId: continuing = null,
-  diskHash: readHash = null, atTop = true }) {
+  diskHash: readHash = null, diskText = null, atTop = true }) {
   const previous = draftBeforeReplacing();
   const ownFilesBefore = showOwnFilesOf(path);
   // The body goes in first: when the editor cannot take it, the open document stays as it was.
@@ -133,7 +134,7 @@ export function setDocument({ path, fm, fields, lines = fm.lines, body, isDirty,
   forgetPanelHistory();
   showFrontmatter();
   announceBodyReplaced();
-  documentReplaced(previous, { id: continuing, hash: readHash });
+  documentReplaced(previous, { id: continuing, hash: readHash, text: diskText });
   keepDraftSoon();
 }
 
@@ -170,7 +171,7 @@ export async function openPath(path) {
     return false;
   }
   try {
-    setDocument({ path, fm, fields: fm, body, isDirty: false, diskHash: textHash(text) });
+    setDocument({ path, fm, fields: fm, body, isDirty: false, diskText: text });
   } catch {
     const lines = body.split("\n").length;
     showFailure("open", `Could not open ${await fileLabel(path)}: it is too large for the editor ` +

@@ -51,18 +51,68 @@ function newDraftId() {
   return Date.now().toString(36) + "-" + Math.random().toString(36).slice(2, 12);
 }
 
-// A quick fingerprint of a text (53 bits and the length), to tell whether a file changed.
-export function textHash(text) {
-  let h1 = 0xdeadbeef;
-  let h2 = 0x41c6ce57;
-  for (let i = 0; i < text.length; i++) {
+// A quick fingerprint of a text (53 bits and the length), to tell whether a file changed. The host
+// makes the same of a file's text (file_fingerprint). It is taken a slice at a time as well.
+const startHash = () => ({ h1: 0xdeadbeef, h2: 0x41c6ce57 });
+
+function hashPart(state, text, from, to) {
+  let { h1, h2 } = state;
+  for (let i = from; i < to; i++) {
     const code = text.charCodeAt(i);
     h1 = Math.imul(h1 ^ code, 2654435761);
     h2 = Math.imul(h2 ^ code, 1597334677);
   }
+  state.h1 = h1;
+  state.h2 = h2;
+}
+
+function endHash({ h1, h2 }, length) {
   h1 = Math.imul(h1 ^ (h1 >>> 16), 2246822507) ^ Math.imul(h2 ^ (h2 >>> 13), 3266489909);
   h2 = Math.imul(h2 ^ (h2 >>> 16), 2246822507) ^ Math.imul(h1 ^ (h1 >>> 13), 3266489909);
-  return text.length + ":" + (4294967296 * (2097151 & h2) + (h1 >>> 0)).toString(36);
+  return length + ":" + (4294967296 * (2097151 & h2) + (h1 >>> 0)).toString(36);
+}
+
+export function textHash(text) {
+  const state = startHash();
+  hashPart(state, text, 0, text.length);
+  return endHash(state, text.length);
+}
+
+// The fingerprint of the text just opened is taken in the page's idle moments, not while it opens;
+// whatever needs it sooner (a save, a check, a draft) finishes it at once.
+const HASH_SLICE_LENGTH = 1 << 18;
+let diskHashWork = null;
+
+function setDiskHash(hash) {
+  diskHashWork = null;
+  diskHash = hash;
+}
+
+function hashWhenIdle(text) {
+  const work = { text, state: startHash(), at: 0 };
+  setDiskHash(null);
+  diskHashWork = work;
+  const step = (idle) => {
+    if (diskHashWork !== work) return;
+    while (work.at < text.length && idle.timeRemaining() > 2) {
+      const to = Math.min(text.length, work.at + HASH_SLICE_LENGTH);
+      hashPart(work.state, text, work.at, to);
+      work.at = to;
+    }
+    if (work.at < text.length) requestIdleCallback(step);
+    else knownDiskHash();
+  };
+  requestIdleCallback(step);
+}
+
+// The fingerprint of the file's text as last opened or saved here; null when unknown.
+function knownDiskHash() {
+  const work = diskHashWork;
+  if (work) {
+    hashPart(work.state, work.text, work.at, work.text.length);
+    setDiskHash(endHash(work.state, work.text.length));
+  }
+  return diskHash;
 }
 
 /* ---------- The record ---------- */
@@ -84,7 +134,7 @@ export function draftRecord({ withBody = true } = {}) {
     body: dirty && withBody ? bodyToSave() : "",
     dirty,
     replaced: false,
-    disk_hash: diskHash,
+    disk_hash: knownDiskHash(),
   };
 }
 
@@ -289,9 +339,10 @@ function throwAway(id) {
 
 // Called with the document that was open before, when it had unsaved changes, once another has
 // taken its place.
-export function documentReplaced(previous, { id, hash }) {
+export function documentReplaced(previous, { id, hash, text = null }) {
   draftId = id || newDraftId();
-  diskHash = hash ?? null;
+  if (hash == null && typeof text === "string") hashWhenIdle(text);
+  else setDiskHash(hash ?? null);
   draftKeptChanges = -1;
   if (previous && previous.id === draftId) previous = null; // the same document, read again
   setAsideReplaced(previous);
@@ -319,7 +370,8 @@ function watchOpenFile() {
 // fingerprint, reading it again only when its stamp moved; the text itself never crosses.
 async function diskVersion(path) {
   try {
-    return (await hostInvoke("file_fingerprint", { path })) === diskHash ? "same" : "changed";
+    const fingerprint = await hostInvoke("file_fingerprint", { path });
+    return fingerprint === knownDiskHash() ? "same" : "changed";
   } catch {
     return "unreadable";
   }
@@ -331,7 +383,7 @@ async function diskVersion(path) {
 // still the version this document knows. Answers { declined } or { asideId }: the draft set aside,
 // or "".
 export async function checkDiskBeforeSaving(path, contents, { decline = false } = {}) {
-  const version = path === currentPath && diskHash !== null ? await diskVersion(path) : "unknown";
+  const version = path === currentPath && knownDiskHash() !== null ? await diskVersion(path) : "unknown";
   if (decline) return { declined: version !== "same" || path !== currentPath || !dirty, asideId: "" };
   if (version !== "changed") return { asideId: "" }; // gone, unreadable or never read: nothing on disk to keep
   let text;
@@ -340,7 +392,7 @@ export async function checkDiskBeforeSaving(path, contents, { decline = false } 
   } catch {
     return { asideId: "" };
   }
-  if (typeof text !== "string" || textHash(text) === diskHash || text === contents) return { asideId: "" };
+  if (typeof text !== "string" || textHash(text) === knownDiskHash() || text === contents) return { asideId: "" };
   const record = recordOfText(path, text);
   sendDraft(record);
   setAside.set(record.id, record);
@@ -354,7 +406,7 @@ export function writingOwnText(hash) {
 
 export function documentWritten(path, hash, asideId) {
   ownWrites.delete(hash);
-  diskHash = hash;
+  setDiskHash(hash);
   watchOpenFile();
   if (!asideId) return;
   const record = setAside.get(asideId);
@@ -374,7 +426,7 @@ export function documentNotWritten(hash, asideId) {
 // again (nothing unsaved here), or offered (unsaved changes here).
 async function checkDiskVersion() {
   const path = currentPath;
-  if (!hostBridge() || !path || diskHash === null) return;
+  if (!hostBridge() || !path || knownDiskHash() === null) return;
   let text;
   try {
     text = await hostInvoke("read_file", { path });
@@ -386,7 +438,7 @@ async function checkDiskVersion() {
   }
   if (path !== currentPath || typeof text !== "string") return;
   const hash = textHash(text);
-  if (hash === diskHash || ownWrites.has(hash)) return;
+  if (hash === knownDiskHash() || ownWrites.has(hash)) return;
   if (!dirty) {
     const caret = caretNow();
     if (await showText(path, text, hash)) {
@@ -448,7 +500,7 @@ function onSkillNameFixed(event) {
   const fm = parseFrontmatter(fixed.contents);
   if (!fm.hasBlock) return;
   frontmatterWrittenElsewhere(fm);
-  diskHash = hash;
+  setDiskHash(hash);
   dismissFailure("disk");
   showFrontmatter();
   announceChange();
