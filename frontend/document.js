@@ -10,7 +10,7 @@ import {
 import { bodyToSave, composeContent } from "./document-text.js";
 import {
   checkDiskBeforeSaving, documentNotWritten, documentReplaced, documentWritten, draftBeforeReplacing, keepDraftSoon,
-  restoreDrafts, textHash, writingOwnText,
+  restoreDrafts, writingOwnText,
 } from "./drafts.js";
 import { preferences } from "./editor-preferences.js";
 import { dismissFailure, failureReason, showFailure } from "./failures.js";
@@ -219,12 +219,11 @@ export async function writeTo(path, { unasked = false } = {}) {
     return false;
   }
   checked ??= await checkDiskBeforeSaving(path, contents);
-  const hash = textHash(contents);
-  writingOwnText(hash);
+  writingOwnText(contents);
   try {
     await hostInvoke("write_file", { path, contents });
   } catch (error) {
-    documentNotWritten(hash, checked.asideId);
+    documentNotWritten(contents, checked.asideId);
     showFailure("save", `Could not save ${label}: ${failureReason(error)}`);
     return false;
   }
@@ -232,7 +231,7 @@ export async function writeTo(path, { unasked = false } = {}) {
   if (path !== currentPath) grantOwnFilesSoon(path);
   documentSavedAs(path);
   announceChange();
-  documentWritten(path, hash, checked.asideId);
+  documentWritten(path, contents, checked.asideId);
   keepDraftSoon();
   return true;
 }

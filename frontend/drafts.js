@@ -399,14 +399,14 @@ export async function checkDiskBeforeSaving(path, contents, { decline = false } 
   return { asideId: record.id };
 }
 
-// This page is writing a text (its textHash): the change on disk it causes is its own.
-export function writingOwnText(hash) {
-  ownWrites.add(hash);
+// This page is writing this text: the change on disk it causes is its own.
+export function writingOwnText(contents) {
+  ownWrites.add(contents);
 }
 
-export function documentWritten(path, hash, asideId) {
-  ownWrites.delete(hash);
-  setDiskHash(hash);
+export function documentWritten(path, contents, asideId) {
+  ownWrites.delete(contents);
+  hashWhenIdle(contents);
   watchOpenFile();
   if (!asideId) return;
   const record = setAside.get(asideId);
@@ -415,18 +415,20 @@ export function documentWritten(path, hash, asideId) {
 }
 
 // A failed save leaves the file as it was: what was set aside for it is not needed.
-export function documentNotWritten(hash, asideId) {
-  ownWrites.delete(hash);
+export function documentNotWritten(contents, asideId) {
+  ownWrites.delete(contents);
   if (asideId) throwAway(asideId);
 }
 
 /* ---------- Changes on disk ---------- */
 
-// Reads the open file and compares it with the text last opened or saved here: unchanged, read
-// again (nothing unsaved here), or offered (unsaved changes here).
+// Compares the open file with the text last opened or saved here: unchanged (by its fingerprint,
+// so that a save's own change reads nothing back), read again (nothing unsaved here), or offered
+// (unsaved changes here).
 async function checkDiskVersion() {
   const path = currentPath;
   if (!hostBridge() || !path || knownDiskHash() === null) return;
+  if (await diskVersion(path) === "same") return;
   let text;
   try {
     text = await hostInvoke("read_file", { path });
@@ -438,7 +440,7 @@ async function checkDiskVersion() {
   }
   if (path !== currentPath || typeof text !== "string") return;
   const hash = textHash(text);
-  if (hash === knownDiskHash() || ownWrites.has(hash)) return;
+  if (hash === knownDiskHash() || ownWrites.has(text)) return;
   if (!dirty) {
     const caret = caretNow();
     if (await showText(path, text, hash)) {
