@@ -61,7 +61,7 @@ import { contentOptions } from "./rendering.js";
 import * as skillProblems from "./skill-problems.js";
 import { checkSkillSoon, forgetSkillBody, startSkillProblems } from "./skill-problems.js";
 import * as source from "./source-editor.js";
-import { useToolbarItems } from "./source-editor.js";
+import { useToolbarItems, whenSourceCounted } from "./source-editor.js";
 import * as toolbar from "./toolbar.js";
 import {
   darkModeButton, followTheme, toolbarItems, updateWordCount, updateWordCountSoon, wordCountEl,
@@ -218,6 +218,7 @@ function wireModules() {
   whenChanged(reportDocument);
   whenChanged(checkSkillSoon);
   whenBodyReplaced(updateWordCount);
+  whenSourceCounted(updateWordCount);
   whenChanged(updateFrontmatterSource);
   // The side panel's folder follows the document's path; its outline follows the text.
   whenChanged(panelDocumentChanged);
