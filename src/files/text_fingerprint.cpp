@@ -1,6 +1,8 @@
 #include "files/text_fingerprint.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <array>
 #include <chrono>
@@ -34,10 +36,9 @@ constexpr std::int64_t kRacySeconds = 2;
 
 std::optional<Stamp> stamp_of(const std::string& path) {
 #ifdef _WIN32
-  struct _stat64 info {};
-  if (::_stat64(path.c_str(), &info) != 0) return std::nullopt;
-  return Stamp{{std::int64_t(info.st_dev), std::int64_t(info.st_ino), std::int64_t(info.st_size),
-                std::int64_t(info.st_mtime), 0, std::int64_t(info.st_mtime), 0}};
+  // Its stat has no change time that a put-back modification time moves: the text is always read.
+  (void)path;
+  return std::nullopt;
 #elif defined(__APPLE__)
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;
