@@ -11,17 +11,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/program_commands.h"
 #include "core/text.h"
 #include "files/file_commands.h"
+#include "files/text_fingerprint.h"
 #include "platform/folder.h"
 #include "null_host.h"
 
@@ -95,6 +99,27 @@ void BM_read_file(benchmark::State& state) {
     penwick::Result<std::string> text = penwick::read_file(path);
     if (!text || static_cast<std::int64_t>(text->size()) != bytes) state.SkipWithError("short read");
     benchmark::DoNotOptimize(text);
+  }
+  set_bytes(state, bytes);
+}
+
+// The check before a save: the fingerprint of a file just written (its stamp too fresh to trust,
+// so the text is read, checked and hashed) and of one that stood still (its stamp decides).
+void BM_file_fingerprint(benchmark::State& state) {
+  const std::int64_t bytes = state.range(0) * kMiB;
+  const bool settled = state.range(1) != 0;
+  const std::string path =
+      scratch_file("fingerprint-" + std::to_string(state.range(0)) + (settled ? "-settled" : "") + ".txt");
+  static std::set<std::string> waited;  // the settled file is written and waited for once per run
+  if (!settled || !waited.contains(path)) {
+    if (!penwick::write_file(path, bench_text(bytes))) state.SkipWithError("cannot write the input");
+    if (settled) std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+    waited.insert(path);
+  }
+  for (auto _ : state) {
+    penwick::Result<std::string> fingerprint = penwick::file_fingerprint(path);
+    if (!fingerprint) state.SkipWithError("no fingerprint");
+    benchmark::DoNotOptimize(fingerprint);
   }
   set_bytes(state, bytes);
 }
@@ -236,6 +261,7 @@ BENCHMARK(BM_panel_list_floor)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRea
 
 // Real time: a write waits for the disk (fsync), which CPU time would not count.
 BENCHMARK(BM_read_file)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_file_fingerprint)->Args({10, 0})->Args({10, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_write_file)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_write_binary)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_read_floor)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();

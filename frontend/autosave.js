@@ -11,9 +11,9 @@ let timer = 0;
 let saving = false;
 let again = false;
 
-// `save(path)` writes the open document to its file; `diskAsRead(path)` answers whether the file on
-// disk is still the version the document knows.
-export function startAutosave({ save, diskAsRead }) {
+// `save(path, { unasked: true })` writes the open document to its file unless the file on disk is no
+// longer the version the document knows.
+export function startAutosave({ save }) {
   async function saveNow() {
     timer = 0;
     const path = currentPath;
@@ -24,7 +24,7 @@ export function startAutosave({ save, diskAsRead }) {
     }
     saving = true;
     try {
-      if (await diskAsRead(path) && path === currentPath && dirty) await save(path);
+      await save(path, { unasked: true });
     } finally {
       saving = false;
       if (again) {

@@ -9,8 +9,8 @@ import {
 } from "./document-state.js";
 import { bodyToSave, composeContent } from "./document-text.js";
 import {
-  documentNotWritten, documentReplaced, documentWritten, draftBeforeReplacing, keepDiskVersionBeforeSaving,
-  keepDraftSoon, restoreDrafts, textHash,
+  checkDiskBeforeSaving, documentNotWritten, documentReplaced, documentWritten, draftBeforeReplacing, keepDraftSoon,
+  restoreDrafts, writingOwnText,
 } from "./drafts.js";
 import { preferences } from "./editor-preferences.js";
 import { dismissFailure, failureReason, showFailure } from "./failures.js";
@@ -105,11 +105,12 @@ export function takeFixedFrontmatter(contents) {
 
 // Makes this the open document. `fm` is the frontmatter as parseFrontmatter reads it; `fields`
 // the details bar's text (as read, or as typed before a page was lost); `draftId` the draft it
-// continues (none for a fresh one); `diskHash` the file's text as read; `atTop` false keeps the
-// place (the same file read again); `lines` the block's lines as edited, when they are not as read.
+// continues (none for a fresh one); `diskHash` the fingerprint of the file's text as read, or
+// `diskText` that text itself; `atTop` false keeps the place (the same file read again); `lines`
+// the block's lines as edited, when they are not as read.
 // Unsaved changes of the document it replaces are set aside.
 export function setDocument({ path, fm, fields, lines = fm.lines, body, isDirty, draftId: continuing = null,
-  diskHash: readHash = null, atTop = true }) {
+  diskHash: readHash = null, diskText = null, atTop = true }) {
   const previous = draftBeforeReplacing();
   const ownFilesBefore = showOwnFilesOf(path);
   // The body goes in first: when the editor cannot take it, the open document stays as it was.
@@ -133,7 +134,7 @@ export function setDocument({ path, fm, fields, lines = fm.lines, body, isDirty,
   forgetPanelHistory();
   showFrontmatter();
   announceBodyReplaced();
-  documentReplaced(previous, { id: continuing, hash: readHash });
+  documentReplaced(previous, { id: continuing, hash: readHash, text: diskText });
   keepDraftSoon();
 }
 
@@ -170,7 +171,7 @@ export async function openPath(path) {
     return false;
   }
   try {
-    setDocument({ path, fm, fields: fm, body, isDirty: false, diskHash: textHash(text) });
+    setDocument({ path, fm, fields: fm, body, isDirty: false, diskText: text });
   } catch {
     const lines = body.split("\n").length;
     showFailure("open", `Could not open ${await fileLabel(path)}: it is too large for the editor ` +
@@ -201,9 +202,14 @@ export async function doOpen() {
   if (path) await hostInvoke("open_document", { path }).catch(() => openPath(path));
 }
 
-export async function writeTo(path) {
+// Writes the open document to `path`; answers whether it was written. `unasked` is a save nobody
+// asked for (autosave): it declines while the file on disk is not the version this document knows.
+export async function writeTo(path, { unasked = false } = {}) {
   // Known before the save, so that the title names a new path as soon as the document has it.
   const label = await fileLabel(path);
+  // Before anything is composed or placed: a declined save leaves no trace.
+  let checked = unasked ? await checkDiskBeforeSaving(path, null, { decline: true }) : null;
+  if (checked && checked.declined) return false;
   let contents;
   try {
     // Images pasted into an untitled document go beside the file first, so that its links hold.
@@ -212,11 +218,12 @@ export async function writeTo(path) {
     showFailure("save", `Could not save ${label}: ${failureReason(error)}`);
     return false;
   }
-  const asideId = await keepDiskVersionBeforeSaving(path, contents);
+  checked ??= await checkDiskBeforeSaving(path, contents);
+  writingOwnText(contents);
   try {
     await hostInvoke("write_file", { path, contents });
   } catch (error) {
-    documentNotWritten(contents, asideId);
+    documentNotWritten(contents, checked.asideId);
     showFailure("save", `Could not save ${label}: ${failureReason(error)}`);
     return false;
   }
@@ -224,7 +231,7 @@ export async function writeTo(path) {
   if (path !== currentPath) grantOwnFilesSoon(path);
   documentSavedAs(path);
   announceChange();
-  documentWritten(path, contents, asideId);
+  documentWritten(path, contents, checked.asideId);
   keepDraftSoon();
   return true;
 }

@@ -51,18 +51,68 @@ function newDraftId() {
   return Date.now().toString(36) + "-" + Math.random().toString(36).slice(2, 12);
 }
 
-// A quick fingerprint of a text (53 bits and the length), to tell whether a file changed.
-export function textHash(text) {
-  let h1 = 0xdeadbeef;
-  let h2 = 0x41c6ce57;
-  for (let i = 0; i < text.length; i++) {
+// A quick fingerprint of a text (53 bits and the length), to tell whether a file changed. The host
+// makes the same of a file's text (file_fingerprint). It is taken a slice at a time as well.
+const startHash = () => ({ h1: 0xdeadbeef, h2: 0x41c6ce57 });
+
+function hashPart(state, text, from, to) {
+  let { h1, h2 } = state;
+  for (let i = from; i < to; i++) {
     const code = text.charCodeAt(i);
     h1 = Math.imul(h1 ^ code, 2654435761);
     h2 = Math.imul(h2 ^ code, 1597334677);
   }
+  state.h1 = h1;
+  state.h2 = h2;
+}
+
+function endHash({ h1, h2 }, length) {
   h1 = Math.imul(h1 ^ (h1 >>> 16), 2246822507) ^ Math.imul(h2 ^ (h2 >>> 13), 3266489909);
   h2 = Math.imul(h2 ^ (h2 >>> 16), 2246822507) ^ Math.imul(h1 ^ (h1 >>> 13), 3266489909);
-  return text.length + ":" + (4294967296 * (2097151 & h2) + (h1 >>> 0)).toString(36);
+  return length + ":" + (4294967296 * (2097151 & h2) + (h1 >>> 0)).toString(36);
+}
+
+export function textHash(text) {
+  const state = startHash();
+  hashPart(state, text, 0, text.length);
+  return endHash(state, text.length);
+}
+
+// The fingerprint of the text just opened is taken in the page's idle moments, not while it opens;
+// whatever needs it sooner (a save, a check, a draft) finishes it at once.
+const HASH_SLICE_LENGTH = 1 << 18;
+let diskHashWork = null;
+
+function setDiskHash(hash) {
+  diskHashWork = null;
+  diskHash = hash;
+}
+
+function hashWhenIdle(text) {
+  const work = { text, state: startHash(), at: 0 };
+  setDiskHash(null);
+  diskHashWork = work;
+  const step = (idle) => {
+    if (diskHashWork !== work) return;
+    while (work.at < text.length && idle.timeRemaining() > 2) {
+      const to = Math.min(text.length, work.at + HASH_SLICE_LENGTH);
+      hashPart(work.state, text, work.at, to);
+      work.at = to;
+    }
+    if (work.at < text.length) requestIdleCallback(step);
+    else knownDiskHash();
+  };
+  requestIdleCallback(step);
+}
+
+// The fingerprint of the file's text as last opened or saved here; null when unknown.
+function knownDiskHash() {
+  const work = diskHashWork;
+  if (work) {
+    hashPart(work.state, work.text, work.at, work.text.length);
+    setDiskHash(endHash(work.state, work.text.length));
+  }
+  return diskHash;
 }
 
 /* ---------- The record ---------- */
@@ -84,7 +134,7 @@ export function draftRecord({ withBody = true } = {}) {
     body: dirty && withBody ? bodyToSave() : "",
     dirty,
     replaced: false,
-    disk_hash: diskHash,
+    disk_hash: knownDiskHash(),
   };
 }
 
@@ -289,9 +339,10 @@ function throwAway(id) {
 
 // Called with the document that was open before, when it had unsaved changes, once another has
 // taken its place.
-export function documentReplaced(previous, { id, hash }) {
+export function documentReplaced(previous, { id, hash, text = null }) {
   draftId = id || newDraftId();
-  diskHash = hash ?? null;
+  if (hash == null && typeof text === "string") hashWhenIdle(text);
+  else setDiskHash(hash ?? null);
   draftKeptChanges = -1;
   if (previous && previous.id === draftId) previous = null; // the same document, read again
   setAsideReplaced(previous);
@@ -314,40 +365,48 @@ function watchOpenFile() {
   hostInvoke("watch_file", { path: currentPath }).catch(() => {});
 }
 
-// Before a save over the open file: when the file changed on disk since it was opened or last
-// saved, its version there is set aside first. Answers the notice text to show after the save.
-export async function keepDiskVersionBeforeSaving(path, contents) {
-  ownWrites.add(textHash(contents));
-  if (path !== currentPath || diskHash === null) return "";
+// Whether the file on disk is still the version the open document was read from or last wrote:
+// "same", "changed", or "unreadable" (gone or not readable as text). The host answers the file's
+// fingerprint, reading it again only when its stamp moved; the text itself never crosses.
+async function diskVersion(path) {
+  try {
+    const fingerprint = await hostInvoke("file_fingerprint", { path });
+    return fingerprint === knownDiskHash() ? "same" : "changed";
+  } catch {
+    return "unreadable";
+  }
+}
+
+// The one check before a save over the open file. When the file changed on disk since it was
+// opened or last saved, its version there is set aside first; with `decline` (a save nobody asked
+// for, which passes no `contents`) nothing is set aside and the save declines unless the file is
+// still the version this document knows. Answers { declined } or { asideId }: the draft set aside,
+// or "".
+export async function checkDiskBeforeSaving(path, contents, { decline = false } = {}) {
+  const version = path === currentPath && knownDiskHash() !== null ? await diskVersion(path) : "unknown";
+  if (decline) return { declined: version !== "same" || path !== currentPath || !dirty, asideId: "" };
+  if (version !== "changed") return { asideId: "" }; // gone, unreadable or never read: nothing on disk to keep
   let text;
   try {
     text = await hostInvoke("read_file", { path });
   } catch {
-    return ""; // gone or unreadable: there is nothing on disk to keep
+    return { asideId: "" };
   }
-  if (typeof text !== "string" || textHash(text) === diskHash || text === contents) return "";
+  if (typeof text !== "string" || textHash(text) === knownDiskHash() || text === contents) return { asideId: "" };
   const record = recordOfText(path, text);
   sendDraft(record);
   setAside.set(record.id, record);
-  return record.id;
+  return { asideId: record.id };
 }
 
-// Whether the file on disk is still the version the open document was read from or last wrote: not
-// when it changed, went away or cannot be read.
-export async function diskAsRead(path) {
-  if (path !== currentPath || diskHash === null) return false;
-  try {
-    const text = await hostInvoke("read_file", { path });
-    return typeof text === "string" && textHash(text) === diskHash;
-  } catch {
-    return false;
-  }
+// This page is writing this text: the change on disk it causes is its own.
+export function writingOwnText(contents) {
+  ownWrites.add(contents);
 }
 
 export function documentWritten(path, contents, asideId) {
-  const hash = textHash(contents);
-  ownWrites.delete(hash);
-  diskHash = hash;
+  ownWrites.delete(contents);
+  hashWhenIdle(contents);
   watchOpenFile();
   if (!asideId) return;
   const record = setAside.get(asideId);
@@ -357,17 +416,19 @@ export function documentWritten(path, contents, asideId) {
 
 // A failed save leaves the file as it was: what was set aside for it is not needed.
 export function documentNotWritten(contents, asideId) {
-  ownWrites.delete(textHash(contents));
+  ownWrites.delete(contents);
   if (asideId) throwAway(asideId);
 }
 
 /* ---------- Changes on disk ---------- */
 
-// Reads the open file and compares it with the text last opened or saved here: unchanged, read
-// again (nothing unsaved here), or offered (unsaved changes here).
+// Compares the open file with the text last opened or saved here: unchanged (by its fingerprint,
+// so that a save's own change reads nothing back), read again (nothing unsaved here), or offered
+// (unsaved changes here).
 async function checkDiskVersion() {
   const path = currentPath;
-  if (!hostBridge() || !path || diskHash === null) return;
+  if (!hostBridge() || !path || knownDiskHash() === null) return;
+  if (await diskVersion(path) === "same") return;
   let text;
   try {
     text = await hostInvoke("read_file", { path });
@@ -379,7 +440,7 @@ async function checkDiskVersion() {
   }
   if (path !== currentPath || typeof text !== "string") return;
   const hash = textHash(text);
-  if (hash === diskHash || ownWrites.has(hash)) return;
+  if (hash === knownDiskHash() || ownWrites.has(text)) return;
   if (!dirty) {
     const caret = caretNow();
     if (await showText(path, text, hash)) {
@@ -441,7 +502,7 @@ function onSkillNameFixed(event) {
   const fm = parseFrontmatter(fixed.contents);
   if (!fm.hasBlock) return;
   frontmatterWrittenElsewhere(fm);
-  diskHash = hash;
+  setDiskHash(hash);
   dismissFailure("disk");
   showFrontmatter();
   announceChange();

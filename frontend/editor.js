@@ -18,7 +18,7 @@ import {
   startNewDocumentInChosenMode, takeFixedFrontmatter, writeTo,
 } from "./document.js";
 import * as drafts from "./drafts.js";
-import { currentDraftId, diskAsRead, draftBeforeClose, keepDraftSoon, startDrafts } from "./drafts.js";
+import { currentDraftId, draftBeforeClose, keepDraftSoon, startDrafts } from "./drafts.js";
 import * as autosave from "./autosave.js";
 import { startAutosave } from "./autosave.js";
 import * as editorPreferences from "./editor-preferences.js";
@@ -61,7 +61,7 @@ import { contentOptions } from "./rendering.js";
 import * as skillProblems from "./skill-problems.js";
 import { checkSkillSoon, forgetSkillBody, startSkillProblems } from "./skill-problems.js";
 import * as source from "./source-editor.js";
-import { useToolbarItems } from "./source-editor.js";
+import { useToolbarItems, whenSourceCounted } from "./source-editor.js";
 import * as toolbar from "./toolbar.js";
 import {
   darkModeButton, followTheme, toolbarItems, updateWordCount, updateWordCountSoon, wordCountEl,
@@ -218,6 +218,7 @@ function wireModules() {
   whenChanged(reportDocument);
   whenChanged(checkSkillSoon);
   whenBodyReplaced(updateWordCount);
+  whenSourceCounted(updateWordCount);
   whenChanged(updateFrontmatterSource);
   // The side panel's folder follows the document's path; its outline follows the text.
   whenChanged(panelDocumentChanged);
@@ -231,7 +232,7 @@ function wireModules() {
   startOwnFiles();
   startDrafts({ openPath, setDocument });
   startSkillProblems(takeFixedFrontmatter);
-  startAutosave({ save: writeTo, diskAsRead });
+  startAutosave({ save: writeTo });
 }
 
 function start() {

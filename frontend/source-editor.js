@@ -24,8 +24,49 @@ const RICH_EDITOR_LIMIT = 2000000;
 
 export let sourceView = null;
 let sourceLoading = false;
-// The text's word count, kept up to date edit by edit.
+// The text's word count, kept up to date edit by edit; a long text is counted in the page's idle
+// moments after it opens (the edits meanwhile add up beside it), and shown once counted.
 export let sourceWords = 0;
+export let sourceWordsCounted = true;
+const COUNT_NOW_LENGTH = 1 << 20;
+const COUNT_SLICE_LENGTH = 1 << 18;
+let countJob = 0;
+const countedListeners = [];
+
+export function whenSourceCounted(listener) {
+  countedListeners.push(listener);
+}
+
+function countSourceWords(markdown) {
+  const job = ++countJob;
+  if (markdown.length <= COUNT_NOW_LENGTH) {
+    sourceWords = countWords(markdown);
+    sourceWordsCounted = true;
+    return;
+  }
+  sourceWords = 0;
+  sourceWordsCounted = false;
+  let from = 0;
+  let counted = 0;
+  const step = (idle) => {
+    if (job !== countJob) return;
+    // Slices end after a line feed, where no word goes on.
+    do {
+      const next = markdown.indexOf("\n", Math.min(markdown.length, from + COUNT_SLICE_LENGTH));
+      const to = next < 0 ? markdown.length : next + 1;
+      counted += countWords(markdown.slice(from, to));
+      from = to;
+    } while (from < markdown.length && idle.timeRemaining() > 2);
+    if (from < markdown.length) {
+      requestIdleCallback(step, { timeout: 500 });
+      return;
+    }
+    sourceWords += counted;
+    sourceWordsCounted = true;
+    for (const listener of countedListeners) listener();
+  };
+  requestIdleCallback(step, { timeout: 500 });
+}
 
 const sourceRoot = document.getElementById("source-editor");
 const sourceBar = document.getElementById("source-bar");
@@ -220,7 +261,7 @@ export function loadSourceBody(markdown) {
   } finally {
     sourceLoading = false;
   }
-  sourceWords = countWords(markdown);
+  countSourceWords(markdown);
   // The rich editor lets go of the document it held.
   if (!wasShown) withoutChange(() => editor.setMarkdown("", false));
   bodyNotEdited();
@@ -244,6 +285,7 @@ function showSourceEditor(show) {
 // Leaves the source editor for the rich one without carrying text over (a new document is loaded).
 export function leaveSourceEditor() {
   if (!sourceShown) return;
+  countJob++;
   showSourceEditor(false);
   sourceView.setState(CodeMirror.state.EditorState.create({ doc: "", extensions: sourceExtensions() }));
   dismissFailure("source-editor");

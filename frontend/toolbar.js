@@ -4,7 +4,7 @@ import { errorText } from "./shared/host.js";
 import { chooseTheme, shownTheme, whenThemeShown } from "./shared/theme.js";
 import { sourceShown } from "./document-state.js";
 import { currentMarkdown } from "./document-text.js";
-import { sourceWords } from "./source-editor.js";
+import { sourceWords, sourceWordsCounted } from "./source-editor.js";
 import { countWords, wordCountLabel } from "./words.js";
 
 const MOON = "\u{1F319}";
@@ -56,7 +56,7 @@ export function updateWordCount() {
   countTimer = null;
   if (sourceShown) {
     countedLength = 0;
-    showWordCount(wordCountLabel(sourceWords));
+    showWordCount(sourceWordsCounted ? wordCountLabel(sourceWords) : "");
     return;
   }
   const markdown = currentMarkdown();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/asset_scheme.h"
+#include "app/quit_signals.h"
 #include "app/scene_graph.h"
 #include "app/shell.h"
 #include "app/spelling.h"
@@ -37,5 +38,6 @@ int main(int argc, char* argv[]) {
     std::cerr << "Penwick could not start: " << started.error() << std::endl;
     return 1;
   }
+  const penwick::app::QuitSignals quit_signals([&shell] { shell.quit(); });
   return QApplication::exec();
 }

@@ -74,9 +74,12 @@ void PageTransfers::serve(QWebEngineUrlRequestJob* job) {
 }
 
 void PageTransfers::receive(QWebEnginePage& page, const QUrl& blob, Received done) {
-  if (!is_blob(blob) || !m_folder.isValid()) {
-    done(fail(m_folder.isValid() ? "The data to send is not a blob of the page."
-                                 : "No private folder for the data to send: " + m_folder.errorString().toStdString()));
+  if (!is_blob(blob)) {
+    done(fail("The data to send is not a blob of the page."));
+    return;
+  }
+  if (const std::optional<QString> failure = folder_failure()) {
+    done(fail("No private folder for the data to send: " + failure->toStdString()));
     return;
   }
   const QString token = QString::fromStdString(random_token());
@@ -110,7 +113,7 @@ void PageTransfers::on_download_requested(QWebEngineDownloadRequest* download) {
     return;
   }
   delete std::exchange(found->second.timer, nullptr);  // under way: now it takes as long as it takes
-  download->setDownloadDirectory(m_folder.path());
+  download->setDownloadDirectory(m_folder->path());
   download->setDownloadFileName(token);
   connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, download, token] {
     if (!download->isFinished()) return;
@@ -125,6 +128,12 @@ void PageTransfers::on_download_requested(QWebEngineDownloadRequest* download) {
     download->deleteLater();  // the profile would keep every finished download until it ends
   });
   download->accept();
+}
+
+std::optional<QString> PageTransfers::folder_failure() {
+  if (!m_folder || !m_folder->isValid()) m_folder = std::make_unique<QTemporaryDir>();
+  if (m_folder->isValid()) return std::nullopt;
+  return m_folder->errorString();
 }
 
 void PageTransfers::finish(const QString& token, Result<std::string> file) {

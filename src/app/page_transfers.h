@@ -64,9 +64,12 @@ class PageTransfers : public QObject {
   };
   void on_download_requested(QWebEngineDownloadRequest* download);
   void finish(const QString& token, Result<std::string> file);
+  // The private folder for downloads, made with the first one; the error text when it cannot be made.
+  std::optional<QString> folder_failure();
 
   std::shared_ptr<Transfers> m_held = std::make_shared<Transfers>();
-  QTemporaryDir m_folder;
+  // Removed as this object goes (the program's quit, also on SIGTERM); none while no page sent bulk data.
+  std::unique_ptr<QTemporaryDir> m_folder;
   std::map<QString, Upload> m_uploads;
 };
 

@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "files/free_file_name.h"
 #include "files/image_place.h"
+#include "files/text_fingerprint.h"
 #include "platform/environment.h"
 #include "platform/files.h"
 
@@ -97,6 +98,15 @@ std::vector<CommandDef> file_commands(PendingFile& pending) {
          Result<std::string> text = read_file(args.string(0));
          if (!text) return Answer(fail(text.error()));
          return Answer(Json(std::move(*text)));
+       },
+       Lane::files},
+      // Whether the file is still the version a page read or wrote, without sending the text back.
+      {"file_fingerprint",
+       {{"path", ArgKind::path}},
+       [](Args& args, CallContext&) -> Outcome {
+         Result<std::string> fingerprint = file_fingerprint(args.string(0));
+         if (!fingerprint) return Answer(fail(fingerprint.error()));
+         return Answer(Json(std::move(*fingerprint)));
        },
        Lane::files},
       {"write_file",

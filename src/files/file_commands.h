@@ -33,7 +33,7 @@ bool is_external_address(const std::string& url);
 // "attachment" and the like, in any letter case, also percent-encoded); other addresses unchanged.
 std::string without_attachments(const std::string& url);
 
-// read_file, write_file, write_binary, free_file_name, place_image, take_pending_file (of `pending`),
+// read_file, file_fingerprint, write_file, write_binary, free_file_name, place_image, take_pending_file (of `pending`),
 // watch_file and open_external.
 std::vector<CommandDef> file_commands(PendingFile& pending);
 

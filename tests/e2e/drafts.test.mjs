@@ -3,6 +3,7 @@
 // programs, and a save over such a change keeps the version it replaces.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -351,6 +352,18 @@ describe('the open file follows changes on disk', () => {
     assert.equal((await pageState(page)).dirty, true);
   });
 
+  it('the host fingerprints a file as the page fingerprints its text', async () => {
+    const texts = ['', '\uFEFF# Marked\r\n\r\nCR LF.\r\n', 'Caf\u00e9 \u2014 \u{1F989} owls\n', 'lone\rCR\n',
+      SKILL.repeat(4000)];
+    const file = path.join(app.home, 'notes/fingerprint.md');
+    for (const text of texts) {
+      fs.writeFileSync(file, text);
+      const [host, page_] = await page.evaluate(async (file, text) =>
+        [await HostBridge.core.invoke('file_fingerprint', { path: file }), penwick.modules.drafts.textHash(text)], file, text);
+      assert.equal(host, page_, JSON.stringify(text.slice(0, 40)));
+    }
+  });
+
   it('Save over a file changed on disk sets the replaced version aside and says so', async () => {
     await page.evaluate(() => document.querySelectorAll('#notices .notice').forEach((n) => n.remove()));
     const ours = await markdown(page);
@@ -365,5 +378,26 @@ describe('the open file follows changes on disk', () => {
     await waitFor(async () => /Written meanwhile by Claude\./.test(await markdown(page)), { message: 'their version brought back' });
     assert.equal((await pageState(page)).dirty, true);
     assert.notEqual(await markdown(page), ours);
+  });
+
+  it('Save over a change of the same size whose modification time was put back still sets it aside', async () => {
+    await page.evaluate(() => document.querySelectorAll('#notices .notice').forEach((n) => n.remove()));
+    await typeInWysiwyg(page, 'Written meanwhile', ' once more');
+    await save(page);
+    // Long enough for the host to trust the file's stamp, which a check then takes in.
+    await sleep(3200);
+    await page.evaluate((file) => HostBridge.core.invoke('file_fingerprint', { path: file }), skill());
+    await typeInWysiwyg(page, 'once more', ' ours');
+    const written = fs.readFileSync(skill(), 'utf8');
+    // The time to the nanosecond, which node's own calls round.
+    const reference = path.join(app.home, 'reference');
+    execFileSync('touch', ['-r', skill(), reference]);
+    fs.writeFileSync(skill(), written.replace('once more', 'ONCE MORE'));
+    execFileSync('touch', ['-r', reference, skill()]);
+    assert.equal(fs.statSync(skill(), { bigint: true }).mtimeNs, fs.statSync(reference, { bigint: true }).mtimeNs);
+    await save(page);
+    assert.match(fs.readFileSync(skill(), 'utf8'), /once more ours/);
+    await waitForNotice(page, /It had been changed on disk by another program; that version was set aside\./);
+    await waitFor(() => draftTexts(app).some((t) => t.includes('ONCE MORE')), { message: 'their version kept on disk' });
   });
 });

@@ -180,6 +180,9 @@ test('nothing loads on open until "Load them"; then all of it, and the folder is
     // The last session comes back first: the document open at the close reopens in its tab.
     await waitFor(async () => (await again.evaluate(() => penwick.currentPath)) === path.join(app.home, 'elsewhere/remote.md'),
       { message: 'the last session back' });
+    // The close was a quit, which keeps each tab's place, its editor included: back to the rich one.
+    await waitFor(() => again.evaluate(() => penwick.editor.mode === 'markdown'), { message: 'the Markdown editor kept' });
+    await switchMode(again, 'wysiwyg');
     const seen = requests.length;
     await openFile(again, documentPath);
     await waitFor(() => KINDS.slice(0, 1).every((kind) => requests.slice(seen).includes(`/first/${kind}`)), {

@@ -153,4 +153,16 @@ describe('the source editor for large documents', () => {
     await sleep(500);
     assert.equal(fs.statSync(file('huge.md')).size, Buffer.byteLength(tenMiB));
   });
+
+  it('counts the words of a long text once it is open, with the words typed meanwhile', async () => {
+    const text = fs.readFileSync(file('huge.md'), 'utf8');
+    const words = (text.slice(FRONT.length - 1).match(/\S+/g) ?? []).length;
+    await page.evaluate(async (p) => {
+      await penwick.openPath(p);
+      // Typed before the page was idle once: the count of the text as opened is still to come.
+      penwick.modules.sourceEditor.sourceView.dispatch({ changes: { from: 0, insert: 'three more words\n' } });
+    }, file('huge.md'));
+    await page.waitForFunction((label) => document.querySelector('#source-bar .wordcount-toolbar-item').textContent === label,
+      { timeout: 20000 }, `${words + 3} words`);
+  });
 });
