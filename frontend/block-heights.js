@@ -38,27 +38,3 @@ export function keepBlockHeights(holderEl, root) {
   }).observe(root);
   layOutWhole();
 }
-
-// The rich editor's plugin: the blocks that hold the selection's ends are always laid out. A block
-// made by a key (Enter) would otherwise start skipped until the next frame, and the webview puts a
-// caret typed into a skipped block back at its start.
-export function caretBlockPlugin({ pmState, pmView }) {
-  const { Plugin } = pmState;
-  const { Decoration, DecorationSet } = pmView;
-  const blockAt = (doc, pos) => {
-    const $pos = doc.resolve(pos);
-    const start = $pos.depth ? $pos.before(1) : pos;
-    const node = doc.nodeAt(start);
-    return node ? Decoration.node(start, start + node.nodeSize, { class: "caret-block" }) : null;
-  };
-  return {
-    wysiwygPlugins: [() => new Plugin({
-      props: {
-        decorations({ doc, selection }) {
-          const ends = [blockAt(doc, selection.anchor), selection.empty ? null : blockAt(doc, selection.head)];
-          return DecorationSet.create(doc, ends.filter(Boolean));
-        },
-      },
-    })],
-  };
-}

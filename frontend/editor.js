@@ -19,7 +19,7 @@ import {
 } from "./document.js";
 import * as drafts from "./drafts.js";
 import { currentDraftId, diskAsRead, draftBeforeClose, keepDraftSoon, startDrafts } from "./drafts.js";
-import { caretBlockPlugin, keepBlockHeights } from "./block-heights.js";
+import { keepBlockHeights } from "./block-heights.js";
 import { documentEndsPlugin } from "./document-ends.js";
 import * as autosave from "./autosave.js";
 import { startAutosave } from "./autosave.js";
@@ -156,9 +156,8 @@ function buildEditor() {
     ],
     // The sanitizer, reference links and the content plugins, as the print page has them too.
     ...content,
-    // The person's own words are left unmarked by the spelling check; Ctrl+Home and Ctrl+End are the
-    // editor's; the blocks with the caret are laid out.
-    plugins: [...content.plugins, personalWordsPlugin, documentEndsPlugin, caretBlockPlugin],
+    // The person's own words are left unmarked by the spelling check; Ctrl+Home and Ctrl+End are the editor's.
+    plugins: [...content.plugins, personalWordsPlugin, documentEndsPlugin],
   });
   attachEditor(made, INITIAL_MARKDOWN);
   keepBlockHeights(document.getElementById("editor"), made.wwEditor.view.dom);
