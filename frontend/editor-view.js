@@ -2,7 +2,6 @@
 // code fonts (Settings → Editor). The host keeps them for the program and announces each change to
 // every page; here they become the variables editor.css sizes and sets the editor's text with.
 import { errorText, hostBridge, hostInvoke, hostListen } from "./shared/host.js";
-import { layOutWhole } from "./block-heights.js";
 
 // The page's own faces, after the chosen family, for the characters that family lacks.
 const BODY_FALLBACK = "-apple-system, BlinkMacSystemFont, 'Segoe UI', sans-serif";
@@ -21,8 +20,6 @@ export function showEditorView(view) {
   style.setProperty("--editor-scale", String(Number.isFinite(size) && size > 0 ? size / 100 : 1));
   style.setProperty("--editor-body-font", fontStack(view.body_font, BODY_FALLBACK));
   style.setProperty("--editor-code-font", fontStack(view.code_font, CODE_FALLBACK));
-  // The blocks out of view take the height the new size gives them.
-  layOutWhole();
 }
 
 export async function followEditorView() {

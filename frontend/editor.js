@@ -19,8 +19,6 @@ import {
 } from "./document.js";
 import * as drafts from "./drafts.js";
 import { currentDraftId, diskAsRead, draftBeforeClose, keepDraftSoon, startDrafts } from "./drafts.js";
-import { keepBlockHeights } from "./block-heights.js";
-import { documentEndsPlugin } from "./document-ends.js";
 import * as autosave from "./autosave.js";
 import { startAutosave } from "./autosave.js";
 import * as editorPreferences from "./editor-preferences.js";
@@ -156,11 +154,10 @@ function buildEditor() {
     ],
     // The sanitizer, reference links and the content plugins, as the print page has them too.
     ...content,
-    // The person's own words are left unmarked by the spelling check; Ctrl+Home and Ctrl+End are the editor's.
-    plugins: [...content.plugins, personalWordsPlugin, documentEndsPlugin],
+    // The person's own words are left unmarked by the spelling check.
+    plugins: [...content.plugins, personalWordsPlugin],
   });
   attachEditor(made, INITIAL_MARKDOWN);
-  keepBlockHeights(document.getElementById("editor"), made.wwEditor.view.dom);
   made.on("change", () => {
     if (!switchingMode && !loadingBody) bodyChanged();
   });

@@ -2,7 +2,6 @@
 // switch between the rich and the Markdown editor keeps the same text at the same height in view.
 import { editor, sourceShown, withoutChange } from "./document-state.js";
 import { sourceView } from "./source-editor.js";
-import { layOutWhole } from "./block-heights.js";
 
 /* ---------- Opening at the top ---------- */
 
@@ -127,8 +126,6 @@ export function topVisibleBlock(view) {
 
 // Scrolls the view so that its block `index` begins `offset` pixels below the view's top.
 export function scrollBlockTo(view, index, offset) {
-  // Measured against the blocks' own heights, not the typical ones of blocks never shown.
-  if (view === editor.wwEditor.view) layOutWhole();
   const starts = blockStarts(view.state.doc);
   const dom = view.nodeDOM(starts[Math.max(0, Math.min(index, starts.length - 1))]);
   if (!(dom instanceof Element)) return;
