@@ -16,7 +16,8 @@
 //  - start-up and memory: bench/bare_webview, a bare web view window made the way Penwick makes its
 //    windows, loading an empty page.
 // Per key: from the keydown to the task after the next frame (as bench/large_documents.mjs), the
-// median over KEYS keys, and the longest task seen while typing. Medians over ROUNDS rounds.
+// median over KEYS keys, and the longest task seen while typing, which starts once the page is idle
+// after the open. Medians over ROUNDS rounds.
 import { execFile } from 'node:child_process';
 import fs from 'node:fs/promises';
 import os from 'node:os';
@@ -135,6 +136,22 @@ async function openDocument(app, page, size, inSource) {
   return file;
 }
 
+// What an open leaves for the page's idle time (the first save prepared ahead, the outline) is done
+// before the typing starts, as it is before a person's first key: the page has been idle three times
+// in a row for most of a frame, or ten seconds have passed.
+function settle(page) {
+  return page.evaluate(() => new Promise((done) => {
+    const until = performance.now() + 10000;
+    let quiet = 0;
+    const check = (idle) => {
+      quiet = idle.timeRemaining() >= 40 ? quiet + 1 : 0;
+      if (quiet >= 3 || performance.now() > until) done();
+      else setTimeout(() => requestIdleCallback(check), 20);
+    };
+    requestIdleCallback(check);
+  }));
+}
+
 const focusRich = () => { penwick.editor.focus(); penwick.editor.wwEditor.setSelection(5, 5); };
 const focusSource = () => {
   const view = penwick.modules.sourceEditor.sourceView;
@@ -147,6 +164,7 @@ async function typingFigures() {
     const own = [], bare = [], visible = [], longest = [];
     await withEditor(async (app, page) => {
       await openDocument(app, page, size, false);
+      await settle(page);
       for (let round = 0; round < ROUNDS; round++) {
         const typed = await typeKeys(page, focusRich);
         own.push(typed.perKey);
@@ -164,6 +182,7 @@ async function typingFigures() {
     const own = [], bare = [], madeUp = [], longest = [];
     await withEditor(async (app, page) => {
       await openDocument(app, page, size, true);
+      await settle(page);
       for (let round = 0; round < ROUNDS; round++) {
         const typed = await typeKeys(page, focusSource);
         own.push(typed.perKey);

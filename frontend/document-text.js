@@ -5,18 +5,30 @@ import { bodyEdited, bodyKeeper, editor, fmBlock, fmLines, fmOpenedLines, hadFro
 import { composeFrontmatter } from "./frontmatter.js";
 import { sourceText } from "./source-editor.js";
 
+// The rich editor's body as last composed, kept while its blocks and the text as opened are the
+// same: the draft, the word count and a skill's check all ask for it in the same pause.
+let composed = { keeper: null, baseline: null, model: null, text: "" };
+
+function composedBody() {
+  const model = editor.wwEditor.getModel();
+  if (composed.model !== model || composed.keeper !== bodyKeeper || composed.baseline !== bodyKeeper.source) {
+    composed = { keeper: bodyKeeper, baseline: bodyKeeper.source, model, text: bodyKeeper.compose(model) };
+  }
+  return composed.text;
+}
+
 // The body that saving writes: the Markdown editor's text as it stands; in WYSIWYG the text as
 // opened for every block that was not edited.
 export function bodyToSave() {
   if (sourceShown) return sourceText();
   if (editor.isMarkdownMode()) return bodyEdited ? editor.getMarkdown() : bodyKeeper.source;
-  return bodyEdited ? bodyKeeper.compose(editor.wwEditor.getModel()) : bodyKeeper.source;
+  return bodyEdited ? composedBody() : bodyKeeper.source;
 }
 
-// The Markdown the word count reads: the text as opened until the body is edited.
+// The Markdown the word count reads: the body as saving would write it (in WYSIWYG, composing
+// it costs a small part of writing the whole document afresh).
 export function currentMarkdown() {
-  if (sourceShown) return sourceText();
-  return bodyEdited ? editor.getMarkdown() : bodyKeeper.source;
+  return bodyToSave();
 }
 
 export function composeContent(body = bodyToSave()) {

@@ -44,9 +44,10 @@ export function followTheme() {
   whenThemeShown(showDarkMode);
 }
 
-// Rebuilding the Markdown from the rich editor to count its words takes about 1.5 ms a KiB of text
-// (12 ms at 8 KiB, 108 ms at 64 KiB, measured in the page), so above a few thousand characters the
-// count waits until the typing pauses instead of coming with every key.
+// Composing the body from the rich editor to count its words takes about 0.03 to 0.07 ms a KiB of
+// text (2 ms at 64 KiB, 17 ms at 256 KiB, measured in the page on a loaded machine; writing the
+// whole Markdown afresh took 20 times that), so above a few thousand characters the count waits
+// until the typing pauses instead of coming with every key.
 const DEFERRED_COUNT_LENGTH = 4000;
 let countedLength = 0;
 let countTimer = null;

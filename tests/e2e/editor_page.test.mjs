@@ -2,7 +2,10 @@
 // markup that a document carries.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs/promises';
+import path from 'node:path';
 import { launchPenwick, editorPage, waitFor } from './harness.mjs';
+import { openFile, typeInWysiwyg } from './editing.mjs';
 
 const TITLE_SUFFIX = ' \u2014 Penwick';
 
@@ -56,6 +59,18 @@ describe('editor page', () => {
       await setMarkdown(markdown);
       assert.equal(await wordCount(), expected, JSON.stringify(markdown));
     }
+  });
+
+  // The editor would write the table afresh as "| a | b |" and so on: 15 words where the file has 3.
+  it('counts a word typed as one more, not the blocks that the editor would write in its own way', async () => {
+    const file = path.join(app.home, 'compact-table.md');
+    await fs.writeFile(file, 'Intro words here.\n\n|a|b|\n|-|-|\n|1|2|\n');
+    assert.equal(await openFile(page, file), true);
+    assert.equal(await wordCount(), '6 words');
+    await typeInWysiwyg(page, 'here.', ' more');
+    await waitFor(async () => (await wordCount()) !== '6 words', { message: 'the count after the key' });
+    assert.equal(await wordCount(), '7 words');
+    await page.evaluate(() => penwick.doNew());
   });
 
   it('marks the title dirty on an edit, and typing a field leaves the word count alone', async () => {
