@@ -219,6 +219,10 @@ export async function writeTo(path, { unasked = false } = {}) {
     return false;
   }
   checked ??= await checkDiskBeforeSaving(path, contents);
+  if (checked.refused) {
+    showFailure("save", `Could not save ${label}: ${checked.refused}`);
+    return false;
+  }
   writingOwnText(contents);
   try {
     await hostInvoke("write_file", { path, contents });

@@ -366,14 +366,15 @@ function watchOpenFile() {
 }
 
 // Whether the file on disk is still the version the open document was read from or last wrote:
-// "same", "changed", or "unreadable" (gone or not readable as text). The host answers the file's
-// fingerprint, reading it again only when its stamp moved; the text itself never crosses.
+// "same", "changed", "not text" (there, but no longer text Penwick can read), or "unreadable"
+// (gone or not readable). The host answers the file's fingerprint, reading it again only when its
+// stamp moved; the text itself never crosses.
 async function diskVersion(path) {
   try {
     const fingerprint = await hostInvoke("file_fingerprint", { path });
     return fingerprint === knownDiskHash() ? "same" : "changed";
-  } catch {
-    return "unreadable";
+  } catch (error) {
+    return /valid UTF-8/.test(errorText(error)) ? "not text" : "unreadable";
   }
 }
 
@@ -381,10 +382,15 @@ async function diskVersion(path) {
 // opened or last saved, its version there is set aside first; with `decline` (a save nobody asked
 // for, which passes no `contents`) nothing is set aside and the save declines unless the file is
 // still the version this document knows. Answers { declined } or { asideId }: the draft set aside,
-// or "".
+// or "". A file another program turned into something that is not text cannot be set aside as a
+// draft, so it is not written over: the answer is { refused } with the reason.
 export async function checkDiskBeforeSaving(path, contents, { decline = false } = {}) {
   const version = path === currentPath && knownDiskHash() !== null ? await diskVersion(path) : "unknown";
   if (decline) return { declined: version !== "same" || path !== currentPath || !dirty, asideId: "" };
+  if (version === "not text") {
+    return { refused: "another program changed it on disk into something that is not text, which was left as it is. " +
+      "Save As can keep this document under another name.", asideId: "" };
+  }
   if (version !== "changed") return { asideId: "" }; // gone, unreadable or never read: nothing on disk to keep
   let text;
   try {

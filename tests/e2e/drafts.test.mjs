@@ -400,4 +400,16 @@ describe('the open file follows changes on disk', () => {
     await waitForNotice(page, /It had been changed on disk by another program; that version was set aside\./);
     await waitFor(() => draftTexts(app).some((t) => t.includes('ONCE MORE')), { message: 'their version kept on disk' });
   });
+
+  it('Save over a file another program turned into something that is not text leaves it as it is and says why', async () => {
+    await page.evaluate(() => document.querySelectorAll('#notices .notice').forEach((n) => n.remove()));
+    await typeInWysiwyg(page, 'once more ours', ' and more');
+    const theirs = Buffer.from([0x50, 0x4b, 0x03, 0x04, 0xff, 0xfe, 0x00, 0x81, 0x0a]);
+    fs.writeFileSync(skill(), theirs);
+    await save(page);
+    await waitForNotice(page, /^Could not save “keeper\/SKILL\.md”: another program changed it on disk into something that is not text, which was left as it is\./);
+    assert.deepEqual(fs.readFileSync(skill()), theirs, 'their bytes untouched');
+    assert.equal((await pageState(page)).dirty, true, 'our edits still unsaved here');
+    assert.match(await markdown(page), /once more ours and more/);
+  });
 });
