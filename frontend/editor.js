@@ -39,7 +39,7 @@ import { showShortcuts } from "./shortcuts-list.js";
 import * as skillPackage from "./skill-package.js";
 import { doPackageSkill } from "./skill-package.js";
 import * as lateLibraries from "./late-libraries.js";
-import { lateChartPlugin } from "./late-libraries.js";
+import { lateChartPlugin, lateHighlighterOptions } from "./late-libraries.js";
 import * as markdownPreserve from "./markdown-preserve.js";
 import * as ownFiles from "./own-files.js";
 import { followLink, onSourceLinkClick, startOwnFiles } from "./own-files.js";
@@ -128,12 +128,18 @@ function onLinkClick(event) {
   followLink(link.getAttribute("href"));
 }
 
+// The rich editor's code blocks, shown before the highlighter's languages were in, are coloured.
+function highlightCodeAgain() {
+  const view = state.editor?.wwEditor?.view;
+  if (view) view.dispatch(view.state.tr.setMeta("highlighterLanguages", true));
+}
+
 function buildEditor() {
   // The libraries report usage statistics unless told not to.
   window.tui = window.tui || {};
   window.tui.usageStatistics = false;
 
-  const content = contentOptions(lateChartPlugin);
+  const content = contentOptions(lateChartPlugin, lateHighlighterOptions(highlightCodeAgain));
   const made = new toastui.Editor({
     el: document.getElementById("editor"),
     height: "100%",
