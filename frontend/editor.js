@@ -72,6 +72,9 @@ import * as windowTitle from "./window-title.js";
 import { updateTitle } from "./window-title.js";
 import * as words from "./words.js";
 
+// Steps of the start, timed from outside without a debugger attached while the page loads.
+performance.mark("modules-evaluated");
+
 // A first start shows an empty document; what invites the writing is a placeholder, not text of
 // the document (it is never saved, counted or kept as a draft).
 const INITIAL_MARKDOWN = "";
@@ -244,6 +247,7 @@ function start() {
   Object.defineProperty(window, "penwick", { value: Object.freeze(penwick), enumerable: true });
   wireModules();
   buildEditor();
+  performance.mark("editor-built");
   wireFindReplace();
   startFormatKeys();
   document.addEventListener("click", onLinkClick, true);
@@ -271,7 +275,6 @@ function start() {
   startEditorPreferences().then(startNewDocumentInChosenMode);
   loadPendingFile();
   announceBodyReplaced();
-  // For timing the start from outside, without a debugger attached while the page loads.
   performance.mark("editor-ready");
 }
 
