@@ -84,32 +84,33 @@ export function lateChartPlugin(context, options) {
 // together; it is loaded the first time a code block names a language.
 const HIGHLIGHTER_SCRIPT = "vendor/toastui-editor-plugin-code-syntax-highlight-all.js";
 let highlighterReady = false;
+let highlighterAsked = false; // once: a highlighter that failed to load is not asked for on every block
 let languageNames = null; // the plugin's list for choosing a block's language, filled once loaded
 let highlighterLoaded = () => {};
 
 function loadHighlighter() {
-  return loadScript(HIGHLIGHTER_SCRIPT).then(
+  highlighterAsked = true;
+  loadScript(HIGHLIGHTER_SCRIPT).then(
     () => {
-      if (highlighterReady) return;
       highlighterReady = true;
       const { languages } = globalThis.Prism;
       languageNames?.push(...Object.keys(languages).filter((name) => typeof languages[name] !== "function"));
       highlighterLoaded();
     },
-    (error) => showNotice(errorText(error) + " Code blocks are shown without colours.", { kind: "error", key: "highlighter" }),
+    (error) => showNotice(errorText(error) + " Code is shown without colours.", { kind: "warn", key: "highlighter" }),
   );
 }
 
 // Until the highlighter is in, the plugin sees no language; asking for one with a name loads it.
 const NO_LANGUAGES_YET = new Proxy({}, {
   getOwnPropertyDescriptor(_target, name) {
-    if (typeof name === "string" && name !== "") void loadHighlighter();
+    if (!highlighterAsked && typeof name === "string" && name !== "") loadHighlighter();
     return undefined;
   },
 });
 
 // The plugin's highlighter: Prism once loaded.
-export const lateHighlighter = {
+const lateHighlighter = {
   get languages() {
     return highlighterReady ? globalThis.Prism.languages : NO_LANGUAGES_YET;
   },

@@ -5,8 +5,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs/promises';
 import path from 'node:path';
-import { launchPenwick, editorPage } from './harness.mjs';
-import { openFile } from './editing.mjs';
+import { launchPenwick, editorPage, sleep } from './harness.mjs';
+import { openFile, typeInWysiwyg } from './editing.mjs';
 
 const PLAIN = '# Notes\n\nSome text.\n\n```\nno language here\n```\n';
 const CODE = '# Code\n\nBefore.\n\n```python\ndef twice(x):\n    return "twice"\n```\n\nAfter.\n';
@@ -26,7 +26,7 @@ test('the highlighter loads when a code block first names a language, and colour
     const plain = path.join(app.home, 'plain.md');
     await fs.writeFile(plain, PLAIN);
     await openFile(page, plain);
-    await new Promise((resolve) => setTimeout(resolve, 500));
+    await sleep(500);
     assert.equal((await page.evaluate(highlighterState)).script, false, 'a code block without a language loads nothing');
 
     const code = path.join(app.home, 'code.md');
@@ -44,19 +44,61 @@ test('the highlighter loads when a code block first names a language, and colour
     assert.equal(after.markdown, CODE.trimEnd());
     assert.equal(after.dirty, false, 'colouring the blocks is no edit');
 
-    // The badge at the block's top right opens the list of languages to choose from.
-    const badge = await page.evaluate(() => {
-      const box = document.querySelector('.toastui-editor-ww-code-block-highlighting').getBoundingClientRect();
-      return { x: box.right - 30, y: box.top + 14 };
-    });
-    await page.mouse.click(badge.x, badge.y);
-    const listed = await page.waitForFunction(() => {
-      const names = [...document.querySelectorAll('.toastui-editor-code-block-language-list button[data-language]')]
-        .map((button) => button.dataset.language);
-      return names.length > 0 && names;
-    }, { timeout: 10000 }).then((handle) => handle.jsonValue());
+    // The badge at the block's top right opens the list of languages to choose from (clicked again
+    // while the page may still move the block).
+    const offered = () => [...document.querySelectorAll('.toastui-editor-code-block-language-list button[data-language]')]
+      .map((button) => button.dataset.language);
+    let listed = [];
+    for (let tries = 0; tries < 10 && listed.length === 0; tries++) {
+      const badge = await page.evaluate(() => {
+        const box = document.querySelector('.toastui-editor-ww-code-block-highlighting').getBoundingClientRect();
+        return { x: box.right - 30, y: box.top + 14 };
+      });
+      await page.mouse.click(badge.x, badge.y);
+      await sleep(1000);
+      listed = await page.evaluate(offered);
+    }
     for (const name of ['python', 'rust', 'yaml', 'bash']) assert.ok(listed.includes(name), `${name} is offered`);
     assert.ok(!listed.includes('extend') && !listed.includes('insertBefore'), 'no helper of the highlighter is offered');
+  } finally {
+    await app.close();
+  }
+});
+
+test('a highlighter that cannot be loaded is said so once, and the code stays as it was', async () => {
+  const app = await launchPenwick();
+  try {
+    const page = await editorPage(app);
+    // The page's own scripts are all in; from now on it may load none, and each script it tries is
+    // noted (the highlighter is the only one a document of code blocks asks for).
+    await page.evaluate(() => {
+      const refuse = document.createElement('meta');
+      refuse.httpEquiv = 'Content-Security-Policy';
+      refuse.content = "script-src 'none'";
+      document.head.append(refuse);
+      window.__scriptsTried = [];
+      document.addEventListener('securitypolicyviolation', (event) => __scriptsTried.push(event.effectiveDirective));
+    });
+    const code = path.join(app.home, 'code.md');
+    await fs.writeFile(code, CODE.replace('After.', '```js\nconst a = 1;\n```'));
+    await openFile(page, code);
+    const notice = await page.waitForFunction(() => {
+      const shown = [...document.querySelectorAll('.notice')].find((n) => /could not be loaded/.test(n.textContent));
+      return shown && shown.textContent;
+    }, { timeout: 20000 }).then((handle) => handle.jsonValue());
+    assert.match(notice, /Code is shown without colours/);
+    await typeInWysiwyg(page, 'const a = 1', '2');
+    await sleep(500);
+    const after = await page.evaluate(() => ({
+      tokens: document.querySelectorAll('.toastui-editor-ww-container pre .token').length,
+      code: [...document.querySelectorAll('.toastui-editor-ww-container pre')].map((pre) => pre.textContent),
+      notices: [...document.querySelectorAll('.notice')].filter((n) => /could not be loaded/.test(n.textContent)).length,
+      tried: __scriptsTried,
+    }));
+    assert.deepEqual(after.code, ['def twice(x):\n    return "twice"', 'const a = 12;']);
+    assert.equal(after.tokens, 0);
+    assert.equal(after.notices, 1);
+    assert.deepEqual(after.tried, ['script-src-elem'], 'tried once, not for every block and edit');
   } finally {
     await app.close();
   }
