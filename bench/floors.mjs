@@ -3,7 +3,8 @@
 // on both, and printed as a ratio with the goal it is held to.
 //
 //   node bench/floors.mjs   (ROUNDS=3  KEYS=30  ONLY=typing,open,save,bridge,startup
-//                            RICH_SIZES=16K,64K,256K  SOURCE_SIZES=1M,10M  START_RUNS=5)
+//                            RICH_SIZES=16K,64K,256K  SOURCE_SIZES=1M,10M  START_RUNS=5
+//                            BASELINE_BIN=/path/to/other/penwick: its start-up too, in the same turns)
 //
 // Floors:
 //  - typing in the rich editor: a bare contenteditable div holding the rich editor's own blocks
@@ -43,6 +44,7 @@ const SOURCE_SIZES = sizes(process.env.SOURCE_SIZES ?? '1M,10M');
 const binDir = path.dirname(binaryPath);
 const FILES_BENCH = process.env.FILES_BENCH || path.join(binDir, 'files_bench');
 const BARE_WEBVIEW = process.env.BARE_WEBVIEW || path.join(binDir, 'bare_webview');
+const BASELINE_BIN = process.env.BASELINE_BIN || '';
 
 const rows = [['figure', 'Penwick', 'floor', 'floor is', 'ratio', 'goal', 'load']];
 const load = () => os.loadavg()[0].toFixed(1);
@@ -285,9 +287,9 @@ async function saveAndBridgeFigures() {
 const memoryMiB = async (pid) => (await treeMemory(pid)).reduce((sum, row) => sum + row.pss, 0) / 1024;
 
 // From the spawn to the editor page's own "editor-ready" mark, and the memory with the editor showing.
-async function penwickStart() {
+async function penwickStart(binary = binaryPath) {
   await waitForBinary();
-  const app = await launchPenwick({ attachAfterMs: 8000 });
+  const app = await launchPenwick({ binary, attachAfterMs: 8000 });
   try {
     const page = await app.page('index.html', { timeout: 60000 });
     await page.waitForFunction(() => performance.getEntriesByName('editor-ready').length > 0, { timeout: 60000 });
@@ -321,16 +323,21 @@ async function startFigures() {
     console.log(`no ${BARE_WEBVIEW}: build the target bare_webview or set BARE_WEBVIEW`);
     return;
   }
-  const own = [], bare = [];
+  const own = [], baseline = [], bare = [];
   for (let run = 0; run < START_RUNS; run++) {
     own.push(await penwickStart());
+    if (BASELINE_BIN) baseline.push(await penwickStart(BASELINE_BIN));
     bare.push(await bareStart());
   }
-  add('spawn → editor ready', median(own.map((r) => r.ms)), median(bare.map((r) => r.ms)), 'bare web view window, empty page', '≤ 1.5×');
-  const memory = median(own.map((r) => r.memory));
-  const floor = median(bare.map((r) => r.memory));
-  rows.push(['memory (PSS), editor showing', `${memory.toFixed(1)} MiB`, `${floor.toFixed(1)} MiB`, 'bare web view window',
-    `${(memory / floor).toFixed(2)}×`, '≤ 1.2×', load()]);
+  const startRows = (runs, name) => {
+    add(`spawn → editor ready${name}`, median(runs.map((r) => r.ms)), median(bare.map((r) => r.ms)), 'bare web view window, empty page', '≤ 1.5×');
+    const memory = median(runs.map((r) => r.memory));
+    const floor = median(bare.map((r) => r.memory));
+    rows.push([`memory (PSS), editor showing${name}`, `${memory.toFixed(1)} MiB`, `${floor.toFixed(1)} MiB`, 'bare web view window',
+      `${(memory / floor).toFixed(2)}×`, '≤ 1.2×', load()]);
+  };
+  startRows(own, '');
+  if (BASELINE_BIN) startRows(baseline, ` (baseline ${path.basename(path.dirname(BASELINE_BIN))})`);
 }
 
 if (ONLY.has('typing')) await typingFigures();

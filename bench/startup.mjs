@@ -55,7 +55,11 @@ async function pageTimes(page) {
     const before = Date.now();
     const t = await page.evaluate(() => {
       const nav = performance.getEntriesByType('navigation')[0];
+      const mark = (name) => performance.getEntriesByName(name)[0]?.startTime ?? NaN;
       return {
+        domInteractive: nav.domInteractive,
+        modulesEvaluated: mark('modules-evaluated'),
+        editorBuilt: mark('editor-built'),
         timeOrigin: performance.timeOrigin,
         now: performance.now(),
         readyAt: globalThis.__benchReadyAt,
@@ -75,7 +79,7 @@ async function pageTimes(page) {
 async function oneRun() {
   await waitForBinary();
   const t0 = Date.now();
-  const app = await launchPenwick({ attachAfterMs: EARLY ? 0 : ATTACH_AFTER_MS });
+  const app = await launchPenwick({ attachAfterMs: EARLY ? 0 : ATTACH_AFTER_MS, env: { PENWICK_START_STEPS: '1' } });
   try {
     const page = await readyPage(app);
     const observed = Date.now();
@@ -90,12 +94,20 @@ async function oneRun() {
       toTitle: onOurClock(t.readyAt) - spawn,
       pageLoad: t.readyAt - t.responseEnd,
       navigationToReady: t.readyAt,
+      // The page's steps, each from the one before: its classic library scripts run (parsing done),
+      // its modules evaluated, the editor library's construction, the rest of the page's start.
+      toScriptsRun: t.domInteractive,
+      modulesRun: t.modulesEvaluated - t.domInteractive,
+      editorBuild: t.editorBuilt - t.modulesEvaluated,
+      afterBuild: t.readyAt - t.editorBuilt,
       observed: EARLY ? observed - spawn : NaN,
       exact: t.exact,
       skew: t.skew,
       clockWindow: t.window,
       title: t.title,
     };
+    // The host's own steps, as it notes them, from the spawn.
+    run.hostSteps = new Map([...app.output.matchAll(/^penwick start step: (.+) (\d+)$/gm)].map(([, step, at]) => [step, Number(at) - spawn]));
     await sleep(EARLY ? SETTLE_MS : 0);
     const memory = await treeMemory(app.proc.pid);
     run.pss = memory.reduce((sum, p) => sum + p.pss, 0) / 1024;
@@ -132,10 +144,19 @@ async function main() {
     ['  spawn → the page request is made', summary(col('toRequest'))],
     ['  page received → ready (libraries run, editor built)', summary(col('pageLoad'))],
     ['editor page navigation starts → ready', summary(col('navigationToReady'))],
+    ['  navigation starts → library scripts run (page parsed)', summary(col('toScriptsRun'))],
+    ['  then the page\'s modules evaluated', summary(col('modulesRun'))],
+    ['  then the editor library constructed', summary(col('editorBuild'))],
+    ['  then the rest of the page\'s start to ready', summary(col('afterBuild'))],
     ...(EARLY ? [['spawn → ready as seen by the harness (polling)', summary(col('observed'))]] : []),
     ['harness before spawn (temporary home, Xvfb)', summary(col('harness'))],
     ['total PSS, all processes, editor showing', summary(col('pss'), 'MiB')],
     ['total RSS (double counts shared pages)', summary(col('rss'), 'MiB')],
+  ]);
+  const steps = [...new Set(runs.flatMap((r) => [...r.hostSteps.keys()]))];
+  printTable([
+    ['the host\'s steps, from the spawn', 'median (min–max)'],
+    ...steps.map((step) => [step, summary(stats(runs.map((r) => r.hostSteps.get(step)).filter((v) => Number.isFinite(v))))]),
   ]);
   // Which process holds what, in the run with the median total.
   console.log(`load average at the end: ${os.loadavg().map((l) => l.toFixed(1)).join(' ')}`);

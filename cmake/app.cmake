@@ -19,6 +19,7 @@ set(PENWICK_VENDOR_FILES
   vendor/tui-color-picker.js
   vendor/toastui-editor-plugin-chart.js
   vendor/toastui-editor-plugin-code-syntax-highlight-all.js
+  vendor/toastui-editor-plugin-code-syntax-highlight.js
   vendor/toastui-editor-plugin-color-syntax.js
   vendor/toastui-editor-plugin-table-merged-cell.js
   vendor/toastui-editor-plugin-uml.js

@@ -39,7 +39,7 @@ import { showShortcuts } from "./shortcuts-list.js";
 import * as skillPackage from "./skill-package.js";
 import { doPackageSkill } from "./skill-package.js";
 import * as lateLibraries from "./late-libraries.js";
-import { lateChartPlugin } from "./late-libraries.js";
+import { lateChartPlugin, lateHighlighterOptions } from "./late-libraries.js";
 import * as markdownPreserve from "./markdown-preserve.js";
 import * as ownFiles from "./own-files.js";
 import { followLink, onSourceLinkClick, startOwnFiles } from "./own-files.js";
@@ -71,6 +71,9 @@ import { placeNow } from "./view-place.js";
 import * as windowTitle from "./window-title.js";
 import { updateTitle } from "./window-title.js";
 import * as words from "./words.js";
+
+// Steps of the start, timed from outside without a debugger attached while the page loads.
+performance.mark("modules-evaluated");
 
 // A first start shows an empty document; what invites the writing is a placeholder, not text of
 // the document (it is never saved, counted or kept as a draft).
@@ -128,12 +131,18 @@ function onLinkClick(event) {
   followLink(link.getAttribute("href"));
 }
 
+// The rich editor's code blocks, shown before the highlighter's languages were in, are coloured.
+function highlightCodeAgain() {
+  const view = state.editor?.wwEditor?.view;
+  if (view) view.dispatch(view.state.tr.setMeta("highlighterLanguages", true));
+}
+
 function buildEditor() {
   // The libraries report usage statistics unless told not to.
   window.tui = window.tui || {};
   window.tui.usageStatistics = false;
 
-  const content = contentOptions(lateChartPlugin);
+  const content = contentOptions(lateChartPlugin, lateHighlighterOptions(highlightCodeAgain));
   const made = new toastui.Editor({
     el: document.getElementById("editor"),
     height: "100%",
@@ -239,6 +248,7 @@ function start() {
   Object.defineProperty(window, "penwick", { value: Object.freeze(penwick), enumerable: true });
   wireModules();
   buildEditor();
+  performance.mark("editor-built");
   wireFindReplace();
   startFormatKeys();
   document.addEventListener("click", onLinkClick, true);
@@ -266,7 +276,6 @@ function start() {
   startEditorPreferences().then(startNewDocumentInChosenMode);
   loadPendingFile();
   announceBodyReplaced();
-  // For timing the start from outside, without a debugger attached while the page loads.
   performance.mark("editor-ready");
 }
 

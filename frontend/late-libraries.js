@@ -1,7 +1,8 @@
 // Page libraries that the first paint does not need, loaded when first used and in the order the
-// page's scripts would have had: charts (the chart library, then its editor plugin) and the source
-// editor for large documents.
+// page's scripts would have had: charts (the chart library, then its editor plugin), the code
+// highlighter's languages and the source editor for large documents.
 import { errorText } from "./shared/host.js";
+import { showNotice } from "./shared/notices.js";
 
 export const CHART_SCRIPTS = ["vendor/toastui-chart.js", "vendor/toastui-editor-plugin-chart.js"];
 const SOURCE_EDITOR_SCRIPTS = ["vendor/codemirror.js"];
@@ -73,6 +74,58 @@ export function lateChartPlugin(context, options) {
           { type: "closeTag", tagName: "div", outerNewLine: true },
         ];
       },
+    },
+  };
+}
+
+/* ---------- Code highlighting ---------- */
+
+// The highlighter with all its languages took longer to load than every other library of the page
+// together; it is loaded the first time a code block names a language.
+const HIGHLIGHTER_SCRIPT = "vendor/toastui-editor-plugin-code-syntax-highlight-all.js";
+let highlighterReady = false;
+let highlighterAsked = false; // once: a highlighter that failed to load is not asked for on every block
+let languageNames = null; // the plugin's list for choosing a block's language, filled once loaded
+let highlighterLoaded = () => {};
+
+function loadHighlighter() {
+  highlighterAsked = true;
+  loadScript(HIGHLIGHTER_SCRIPT).then(
+    () => {
+      highlighterReady = true;
+      const { languages } = globalThis.Prism;
+      languageNames?.push(...Object.keys(languages).filter((name) => typeof languages[name] !== "function"));
+      highlighterLoaded();
+    },
+    (error) => showNotice(errorText(error) + " Code is shown without colours.", { kind: "warn", key: "highlighter" }),
+  );
+}
+
+// Until the highlighter is in, the plugin sees no language; asking for one with a name loads it.
+const NO_LANGUAGES_YET = new Proxy({}, {
+  getOwnPropertyDescriptor(_target, name) {
+    if (!highlighterAsked && typeof name === "string" && name !== "") loadHighlighter();
+    return undefined;
+  },
+});
+
+// The plugin's highlighter: Prism once loaded.
+const lateHighlighter = {
+  get languages() {
+    return highlighterReady ? globalThis.Prism.languages : NO_LANGUAGES_YET;
+  },
+  highlight: (...args) => globalThis.Prism.highlight(...args),
+  tokenize: (...args) => globalThis.Prism.tokenize(...args),
+};
+
+// The code highlighting plugin's options for the editor page; `loaded` runs once the languages are
+// in, to highlight the code blocks shown meanwhile.
+export function lateHighlighterOptions(loaded) {
+  highlighterLoaded = loaded;
+  return {
+    highlighter: lateHighlighter,
+    languagesLater(names) {
+      languageNames = names;
     },
   };
 }

@@ -175,8 +175,9 @@ export function bounded(plugin, kinds) {
 }
 
 // The options that decide the document's HTML, for the editor and for a viewer of the same text.
-// `chartPlugin` is the plugin that draws charts (the editor's loads the chart library when first used).
-export function contentOptions(chartPlugin) {
+// `chartPlugin` is the plugin that draws charts (the editor's loads the chart library when first used),
+// `highlighting` the code highlighting plugin's options (the editor's loads the languages when first used).
+export function contentOptions(chartPlugin, highlighting = { highlighter: globalThis.Prism }) {
   const { codeSyntaxHighlight, colorSyntax, tableMergedCell, uml } = toastui.Editor.plugin;
   return {
     customHTMLSanitizer: sanitizeHTML,
@@ -184,7 +185,7 @@ export function contentOptions(chartPlugin) {
     referenceDefinition: true,
     plugins: [
       [bounded(chartPlugin, ["chart"]), { minWidth: 100, maxWidth: 600, minHeight: 100, maxHeight: 300 }],
-      [codeSyntaxHighlight, { highlighter: Prism }],
+      [codeSyntaxHighlight, highlighting],
       colorSyntax,
       tableMergedCell,
       // With a scheme: the plugin's own address has none and would resolve against the page's scheme.

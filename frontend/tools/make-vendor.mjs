@@ -47,6 +47,10 @@ const WRAPPED = [
     "toastui-editor-plugin-chart.js", ["toastui", "Editor", "plugin", "chart"]],
   ["@toast-ui/editor-plugin-code-syntax-highlight", "dist/toastui-editor-plugin-code-syntax-highlight-all.js",
     "toastui-editor-plugin-code-syntax-highlight-all.js", ["toastui", "Editor", "plugin", "codeSyntaxHighlight"]],
+  // The same plugin without the highlighter: the editor page loads the highlighter when a code block
+  // first names a language.
+  ["@toast-ui/editor-plugin-code-syntax-highlight", "dist/toastui-editor-plugin-code-syntax-highlight.js",
+    "toastui-editor-plugin-code-syntax-highlight.js", ["toastui", "Editor", "plugin", "codeSyntaxHighlight"]],
   ["@toast-ui/editor-plugin-color-syntax", "dist/toastui-editor-plugin-color-syntax.js",
     "toastui-editor-plugin-color-syntax.js", ["toastui", "Editor", "plugin", "colorSyntax"]],
   ["@toast-ui/editor-plugin-table-merged-cell", "dist/toastui-editor-plugin-table-merged-cell.js",
@@ -415,6 +419,32 @@ function getPairRawHTML(rawHTML) {`],
     String.raw`                if (nextParaNode && (nextNode.childCount === 0 || nextNode.attrs.softBreak)) {`],
   ...SPEED_PATCHES,
 ];
+
+// The plugin without the highlighter takes the plugin's own changes too (not those of the
+// highlighter's code), and two of its own: its list of languages is handed over, to be filled once
+// the highlighter is in, and a transaction so marked highlights every code block again.
+const HIGHLIGHTER_ALL = "@toast-ui/editor-plugin-code-syntax-highlight/dist/toastui-editor-plugin-code-syntax-highlight-all.js";
+const HIGHLIGHTER_LATE = "@toast-ui/editor-plugin-code-syntax-highlight/dist/toastui-editor-plugin-code-syntax-highlight.js";
+const HIGHLIGHTER_OWN_CODE = new Set(["highlighter languages reordered in place"]);
+PATCHES.push(
+  ...PATCHES.filter(([target, reason]) => target === HIGHLIGHTER_ALL && !HIGHLIGHTER_OWN_CODE.has(reason))
+    .map(([, reason, find, replacement]) => [HIGHLIGHTER_LATE, reason, find, replacement]),
+  [HIGHLIGHTER_LATE, "the list of languages is handed over",
+    String.raw`        var registerdlanguages = Object.keys(languages_1).filter(function (language) { return !isFunction_default()(languages_1[language]); });`,
+    String.raw`        var registerdlanguages = Object.keys(languages_1).filter(function (language) { return !isFunction_default()(languages_1[language]); });
+        if (typeof options.languagesLater === 'function') {
+            options.languagesLater(registerdlanguages);
+        }`],
+  [HIGHLIGHTER_LATE, "code blocks highlighted again when the languages arrive",
+    String.raw`                if (!tr.docChanged) {
+                    return set.map(tr.mapping, tr.doc);
+                }
+                var maps = tr.mapping.maps;`,
+    String.raw`                if (!tr.docChanged) {
+                    return tr.getMeta('highlighterLanguages') ? getDecorations(tr.doc, context, prism) : set.map(tr.mapping, tr.doc);
+                }
+                var maps = tr.mapping.maps;`],
+);
 
 const appliedPatches = new Set();
 

@@ -9,11 +9,13 @@
 #include "app/scene_graph.h"
 #include "app/shell.h"
 #include "app/spelling.h"
+#include "app/start_steps.h"
 #include "core/version.h"
 #include "files/pending_file.h"
 #include "settings/settings.h"
 
 int main(int argc, char* argv[]) {
+  penwick::app::note_start_step("main");
   penwick::PendingFile pending;
   // The raw arguments, before Qt reads or converts any of them.
   pending.set(penwick::choose_pending_file(std::vector<std::string>(argv, argv + argc)));
@@ -21,6 +23,7 @@ int main(int argc, char* argv[]) {
   penwick::app::register_asset_scheme();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
+  penwick::app::note_start_step("application made");
   QApplication::setApplicationName(penwick::kProductName);
   // No display name: Qt would append it to every window title ("Penwick Settings — Penwick").
   QApplication::setApplicationVersion(penwick::kVersion);
@@ -31,9 +34,12 @@ int main(int argc, char* argv[]) {
   QApplication::setQuitOnLastWindowClosed(false);
   penwick::app::locate_spelling_dictionaries();
   penwick::app::choose_scene_graph_backend();
+  penwick::app::note_start_step("scene graph chosen");
 
   penwick::app::Shell shell(pending);
+  penwick::app::note_start_step("profile made");
   const penwick::Status started = shell.start();
+  penwick::app::note_start_step("windows made");
   if (!started) {
     std::cerr << "Penwick could not start: " << started.error() << std::endl;
     return 1;

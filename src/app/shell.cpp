@@ -25,6 +25,7 @@
 #include "app/page_view.h"
 #include "app/program_commands.h"
 #include "app/spelling.h"
+#include "app/start_steps.h"
 #include "app/web_page.h"
 #include "app/window_place.h"
 #include "core/json_text.h"
@@ -163,10 +164,16 @@ Status Shell::start() {
   apply_app_palette(m_dark);
   install_menu(menu_for(load_settings()));
   const bool splash = load_editor_preferences().splash;
+  note_start_step("theme, settings and menu");
   for (const WindowDefinition& definition : startup_window_definitions(splash)) {
     AppWindow* made = create_window(definition);
     if (made == nullptr) return fail("cannot create the window " + definition.label.toStdString());
+    note_start_step(definition.tabs ? "editor window made" : "splash window made");
     if (made->has_tabs()) open_last_tabs(*made);
+  }
+  if (AppWindow* main = window("main")) {
+    connect(&main->current().own_page(), &QWebEnginePage::loadFinished, this, [] { note_start_step("editor page loaded"); },
+            Qt::SingleShotConnection);
   }
   if (!splash) hand_over_when_loaded();
   QTimer::singleShot(kHandOverMilliseconds, this, &Shell::hand_over);

@@ -68,6 +68,8 @@ describe('code highlighting in the rich editor follows every change', () => {
     const file = path.join(app.home, 'code.md');
     await fs.writeFile(file, DOCUMENT);
     await openFile(page, file);
+    // The highlighter's languages load with the first code block that names one.
+    await page.waitForFunction(() => document.querySelector('.toastui-editor-ww-container pre .token'), { timeout: 20000 });
     await page.evaluate(`window.codeAt = ${codeAt.toString()}; window.highlightNow = ${highlightNow.toString()};`);
     const start = await page.evaluate(() => highlightNow());
     assert.ok(start.kept.length > 10, 'the code blocks are highlighted when opened');

@@ -109,6 +109,10 @@ test('the dark theme darkens every window: each page, its menu bar, and the edit
     const code = await editor.evaluate(async () => {
       penwick.editor.changeMode('wysiwyg', true);
       penwick.editor.setMarkdown('```js\nconst a = b | c;\n```\n');
+      // The highlighter's languages load with the first code block that names one.
+      for (let waited = 0; waited < 20000 && !document.querySelector('#editor pre .token.operator'); waited += 100) {
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
       await new Promise((resolve) => setTimeout(resolve, 300));
       const pre = document.querySelector('#editor .toastui-editor-ww-container pre');
       const operators = [...pre.querySelectorAll('.token.operator')];
