@@ -90,7 +90,9 @@ describe('tabs', () => {
         const typed = name === 'beta' ? 'typed again in beta' : `typed in ${name}`;
         assert.match(tab.markdown, new RegExp(`The ${name} paragraph ${typed}\\.`), name);
       }
-      assert.ok((await tabOf(app, fileOf(app, 'beta'))).visible, 'the active tab is active again');
+      // Shown once the splash hands over; the drafts can come back before that.
+      await waitFor(async () => (await tabOf(app, fileOf(app, 'beta'))).visible, { message: 'the active tab active again' });
+      assert.equal((await tabs(app)).filter((tab) => tab.visible).length, 1);
       await shot(app, 'after-kill');
     } finally {
       await app.close();
