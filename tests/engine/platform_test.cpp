@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "files/file_commands.h"
@@ -52,6 +53,48 @@ TEST(platform, a_name_that_is_not_ascii_goes_to_the_system_and_back_as_the_same_
   ASSERT_TRUE(record);
   EXPECT_EQ(record->folder_name, kUtf8Name);
   EXPECT_EQ(record->dir, folder);
+}
+
+// Long names make the listing span many reads from the system; every entry comes once, with its
+// own kind, and a link to a folder is never taken for one.
+TEST(platform, a_folder_listing_gives_every_entry_once_with_its_kind_however_long) {
+  TempDir dir;
+  std::map<std::string, platform::Folder::Kind> expected;
+  const std::string padding(150, 'x');
+  for (int i = 0; i < 1500; ++i) {
+    const std::string name = std::to_string(i) + padding;
+    if (i % 3 == 0) {
+      fs::create_directory(dir / name);
+      expected[name] = platform::Folder::Kind::folder;
+    } else {
+      dir.write(name, "x");
+      expected[name] = platform::Folder::Kind::file;
+    }
+  }
+#if !defined(_WIN32)
+  fs::create_directory_symlink(dir / ("0" + padding), dir / "link");
+  expected["link"] = platform::Folder::Kind::other;
+#endif
+
+  const std::unique_ptr<platform::Folder> listed = platform::Folder::open(platform::path_text(dir.path()));
+  ASSERT_TRUE(listed);
+  std::map<std::string, platform::Folder::Kind> seen;
+  platform::Folder::Entry entry;
+  while (listed->next(entry)) EXPECT_TRUE(seen.emplace(std::string(entry.name), entry.kind).second) << entry.name;
+  EXPECT_EQ(seen, expected);
+  EXPECT_FALSE(listed->next(entry));
+
+  // A child opened by name lists its own entries, and a link is not opened as a child.
+  dir.write(fs::path("3" + padding) / "SKILL.md", "---\nname: x\n---\n");
+  const std::unique_ptr<platform::Folder> child = listed->open_child("3" + padding);
+  ASSERT_TRUE(child);
+  ASSERT_TRUE(child->next(entry));
+  EXPECT_EQ(entry.name, "SKILL.md");
+  EXPECT_EQ(entry.kind, platform::Folder::Kind::file);
+  EXPECT_FALSE(child->next(entry));
+#if !defined(_WIN32)
+  EXPECT_FALSE(listed->open_child("link"));
+#endif
 }
 
 TEST(platform, modification_times_keep_their_milliseconds) {
