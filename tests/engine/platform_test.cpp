@@ -5,6 +5,7 @@
 #include <windows.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -95,6 +96,29 @@ TEST(platform, a_folder_listing_gives_every_entry_once_with_its_kind_however_lon
 #if !defined(_WIN32)
   EXPECT_FALSE(listed->open_child("link"));
 #endif
+}
+
+// Resolving many paths through one CanonicalPaths gives what canonical() gives each path alone,
+// whatever links stand in the folder or the last component, in any order of asking.
+TEST(platform, canonical_paths_of_many_paths_agree_with_canonical_of_each) {
+  TempDir dir;
+  for (const char* folder : {"real/a", "real/b", "real/b/inner", "other/c"}) fs::create_directories(dir / folder);
+  dir.write("real/file.md", "x");
+  std::vector<fs::path> paths = {dir / "real/a", dir / "real/b", dir / "real/b/inner", dir / "real/file.md",
+                                 dir / "real/missing", dir / "real/a/..", dir / "real/a/.", dir / "real/b/",
+                                 dir / "real//a", dir / "missing/a"};
+#if !defined(_WIN32)
+  fs::create_directory_symlink(dir / "other", dir / "real/linked");  // a link as the last component
+  fs::create_directory_symlink(dir / "real/b", dir / "via");          // a link as the folder
+  fs::create_directory_symlink(dir / "nowhere", dir / "real/dangling");
+  for (const char* link : {"real/linked", "real/linked/c", "via/inner", "via/../other/c", "real/dangling"})
+    paths.push_back(dir / link);
+#endif
+  for (int round = 0; round < 2; ++round) {
+    platform::CanonicalPaths canonicals;
+    for (const fs::path& path : paths) EXPECT_EQ(canonicals.of(path), platform::canonical(path)) << path;
+    std::reverse(paths.begin(), paths.end());
+  }
 }
 
 TEST(platform, modification_times_keep_their_milliseconds) {
