@@ -228,7 +228,7 @@ function wireModules() {
     keepDraftSoon();
   });
   useToolbarItems({ darkModeButton, wordCountEl });
-  startOwnFiles(openPath);
+  startOwnFiles();
   startDrafts({ openPath, setDocument });
   startSkillProblems(takeFixedFrontmatter);
   startAutosave({ save: writeTo, diskAsRead });

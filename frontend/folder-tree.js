@@ -1,5 +1,5 @@
 // The side panel's Folder: the skill folder around the open document (or its own folder) as a
-// tree, kept as the disk changes; a Markdown file opens here, other files with the system's program.
+// tree, kept as the disk changes; a Markdown file opens in its tab, other files with the system's program.
 import { errorText, hostBridge, hostInvoke, hostListen } from "./shared/host.js";
 import { showNotice } from "./shared/notices.js";
 import { currentPath } from "./document-state.js";

@@ -131,8 +131,8 @@ function readdressOwnImages(granted) {
 /* ---------- Links ---------- */
 
 // Follows a link of the open document: a web or mail address in the browser, one of its own
-// Markdown files here (the document open now is set aside with its unsaved changes, as for any
-// open), other own files with the system's program.
+// Markdown files in a tab of its own (the document stays open in its tab), other own files with the
+// system's program.
 export async function followLink(link) {
   if (!hostBridge() || !link || link.startsWith("#")) return;
   let answer;
@@ -146,11 +146,15 @@ export async function followLink(link) {
 }
 
 // Carries out the host's answer for one of the document's own files (or a file of its folder in
-// the side panel): a Markdown file opens here, the open document set aside with its unsaved changes
-// as for any open; what could run as a program was shown in its folder instead, which is said.
+// the side panel): a Markdown file opens in its tab, as the editor's Open does (the tab that already
+// holds it, else a new one); what could run as a program was shown in its folder instead, which is said.
 export async function openAnswered(answer) {
   if (answer && typeof answer.edit === "string") {
-    await openDocument(answer.edit);
+    try {
+      await hostInvoke("open_document", { path: answer.edit });
+    } catch (error) {
+      showNotice(`The file was not opened: ${errorText(error)}`, { kind: "err", key: "link" });
+    }
   } else if (answer && typeof answer.instead === "string") {
     showNotice(`${await fileLabel(answer.instead)} could run as a program, so its folder was opened instead.`,
       { kind: "info", key: "link", timeout: 10000 });
@@ -201,11 +205,6 @@ export function onSourceLinkClick(event) {
   followLink(link);
 }
 
-// How a followed link opens one of the document's Markdown files (the entry hands over the
-// editor's own open at start-up).
-let openDocument = null;
-
-export function startOwnFiles(open) {
-  openDocument = open;
+export function startOwnFiles() {
   showMissingImages();
 }

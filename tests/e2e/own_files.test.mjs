@@ -1,6 +1,6 @@
 // A document's own files in the real program: its pictures beside it show in both modes and in
 // printing, from the document's folder and nowhere else; a missing one is framed and named; its
-// links are followed with Ctrl+click (a Markdown file opens here, other files with the system's
+// links are followed with Ctrl+click (a Markdown file opens in its tab, other files with the system's
 // program, web addresses in the browser) while a plain click places the caret.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -10,7 +10,7 @@ import zlib from 'node:zlib';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { launchPenwick, editorPage, waitFor, sleep, repoRoot } from './harness.mjs';
-import { openFile, save, switchMode, typeInWysiwyg, pasteImage } from './editing.mjs';
+import { activeTab, editorTabs, openFile, save, switchMode, typeInWysiwyg, pasteImage } from './editing.mjs';
 
 const execFileAsync = promisify(execFile);
 const shot = (app, name) => app.screenshot(path.join(repoRoot, 'tests/e2e/artifacts', `own-files-${name}.png`));
@@ -253,11 +253,16 @@ describe("a document's own files", () => {
       { name: 'the source editor', selector: '#source-view', mode: 'source' },
     ];
 
+    // Brings the tab that holds the file to the front, as the host does for any open of it.
+    const showTab = (file) => page.evaluate((p) => penwick.modules.ownFiles.openAnswered({ edit: p }), file);
+
     async function openIn(place) {
       await page.evaluate((source) => {
         penwick.sourceEditorLength = source ? 100 : 200000;
       }, place.mode === 'source');
       assert.equal(await openFile(page, skillFile()), true);
+      await showTab(skillFile());
+      await page.waitForFunction(() => document.visibilityState === 'visible');
       if (place.mode !== 'source' && (await page.evaluate(() => penwick.editor.mode)) !== place.mode) {
         await switchMode(page, place.mode);
       }
@@ -274,7 +279,7 @@ describe("a document's own files", () => {
     });
 
     for (const place of PLACES) {
-      it(`in ${place.name}: a plain click places the caret; Ctrl+click opens a reference link's Markdown file here`, async () => {
+      it(`in ${place.name}: a plain click places the caret; Ctrl+click opens a reference link's Markdown file in its tab`, async () => {
         await openIn(place);
         const before = await opened();
         const guideText = 'the guide';
@@ -292,9 +297,11 @@ describe("a document's own files", () => {
         assert.deepEqual(await opened(), before, 'a plain click opens nothing');
 
         await clickText(place.selector, guideText, { ctrl: true });
-        await waitFor(async () => (await state()).path === guide(), { message: 'the guide opened by Ctrl+click' });
-        assert.equal((await state()).title, 'guide.md \u2014 Penwick');
-        assert.deepEqual(await opened(), before, 'a Markdown file opens here, not with the system');
+        const guideTab = await activeTab(app, guide());
+        assert.notEqual(guideTab, page, 'the guide in a tab of its own');
+        assert.equal(await guideTab.evaluate(() => document.title), 'guide.md \u2014 Penwick');
+        assert.equal((await state()).path, skillFile(), 'the document stays open in its tab');
+        assert.deepEqual(await opened(), before, 'a Markdown file opens in Penwick, not with the system');
         await shot(app, `followed-${place.mode}`);
       });
 
@@ -317,20 +324,20 @@ describe("a document's own files", () => {
       });
     }
 
-    it("following a link keeps the document's unsaved changes, set aside as when opening another file", async () => {
+    it("following a link leaves the document in its tab with its unsaved changes", async () => {
       await openIn(PLACES[0]);
       await typeInWysiwyg(page, 'See ', 'Typed here. ');
       await waitFor(async () => (await state()).dirty, { message: 'the typing' });
       await clickText(PLACES[0].selector, 'the guide', { ctrl: true });
-      await waitFor(async () => (await state()).path === guide(), { message: 'the guide opened' });
-      const aside = await page.evaluate(() => [...document.querySelectorAll('#notices .notice')]
-        .find((n) => n.textContent.includes('were set aside')));
-      assert.ok(aside, 'the notice that offers the changes back');
-      await page.evaluate(() => [...document.querySelectorAll('#notices .notice button')]
-        .find((b) => b.textContent === 'Bring back').click());
-      await waitFor(async () => (await state()).path === skillFile(), { message: 'the document brought back' });
+      // The guide's tab from the first follow is shown again rather than a second one made.
+      const guideTab = await activeTab(app, guide());
+      assert.equal((await editorTabs(app)).filter((tab) => tab.path === guide()).length, 1, 'one tab for the guide');
+      assert.notEqual(guideTab, page);
+      assert.equal((await state()).path, skillFile());
+      assert.equal((await state()).dirty, true, 'the changes stay unsaved in their tab');
       assert.match(await page.evaluate(() => penwick.editor.getMarkdown()), /See Typed here\. \[the guide\]/);
       assert.equal(fs.readFileSync(skillFile(), 'utf8'), SKILL, 'nothing was written');
+      await showTab(skillFile());
       await page.evaluate(() => penwick.doNew());
     });
 

@@ -1,6 +1,6 @@
 // The side panel in the real program: shown from the View menu's key and remembered; its Folder
 // shows the skill folder of the open document, follows the disk and opens what is clicked (a
-// Markdown file here, other files with the system's program); its Outline lists the headings,
+// Markdown file in its tab, other files with the system's program); its Outline lists the headings,
 // marks the one in view and brings a clicked one to the top in both modes.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -9,7 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { launchPenwick, editorPage, waitFor, repoRoot, corpusDir } from './harness.mjs';
 import { startFocused } from './desktop.mjs';
-import { openFile, save, switchMode, typeInWysiwyg } from './editing.mjs';
+import { activeTab, openFile, save, switchMode, typeInWysiwyg } from './editing.mjs';
 
 const shot = (app, name) => app.screenshot(path.join(repoRoot, 'tests/e2e/artifacts', `side-panel-${name}.png`));
 
@@ -128,10 +128,14 @@ describe('the side panel', () => {
     }, { message: 'the removed entries' });
   });
 
-  it('opens a reference file here and another file with the system program', async () => {
+  it('opens a reference file in a tab of its own and another file with the system program', async () => {
     await clickRow('folder-view', 'evaluation.md');
     const evaluation = path.join(skill, 'reference/evaluation.md');
-    await page.waitForFunction((p) => penwick.currentPath === p, {}, evaluation);
+    const skillPage = page;
+    page = await activeTab(app, evaluation);
+    assert.notEqual(page, skillPage, 'a tab of its own');
+    assert.equal(await skillPage.evaluate(() => penwick.currentPath), path.join(skill, 'SKILL.md'), 'the skill stays open in its tab');
+    await page.waitForFunction(() => !document.getElementById('side-panel').hidden);
     await waitFor(async () => (await folderRows()).includes('  evaluation.md *'), { message: 'the opened file marked' });
     assert.ok((await folderRows()).includes('SKILL.md'), 'the tree stays the skill folder');
     assert.deepEqual(await app.openedUrls(), [], 'a Markdown file opens here');
