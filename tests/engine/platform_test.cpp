@@ -113,6 +113,7 @@ TEST(platform, canonical_paths_of_many_paths_agree_with_canonical_of_each) {
   fs::create_directory_symlink(dir / "nowhere", dir / "real/dangling");
   for (const char* link : {"real/linked", "real/linked/c", "via/inner", "via/../other/c", "real/dangling"})
     paths.push_back(dir / link);
+  paths.push_back(dir / std::string("real/a\0x", 8));  // the system reads it as real/a
 #endif
   for (int round = 0; round < 2; ++round) {
     platform::CanonicalPaths canonicals;

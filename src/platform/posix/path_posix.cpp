@@ -47,7 +47,10 @@ std::optional<fs::path> canonical(const fs::path& path) {
 std::optional<fs::path> CanonicalPaths::of(const fs::path& path) {
 #if defined(__linux__)
   const fs::path name = path.filename();
-  if (!path.is_absolute() || name.empty() || name == "." || name == "..") return platform::canonical(path);
+  // A name holding a NUL would name a shorter path to the system: such paths go to it whole.
+  if (!path.is_absolute() || name.empty() || name == "." || name == ".." ||
+      name.native().find('\0') != std::string::npos)
+    return platform::canonical(path);
   const fs::path folder = path.parent_path();
   auto known = m_folders.find(folder.native());
   if (known == m_folders.end()) known = m_folders.emplace(folder.native(), platform::canonical(folder)).first;
