@@ -342,18 +342,38 @@ async function settledRenderers(app) {
   return { renderers, watched: last };
 }
 
+// Whether the page still runs a script, within `ms`.
+async function pageAnswers(page, ms) {
+  let timer;
+  const late = new Promise((resolve) => (timer = setTimeout(() => resolve(false), ms)));
+  const answer = page.evaluate(() => true).catch(() => false);
+  return Promise.race([answer, late]).finally(() => clearTimeout(timer));
+}
+
 // A page call left waiting by a renderer that died never settles; `guard(promise)` rejects then
 // instead (the page's crash event, or a renderer process that has gone), or after `limitMs`.
-// Renderers that start later (a print page's) may come and go.
+// Renderers that start later (a print page's) may come and go. A watched renderer that ends while
+// the page still answers was another page's (the splash's, when the editor was ready before the
+// splash handed over): it is no longer watched.
 export async function crashGuard(app, page, { limitMs = Infinity } = {}) {
   let fail;
   const failed = new Promise((_, reject) => (fail = reject));
   failed.catch(() => {});
   page.on('error', (error) => fail(new Error(`the page crashed (${error.message})`)));
-  const { renderers, watched } = await settledRenderers(app);
+  const settled = await settledRenderers(app);
+  let watched = settled.watched;
+  let probing = false;
   const timer = setInterval(async () => {
-    const alive = await renderers();
-    if (watched.some((pid) => !alive.includes(pid))) fail(new Error('the renderer process ended'));
+    if (probing) return;
+    probing = true;
+    try {
+      const alive = await settled.renderers();
+      if (!watched.some((pid) => !alive.includes(pid))) return;
+      if (await pageAnswers(page, 30000)) watched = watched.filter((pid) => alive.includes(pid));
+      else fail(new Error('the renderer process ended'));
+    } finally {
+      probing = false;
+    }
   }, 2000);
   return {
     guard(promise) {

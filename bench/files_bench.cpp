@@ -61,15 +61,31 @@ std::vector<std::uint8_t> bench_bytes(std::size_t count) {
   return bytes;
 }
 
-// One temporary folder for the whole run, removed at exit.
-const fs::path& scratch() {
-  static const fs::path folder = [] {
+// A temporary folder removed with everything in it when the object ends.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
     std::string pattern = (fs::temp_directory_path() / "penwick-files-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
-    std::atexit([] { fs::remove_all(scratch()); });
-    return fs::path(pattern);
-  }();
-  return folder;
+    m_path = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code error;
+    fs::remove_all(m_path, error);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const fs::path& path() const { return m_path; }
+
+ private:
+  fs::path m_path;
+};
+
+// One temporary folder for the whole run, removed at exit: its own destructor removes it, since a
+// handler registered while the folder is made would run after the folder's path had been destroyed.
+const fs::path& scratch() {
+  static const ScratchFolder folder;
+  return folder.path();
 }
 
 std::string scratch_file(const std::string& name) { return (scratch() / name).string(); }

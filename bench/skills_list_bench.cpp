@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bridge/command_call.h"
+#include "platform/files.h"
 #include "settings/settings.h"
 #include "skills/skill_commands.h"
 #include "skills/skill_list.h"
@@ -97,22 +98,39 @@ void run_list_command(benchmark::State& state, std::string_view command, const c
 void BM_list_skills(benchmark::State& state) { run_list_command(state, "list_skills"); }
 BENCHMARK(BM_list_skills)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity();
 
-// The floor: only reading the same SKILL.md files whole, as the list does before it reads them.
-void BM_read_skill_files(benchmark::State& state) {
+// Reads every catalogued SKILL.md with `read`, which gives the bytes it read.
+template <typename Read>
+void read_catalogued_files(benchmark::State& state, Read read) {
   home_with(static_cast<int>(state.range(0)));
   const std::vector<std::string> catalog = load_settings().catalog;
   std::size_t bytes = 0;
   for (auto _ : state) {
     bytes = 0;
-    for (const std::string& dir : catalog) {
-      if (auto text = read_skill_text(fs::path(dir) / "SKILL.md")) bytes += text->text.size();
-    }
+    for (const std::string& dir : catalog) bytes += read(dir + "/SKILL.md");
     benchmark::DoNotOptimize(bytes);
   }
+  if (bytes == 0) state.SkipWithError("nothing was read");
   state.SetComplexityN(state.range(0));
   state.counters["bytes"] = static_cast<double>(bytes);
 }
+
+// The floor: only reading the same SKILL.md files whole, as the list must before it reads them.
+void BM_read_skill_files(benchmark::State& state) {
+  read_catalogued_files(state, [](const std::string& path) {
+    auto file = platform::read_regular_file(path, platform::kMaxReadBytes);
+    return file ? file->bytes.size() : 0;
+  });
+}
 BENCHMARK(BM_read_skill_files)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// The same reads with the text check of each whole file that the list makes.
+void BM_read_skill_texts(benchmark::State& state) {
+  read_catalogued_files(state, [](const std::string& path) {
+    auto text = read_skill_text(path);
+    return text ? text->text.size() : 0;
+  });
+}
+BENCHMARK(BM_read_skill_texts)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 // The list with each skill's scope, same-name skills and the listing budget worked out.
 void BM_skill_overview(benchmark::State& state) { run_list_command(state, "skill_overview", "skills"); }

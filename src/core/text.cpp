@@ -1,6 +1,7 @@
 #include "core/text.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace penwick {
 namespace {
@@ -46,10 +47,26 @@ std::size_t invalid_run_length(std::string_view s) {
 }  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const std::size_t n = valid_sequence_length(bytes);
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  const char* at = bytes.data();
+  const char* const end = at + bytes.size();
+  while (at != end) {
+    // Most text is ASCII: sixteen bytes at a time while no byte has its high bit set.
+    while (end - at >= 16) {
+      std::uint64_t first = 0, second = 0;
+      std::memcpy(&first, at, 8);
+      std::memcpy(&second, at + 8, 8);
+      if (((first | second) & kHighBits) != 0) break;
+      at += 16;
+    }
+    if (at == end) break;
+    if (static_cast<std::uint8_t>(*at) < 0x80) {
+      ++at;
+      continue;
+    }
+    const std::size_t n = valid_sequence_length(std::string_view(at, static_cast<std::size_t>(end - at)));
     if (n == 0) return false;
-    bytes.remove_prefix(n);
+    at += n;
   }
   return true;
 }

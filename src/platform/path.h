@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/result.h"
@@ -54,6 +55,17 @@ Status check_path_text(const std::string& path);
 // Resolves every link (symbolic links and, on Windows, junctions) to the folder's or file's one
 // written form; nothing when it does not exist or cannot be resolved.
 std::optional<std::filesystem::path> canonical(const std::filesystem::path& path);
+
+// canonical() of many paths that share folders, each folder resolved once where the system keeps
+// names as written (Linux): a path whose last component is a plain name and no link is its
+// folder's canonical path with that name.
+class CanonicalPaths {
+ public:
+  std::optional<std::filesystem::path> of(const std::filesystem::path& path);
+
+ private:
+  std::unordered_map<std::filesystem::path::string_type, std::optional<std::filesystem::path>> m_folders;
+};
 
 // Whether a path lies in a system folder that a walk of the drive passes over: its text begins
 // with a system prefix ("/usr", "/opt", ...; on Windows a drive's "Windows", "Program Files*",

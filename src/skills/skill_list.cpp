@@ -85,9 +85,10 @@ std::vector<ListedSkill> build_listed_skills(const std::vector<std::string>& cat
 
   std::vector<Candidate> candidates;
   candidates.reserve(catalog.size() + installed.entries().size());
+  platform::CanonicalPaths canonicals;
   for (const std::string& entry : catalog) {
     const fs::path folder = platform::native_path(entry);
-    candidates.push_back({folder, canonical_or_none(folder)});
+    candidates.push_back({folder, canonicals.of(folder)});
   }
   for (const SkillsFolderEntry& entry : installed.entries()) {
     const fs::path folder = entry.canonical.value_or(entry.path);

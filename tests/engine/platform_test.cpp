@@ -5,8 +5,10 @@
 #include <windows.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "files/file_commands.h"
@@ -52,6 +54,72 @@ TEST(platform, a_name_that_is_not_ascii_goes_to_the_system_and_back_as_the_same_
   ASSERT_TRUE(record);
   EXPECT_EQ(record->folder_name, kUtf8Name);
   EXPECT_EQ(record->dir, folder);
+}
+
+// Long names make the listing span many reads from the system; every entry comes once, with its
+// own kind, and a link to a folder is never taken for one.
+TEST(platform, a_folder_listing_gives_every_entry_once_with_its_kind_however_long) {
+  TempDir dir;
+  std::map<std::string, platform::Folder::Kind> expected;
+  const std::string padding(150, 'x');
+  for (int i = 0; i < 1500; ++i) {
+    const std::string name = std::to_string(i) + padding;
+    if (i % 3 == 0) {
+      fs::create_directory(dir / name);
+      expected[name] = platform::Folder::Kind::folder;
+    } else {
+      dir.write(name, "x");
+      expected[name] = platform::Folder::Kind::file;
+    }
+  }
+#if !defined(_WIN32)
+  fs::create_directory_symlink(dir / ("0" + padding), dir / "link");
+  expected["link"] = platform::Folder::Kind::other;
+#endif
+
+  const std::unique_ptr<platform::Folder> listed = platform::Folder::open(platform::path_text(dir.path()));
+  ASSERT_TRUE(listed);
+  std::map<std::string, platform::Folder::Kind> seen;
+  platform::Folder::Entry entry;
+  while (listed->next(entry)) EXPECT_TRUE(seen.emplace(std::string(entry.name), entry.kind).second) << entry.name;
+  EXPECT_EQ(seen, expected);
+  EXPECT_FALSE(listed->next(entry));
+
+  // A child opened by name lists its own entries, and a link is not opened as a child.
+  dir.write(fs::path("3" + padding) / "SKILL.md", "---\nname: x\n---\n");
+  const std::unique_ptr<platform::Folder> child = listed->open_child("3" + padding);
+  ASSERT_TRUE(child);
+  ASSERT_TRUE(child->next(entry));
+  EXPECT_EQ(entry.name, "SKILL.md");
+  EXPECT_EQ(entry.kind, platform::Folder::Kind::file);
+  EXPECT_FALSE(child->next(entry));
+#if !defined(_WIN32)
+  EXPECT_FALSE(listed->open_child("link"));
+#endif
+}
+
+// Resolving many paths through one CanonicalPaths gives what canonical() gives each path alone,
+// whatever links stand in the folder or the last component, in any order of asking.
+TEST(platform, canonical_paths_of_many_paths_agree_with_canonical_of_each) {
+  TempDir dir;
+  for (const char* folder : {"real/a", "real/b", "real/b/inner", "other/c"}) fs::create_directories(dir / folder);
+  dir.write("real/file.md", "x");
+  std::vector<fs::path> paths = {dir / "real/a", dir / "real/b", dir / "real/b/inner", dir / "real/file.md",
+                                 dir / "real/missing", dir / "real/a/..", dir / "real/a/.", dir / "real/b/",
+                                 dir / "real//a", dir / "missing/a"};
+#if !defined(_WIN32)
+  fs::create_directory_symlink(dir / "other", dir / "real/linked");  // a link as the last component
+  fs::create_directory_symlink(dir / "real/b", dir / "via");          // a link as the folder
+  fs::create_directory_symlink(dir / "nowhere", dir / "real/dangling");
+  for (const char* link : {"real/linked", "real/linked/c", "via/inner", "via/../other/c", "real/dangling"})
+    paths.push_back(dir / link);
+  paths.push_back(dir / std::string("real/a\0x", 8));  // the system reads it as real/a
+#endif
+  for (int round = 0; round < 2; ++round) {
+    platform::CanonicalPaths canonicals;
+    for (const fs::path& path : paths) EXPECT_EQ(canonicals.of(path), platform::canonical(path)) << path;
+    std::reverse(paths.begin(), paths.end());
+  }
 }
 
 TEST(platform, modification_times_keep_their_milliseconds) {

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "core/text.h"
@@ -40,6 +42,27 @@ std::optional<fs::path> canonical(const fs::path& path) {
   fs::path resolved = fs::canonical(path, error);
   if (error) return std::nullopt;
   return resolved;
+}
+
+std::optional<fs::path> CanonicalPaths::of(const fs::path& path) {
+#if defined(__linux__)
+  const fs::path name = path.filename();
+  // A name holding a NUL would name a shorter path to the system: such paths go to it whole.
+  if (!path.is_absolute() || name.empty() || name == "." || name == ".." ||
+      name.native().find('\0') != std::string::npos)
+    return platform::canonical(path);
+  const fs::path folder = path.parent_path();
+  auto known = m_folders.find(folder.native());
+  if (known == m_folders.end()) known = m_folders.emplace(folder.native(), platform::canonical(folder)).first;
+  if (!known->second) return platform::canonical(path);
+  fs::path joined = *known->second / name;
+  struct stat info {};
+  if (::lstat(joined.c_str(), &info) != 0 || S_ISLNK(info.st_mode)) return platform::canonical(path);
+  return joined;
+#else
+  // macOS gives each name its letter case as stored, so every path goes to the system whole.
+  return platform::canonical(path);
+#endif
 }
 
 bool is_system_folder(std::string_view path) {

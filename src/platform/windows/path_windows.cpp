@@ -70,6 +70,9 @@ std::optional<fs::path> canonical(const fs::path& path) {
   return fs::path(without_long_prefix(std::move(resolved)));
 }
 
+// The system gives each name its letter case as stored, so every path goes to it whole.
+std::optional<fs::path> CanonicalPaths::of(const fs::path& path) { return platform::canonical(path); }
+
 namespace {
 
 // The system folders of a drive's root, each matched as the start of the rest of the path.
