@@ -131,10 +131,17 @@ function onLinkClick(event) {
   followLink(link.getAttribute("href"));
 }
 
-// The rich editor's code blocks, shown before the highlighter's languages were in, are coloured.
+// The code blocks shown before the highlighter's languages were in are coloured: the rich editor's
+// through a transaction that changes nothing, the Markdown preview drawn again block for block.
 function highlightCodeAgain() {
   const view = state.editor?.wwEditor?.view;
   if (view) view.dispatch(view.state.tr.setMeta("highlighterLanguages", true));
+  const made = state.editor;
+  if (!made?.preview || !made.toastMark) return;
+  const nodes = [];
+  for (let node = made.toastMark.getRootNode().firstChild; node; node = node.next) nodes.push(node);
+  if (nodes.length === 0) return;
+  made.eventEmitter.emit("updatePreview", [{ nodes, removedNodeRange: { id: [nodes[0].id, nodes.at(-1).id] } }]);
 }
 
 function buildEditor() {

@@ -127,6 +127,10 @@ describe('the editor library writes what it always wrote', () => {
     app = await launchPenwick();
     page = await editorPage(app);
     await page.evaluate(`globalThis.__outputsInPage = ${outputsInPage.toString()}; undefined`);
+    // The code highlighter comes with the first block that names a language; the outputs are the
+    // library's with it.
+    await page.evaluate(() => penwick.editor.setMarkdown('```js\nlet x;\n```\n', false));
+    await page.waitForFunction(() => typeof globalThis.Prism?.languages?.js === 'object');
   });
   after(async () => {
     if (app) await app.close();

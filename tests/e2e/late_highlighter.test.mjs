@@ -103,3 +103,34 @@ test('a highlighter that cannot be loaded is said so once, and the code stays as
     await app.close();
   }
 });
+
+test('the Markdown preview drawn before the highlighter came is coloured once it is in', async () => {
+  const app = await launchPenwick();
+  try {
+    const page = await editorPage(app);
+    const seen = () => page.evaluate(() => ({
+      loaded: typeof globalThis.Prism?.languages?.python === 'object',
+      strings: [...penwick.editor.preview.previewContent.querySelectorAll('pre .token.string')].map((e) => e.textContent),
+      code: penwick.editor.preview.previewContent.querySelector('pre code')?.textContent ?? null,
+    }));
+    const drawn = await page.evaluate((code) => {
+      penwick.editor.changeMode('markdown', true);
+      penwick.editor.changePreviewStyle('vertical');
+      penwick.editor.setMarkdown(code, false);
+      // Drawn at once, before the highlighter's script could come.
+      return penwick.editor.preview.previewContent.querySelectorAll('pre code').length;
+    }, CODE);
+    assert.equal(drawn, 1);
+    await page.waitForFunction(() => typeof globalThis.Prism?.languages?.python === 'object', { timeout: 20000 });
+    let now = await seen();
+    for (let tries = 0; tries < 20 && now.strings.length === 0; tries++) {
+      await sleep(100);
+      now = await seen();
+    }
+    assert.deepEqual(now.strings, ['"twice"'], 'the preview coloured');
+    assert.equal(now.code, 'def twice(x):\n    return "twice"\n');
+    assert.equal(await page.evaluate(() => penwick.editor.getMarkdown()), CODE, 'the text unchanged');
+  } finally {
+    await app.close();
+  }
+});
