@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "files/file_commands.h"
 #include "test_support.h"
 
 namespace penwick {
@@ -34,7 +35,11 @@ TEST(file_fingerprint, is_the_texts_fingerprint_or_read_files_refusal) {
   TempDir dir;
   const auto file = dir.write("a.md", "caf\xC3\xA9\n");
   EXPECT_EQ(file_fingerprint(file.string()).value(), text_fingerprint("caf\xC3\xA9\n"));
-  EXPECT_EQ(file_fingerprint((dir / "missing.md").string()).error(), "No such file or directory (os error 2)");
+  // Refused in read_file's words, which are the system's own for a missing file.
+  const std::string missing = (dir / "missing.md").string();
+  ASSERT_FALSE(file_fingerprint(missing));
+  EXPECT_EQ(file_fingerprint(missing).error(), read_file(missing).error());
+  EXPECT_NE(file_fingerprint(missing).error().find("(os error 2)"), std::string::npos);
   const auto latin1 = dir.write("b.md", "caf\xE9");
   EXPECT_EQ(file_fingerprint(latin1.string()).error(), "stream did not contain valid UTF-8");
 }
