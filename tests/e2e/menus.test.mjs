@@ -89,8 +89,13 @@ async function focusEditorBody(ctx) {
 
 // Clicks a details field and selects its text, so that typing replaces it.
 async function focusField(ctx, id) {
-  await clickElement(ctx, `#${id}`);
-  await waitFor(() => ctx.page.evaluate((id) => document.activeElement?.id === id, id), { message: `focus in ${id}` });
+  // The details bar can still move while the opened document settles (a long description grows to
+  // its text): the field is measured and clicked again until the focus is in it.
+  const focused = () => ctx.page.evaluate((id) => document.activeElement?.id === id, id);
+  await waitFor(async () => {
+    await clickElement(ctx, `#${id}`);
+    return waitFor(focused, { timeout: 1500, message: `focus in ${id}` }).then(() => true, () => false);
+  }, { message: `focus in ${id}` });
   await ctx.app.xdotool('key', 'ctrl+a');
   await waitFor(
     () =>
