@@ -31,6 +31,17 @@ export async function activeTab(app, file) {
   }, { message: `the active tab${file ? ` with ${file}` : ''}` });
 }
 
+// Clicks `selector` as a person does and waits for `effect` (a page function) to hold. The page can
+// still move while a just-opened document settles (checks, the details bar growing to a long
+// description), so a click that landed beside the target is given again; the click must therefore
+// be one that may be repeated.
+export async function clickUntil(page, selector, effect, { timeout = 30000, message = `the effect of a click on ${selector}` } = {}) {
+  await waitFor(async () => {
+    await page.click(selector);
+    return page.waitForFunction(effect, { timeout: 2000 }).then(() => true, () => false);
+  }, { timeout, interval: 100, message });
+}
+
 // Switches modes with the editor's own mode switch below the text, as a person does.
 export async function switchMode(page, mode) {
   const label = mode === 'markdown' ? 'Markdown' : 'WYSIWYG';

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { launchPenwick, editorPage, sleep } from './harness.mjs';
-import { openFile, save, pageState } from './editing.mjs';
+import { openFile, save, pageState, clickUntil } from './editing.mjs';
 
 // A body of `lines` numbered paragraphs; every line carries the same marker words.
 const body = (lines, eol = '\n') =>
@@ -143,8 +143,7 @@ describe('the source editor for large documents', () => {
     // The body starts with the empty line after the frontmatter block.
     assert.equal(await page.evaluate(() => penwick.modules.sourceEditor.sourceText()), tenMiB.slice(FRONT.length - 1));
     // The rich editor would take minutes over it, if it did not run out of memory: refused, said.
-    await page.click('#source-to-rich');
-    await page.waitForFunction(() => /too large for the rich editor \(\d+\.\d million characters/
+    await clickUntil(page, '#source-to-rich', () => /too large for the rich editor \(\d+\.\d million characters/
       .test(document.getElementById('notices').textContent));
     await sleep(300);
     assert.equal((await shown(page)).source, true);
