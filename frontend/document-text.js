@@ -2,8 +2,8 @@
 // and the whole file as composed from the frontmatter's lines and the body.
 import { bodyEdited, bodyKeeper, editor, fmBlock, fmLines, fmOpenedLines, hadFrontmatter, lineBreak, sourceShown,
 } from "./document-state.js";
-import { composeFrontmatter } from "./frontmatter.js";
-import { sourceText } from "./source-editor.js";
+import { composeFrontmatter, frontmatterHead, headWithBreaks } from "./frontmatter.js";
+import { sourceBlob, sourceText } from "./source-editor.js";
 
 // The rich editor's body as last composed, kept while its blocks and the text as opened are the
 // same: the draft, the word count and a skill's check all ask for it in the same pause.
@@ -31,13 +31,18 @@ export function currentMarkdown() {
   return bodyToSave();
 }
 
+const frontmatterNow = () => ({ lines: fmLines, openedLines: fmOpenedLines, hadFrontmatter, block: fmBlock, lineBreak });
+
 export function composeContent(body = bodyToSave()) {
-  return composeFrontmatter({
-    lines: fmLines,
-    openedLines: fmOpenedLines,
-    hadFrontmatter,
-    body,
-    block: fmBlock,
-    lineBreak,
-  });
+  return composeFrontmatter({ ...frontmatterNow(), body });
+}
+
+// The file composeContent gives, as a blob of its UTF-8 bytes, for a document in the source editor:
+// the head encoded afresh and the source text's bytes, which are kept between saves. Null in the rich
+// editor, where the body goes from its first line of text, or where the text cannot be bytes.
+export function contentBlob() {
+  if (!sourceShown) return null;
+  const { head, bodyFrom, crlf } = frontmatterHead(frontmatterNow());
+  if (bodyFrom !== "start") return null;
+  return sourceBlob({ crlf, head: new TextEncoder().encode(crlf ? headWithBreaks(head) : head) });
 }

@@ -7,7 +7,7 @@ import {
   bodyStateNow, currentPath, dirty, documentSavedAs, editor, forgetUndoHistory, frontmatterFixed, putBack, sourceShown,
   switchingModeNow, withoutChange,
 } from "./document-state.js";
-import { bodyToSave, composeContent } from "./document-text.js";
+import { bodyToSave, composeContent, contentBlob } from "./document-text.js";
 import {
   checkDiskBeforeSaving, documentNotWritten, documentReplaced, documentWritten, draftBeforeReplacing, keepDraftSoon,
   restoreDrafts, writingOwnText,
@@ -211,9 +211,13 @@ export async function writeTo(path, { unasked = false } = {}) {
   let checked = unasked ? await checkDiskBeforeSaving(path, null, { decline: true }) : null;
   if (checked && checked.declined) return false;
   let contents;
+  // Taken with the text, at the same moment: from the source editor the file goes as bytes, most of
+  // them kept from the last save or draft.
+  const composed = composeContent();
+  const blob = contentBlob();
   try {
     // Images pasted into an untitled document go beside the file first, so that its links hold.
-    contents = await placeHeldImages(composeContent(), path);
+    contents = await placeHeldImages(composed, path);
   } catch (error) {
     showFailure("save", `Could not save ${label}: ${failureReason(error)}`);
     return false;
@@ -225,7 +229,7 @@ export async function writeTo(path, { unasked = false } = {}) {
   }
   writingOwnText(contents);
   try {
-    await hostInvoke("write_file", { path, contents });
+    await hostInvoke("write_file", { path, contents: blob && contents === composed ? blob : contents });
   } catch (error) {
     documentNotWritten(contents, checked.asideId);
     showFailure("save", `Could not save ${label}: ${failureReason(error)}`);

@@ -107,14 +107,29 @@ export const fmQuote = plainOrQuoted;
 // no block gets one, parted from the body by one empty line, once it has a line to hold. Every line
 // break is `lineBreak`, so that a file with CR LF keeps CR LF throughout.
 export function composeFrontmatter({ lines, openedLines, hadFrontmatter, body, block = "", lineBreak = "\n" }) {
-  const breaks = (text) => (lineBreak === "\r\n" ? text.replace(/\r?\n/g, "\r\n") : text);
+  const { head, bodyFrom, crlf } = frontmatterHead({ lines, openedLines, hadFrontmatter, block, lineBreak });
+  const bodyPart = bodyFrom === "text" ? body.replace(/^(?:\r?\n)+/, "") : body;
+  return crlf ? headWithBreaks(head) + bodyWithBreaks(bodyPart) : head + bodyPart;
+}
+
+// A file with CR LF line ends: the head's lines (the block as read, or lines joined by line feeds)
+// end in CR LF; the body was read with each CR LF made a line feed, so each of its line feeds
+// becomes CR LF again and a CR of its own stays (a line ending in CR CR LF keeps both).
+export const headWithBreaks = (head) => head.replace(/\r?\n/g, "\r\n");
+export const bodyWithBreaks = (body) => body.replace(/\n/g, "\r\n");
+
+// What goes before the body, as composeFrontmatter joins them: `head`, whether the body goes whole
+// or from its first line of text (`bodyFrom`: "start" or "text"), and whether line breaks then
+// become CR LF (`crlf`).
+export function frontmatterHead({ lines, openedLines, hadFrontmatter, block = "", lineBreak = "\n" }) {
+  const crlf = lineBreak === "\r\n";
   const held = lines.map((line) => line + "\n").join("");
-  if (hadFrontmatter && block !== "" && sameLines(lines, openedLines)) return breaks(block + body);
+  if (hadFrontmatter && block !== "" && sameLines(lines, openedLines)) return { head: block, bodyFrom: "start", crlf };
   if (!hadFrontmatter) {
-    if (lines.every(isBlankLine)) return breaks(body);
-    return breaks("---\n" + held + "---\n\n" + body.replace(/^(?:\r?\n)+/, ""));
+    if (lines.every(isBlankLine)) return { head: "", bodyFrom: "start", crlf };
+    return { head: "---\n" + held + "---\n\n", bodyFrom: "text", crlf };
   }
   // The closing fence as the file had it (a fourth dash on its line is the body's).
   const closing = block === "" ? "---\n" : block.slice(block.lastIndexOf("---"));
-  return breaks("---\n" + held + closing + body);
+  return { head: "---\n" + held + closing, bodyFrom: "start", crlf };
 }

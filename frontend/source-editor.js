@@ -4,8 +4,8 @@
 import { showNotice } from "./shared/notices.js";
 import { shownTheme, whenThemeShown } from "./shared/theme.js";
 import {
-  announceBodyReplaced, bodyChanged, bodyNotEdited, bodyOpenedAs, editor, forgetUndoHistory, showingSource, sourceShown,
-  withoutChange,
+  announceBodyReplaced, bodyChanged, bodyNotEdited, bodyOpenedAs, editor, forgetUndoHistory, lineBreak, showingSource,
+  sourceShown, withoutChange,
 } from "./document-state.js";
 import { dismissFailure } from "./failures.js";
 import { loadSourceEditorLibrary } from "./late-libraries.js";
@@ -198,10 +198,68 @@ function mirrorToolbarItems() {
   sourceBar.append(dark, count);
 }
 
-// The source text as UTF-8 bytes, encoded a slice at a time in the page's idle moments, so that
-// keeping a large draft holds no key up (10 MiB at once held the page for about 200 ms). Settles
-// with a Blob; with null when `stillWanted` says no or the text changed meanwhile, or when the
-// text holds half a surrogate pair alone (then the text itself goes, and gets its exact error).
+// The source text as UTF-8 bytes. CodeMirror keeps a text as a tree whose leaves hold a few dozen
+// lines each, and an edit makes new leaves only where it falls: each leaf's bytes are kept beside
+// it, so that a draft or a save after an edit encodes the few lines it touched (10 MiB made into a
+// blob from the text held the page for about 90 ms, and the check for lone surrogates 40 ms more).
+// A leaf holding half a surrogate pair alone cannot become bytes (the text itself goes then, and
+// gets its exact error). `crlf` gives the bytes with every line feed written as CR LF, as a file
+// with those line ends is saved (a CR of the text's own stays as it is).
+const leafBytes = new WeakMap(); // leaf -> { lf, crlf }: Uint8Array, or null for a lone surrogate
+const LF = new Uint8Array([10]);
+const CRLF = new Uint8Array([13, 10]);
+const utf8 = new TextEncoder();
+
+function leavesOf(text, into = []) {
+  if (text.children) {
+    for (const child of text.children) leavesOf(child, into);
+  } else {
+    into.push(text);
+  }
+  return into;
+}
+
+// Encodes a leaf unless its bytes are kept; answers the characters it encoded.
+function encodeLeaf(leaf, crlf) {
+  let kept = leafBytes.get(leaf);
+  const form = crlf ? "crlf" : "lf";
+  if (kept && kept[form] !== undefined) return 0;
+  if (!kept) leafBytes.set(leaf, (kept = {}));
+  let piece = leaf.sliceString(0);
+  if (/[\uD800-\uDFFF]/.test(piece) && /[\uD800-\uDFFF]/u.test(piece)) {
+    kept.lf = kept.crlf = null;
+    return piece.length;
+  }
+  if (crlf) piece = piece.replace(/\n/g, "\r\n");
+  kept[form] = utf8.encode(piece);
+  return piece.length;
+}
+
+// A blob of `head` and the bytes of leaves already encoded, joined by their line breaks; null for
+// a lone surrogate.
+function joinLeaves(leaves, crlf, head = new Uint8Array(0)) {
+  const form = crlf ? "crlf" : "lf";
+  const parts = [head];
+  for (const leaf of leaves) {
+    const bytes = leafBytes.get(leaf)[form];
+    if (!bytes) return null;
+    if (parts.length > 1) parts.push(crlf ? CRLF : LF); // the line break between two leaves
+    parts.push(bytes);
+  }
+  return new Blob(parts);
+}
+
+// A blob of `head` and the source text's bytes now; null when the text holds half a surrogate pair
+// alone.
+export function sourceBlob({ crlf = false, head } = {}) {
+  const leaves = leavesOf(sourceView.state.doc);
+  for (const leaf of leaves) encodeLeaf(leaf, crlf);
+  return joinLeaves(leaves, crlf, head);
+}
+
+// The text's bytes encoded a slice at a time in the page's idle moments, so that keeping a large
+// draft holds no key up. Settles with a Blob; with null when `stillWanted` says no or the text
+// changed meanwhile, or for a lone surrogate.
 let sourceSliceLength = 1 << 19;
 
 // Tests make the slices small, to see a change come between two of them.
@@ -209,26 +267,21 @@ export function setSourceSliceLength(length) {
   sourceSliceLength = length;
 }
 
-export async function sourceBytesWhenIdle(stillWanted) {
-  const doc = sourceView.state.doc;
-  const encoder = new TextEncoder();
-  const parts = [];
-  for (let from = 0; from < doc.length;) {
+// Encodes the leaves of `doc` that are not yet encoded, a slice in each idle moment; answers the
+// leaves, or null once `stillWanted` says no or the text shown is no longer `doc`.
+async function encodeWhenIdle(doc, crlf, stillWanted) {
+  const leaves = leavesOf(doc);
+  for (let next = 0; next < leaves.length;) {
     await new Promise((resolve) => requestIdleCallback(resolve, { timeout: 1000 }));
     if (!stillWanted() || !sourceShown || sourceView.state.doc !== doc) return null;
-    let to = Math.min(doc.length, from + Math.max(2, sourceSliceLength));
-    let piece = doc.sliceString(from, to);
-    // A pair is never cut in two: its first half waits for the next slice.
-    const last = piece.charCodeAt(piece.length - 1);
-    if (to < doc.length && last >= 0xd800 && last <= 0xdbff) {
-      to -= 1;
-      piece = piece.slice(0, -1);
-    }
-    if (/[\uD800-\uDFFF]/.test(piece) && /[\uD800-\uDFFF]/u.test(piece)) return null;
-    parts.push(encoder.encode(piece));
-    from = to;
+    for (let encoded = 0; next < leaves.length && encoded < sourceSliceLength; next++) encoded += encodeLeaf(leaves[next], crlf);
   }
-  return new Blob(parts);
+  return leaves;
+}
+
+export async function sourceBytesWhenIdle(stillWanted) {
+  const leaves = await encodeWhenIdle(sourceView.state.doc, false, stillWanted);
+  return leaves && joinLeaves(leaves, false);
 }
 
 // Settles once the editor for this body is in the page: a body that the source editor takes needs
@@ -262,6 +315,9 @@ export function loadSourceBody(markdown) {
     sourceLoading = false;
   }
   countSourceWords(markdown);
+  // The first save finds the text encoded, with the file's line breaks (known once the open is done).
+  const doc = sourceView.state.doc;
+  setTimeout(() => encodeWhenIdle(doc, lineBreak === "\r\n", () => true), 0);
   // The rich editor lets go of the document it held.
   if (!wasShown) withoutChange(() => editor.setMarkdown("", false));
   bodyNotEdited();

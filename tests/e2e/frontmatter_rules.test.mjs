@@ -15,7 +15,7 @@ describe('frontmatter rules', () => {
   after(async () => app && app.close());
 
   // Opens the text, types the field edits into the block's lines as the fields do, and composes
-  // with the body as opened.
+  // with the body as the editors hold it when opened.
   const roundTrip = (text, edits = {}) =>
     page.evaluate((text, edits) => {
       const { frontmatter, frontmatterKeys, propertiesPanel } = penwick.modules;
@@ -27,7 +27,7 @@ describe('frontmatter rules', () => {
         lines,
         openedLines: fm.lines,
         hadFrontmatter: fm.hasBlock,
-        body: fm.body,
+        body: frontmatter.editorBody(fm),
         block: fm.block,
         lineBreak: fm.lineBreak,
       });
@@ -57,6 +57,11 @@ describe('frontmatter rules', () => {
       what: 'a CR LF file with a changed name is written with CR LF throughout',
       text: '---\r\nname: crlf\r\nlicense: MIT\r\n---\r\nBody\r\nmore\r\n', edits: { name: 'renamed' },
       written: '---\r\nname: renamed\r\nlicense: MIT\r\n---\r\nBody\r\nmore\r\n',
+    },
+    {
+      what: 'a CR of the body\'s own before a CR LF, and a CR inside a line, are written back as they were',
+      text: '---\r\nname: crlf\r\n---\r\nStray\r\r\nin\rline\r\n', edits: { name: 'renamed' },
+      written: '---\r\nname: renamed\r\n---\r\nStray\r\r\nin\rline\r\n',
     },
     {
       what: 'a byte order mark is consumed with the fence, and kept while nothing changes',

@@ -84,6 +84,62 @@ describe('the source editor for large documents', () => {
     assert.equal(onDisk('crlf.md'), BIG_CRLF.replace('Line 3 has', 'Line 3 has!'));
   });
 
+  // A save from the source editor sends bytes kept line by line between saves: what lands on disk
+  // must be the text shown, with the file's own line ends, after edits at the start, the middle and
+  // the end, across many lines, and with the frontmatter changed.
+  it('writes exactly the text shown after edits anywhere, save after save, with the file\'s line ends', async () => {
+    const lines = (count, eol) => Array.from({ length: count }, (_, i) =>
+      `Zeile ${i} mit café, 🦉 und ${i % 7 === 0 ? 'einem\rlosen CR' : 'Text'}${i % 11 === 0 ? '\r' : ''}`).join(eol) + eol;
+    const cases = [
+      { name: 'lf.md', head: FRONT, body: lines(3000, '\n'), crlf: false },
+      // A line ending in CR before its CR LF keeps both.
+      { name: 'crlf.md', head: FRONT.replace(/\n/g, '\r\n'), body: lines(3000, '\r\n'), crlf: true },
+      { name: 'bare.md', head: '', body: lines(3000, '\n').replace(/\r/g, ''), crlf: false },
+      { name: 'renamed.md', head: FRONT.replace(/\n/g, '\r\n'), body: lines(3000, '\r\n'), crlf: true, rename: 'other-name' },
+    ];
+    const length = await page.evaluate(() => penwick.sourceEditorLength);
+    await page.evaluate(() => { penwick.sourceEditorLength = 1000; });
+    try {
+      for (const doc of cases) {
+        fs.writeFileSync(file(doc.name), doc.head + doc.body);
+        assert.equal(await openFile(page, file(doc.name)), true);
+        assert.equal((await shown(page)).source, true, doc.name);
+        // The text as the editor holds it: CR LF read as a line feed; the head is the rest.
+        let body = await page.evaluate(() => penwick.modules.sourceEditor.sourceText());
+        const inFile = (text) => (doc.crlf ? text.replace(/\n/g, '\r\n') : text);
+        const opened = doc.head + doc.body;
+        assert.ok(opened.endsWith(inFile(body)), doc.name);
+        const fileHead = opened.slice(0, opened.length - inFile(body).length);
+        const edit = async (from, to, insert) => {
+          body = body.slice(0, from) + insert + body.slice(to);
+          await page.evaluate((change) => penwick.modules.sourceEditor.sourceView.dispatch({ changes: change }), { from, to, insert });
+        };
+        const expected = (head) => head + inFile(body);
+        await edit(body.indexOf('Zeile 1500 '), body.indexOf('Zeile 1500 '), 'EDITED ');
+        await save(page);
+        assert.equal(onDisk(doc.name), expected(fileHead), `${doc.name}: one edit in the middle`);
+
+        await edit(0, 0, 'Start\nof it ');
+        await edit(body.indexOf('Zeile 2000 '), body.indexOf('Zeile 2400 '), 'Joined ');
+        await edit(body.length, body.length, 'the end\n\nand a line');
+        await edit(body.indexOf('Zeile 33 '), body.indexOf('Zeile 33 ') + 1, '\n');
+        let head = fileHead;
+        if (doc.rename) {
+          await page.$eval('#fm-name', (el, name) => {
+            el.value = name;
+            el.dispatchEvent(new Event('input', { bubbles: true }));
+          }, doc.rename);
+          head = head.replace('name: big-skill', `name: ${doc.rename}`);
+        }
+        await save(page);
+        assert.equal(onDisk(doc.name), expected(head), `${doc.name}: edits everywhere`);
+        assert.equal((await pageState(page)).dirty, false);
+      }
+    } finally {
+      await page.evaluate((length) => { penwick.sourceEditorLength = length; }, length);
+    }
+  });
+
   it('finds and replaces in the source text, marking the document changed', async () => {
     await openFile(page, file('find.md'));
     await page.evaluate(() => penwick.onMenu({ payload: 'replace' }));
