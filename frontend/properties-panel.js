@@ -100,10 +100,13 @@ function element(tag, props = {}, children = []) {
   return el;
 }
 
-// Grows a multi-line field with its text, from one line; a hidden one is fitted once it shows.
+// Grows a multi-line field with its text, from one line, up to the greatest height the style sheet
+// gives it; past that it scrolls. A hidden one is fitted once it shows.
 export function fitHeight(area) {
+  area.style.overflowY = "hidden";
   area.style.height = "auto";
   if (area.scrollHeight > 0) area.style.height = area.scrollHeight + 2 + "px";
+  if (area.scrollHeight > area.clientHeight + 1) area.style.overflowY = "auto";
 }
 
 // Fits a field again when its width changes (the window, the bar shown again).

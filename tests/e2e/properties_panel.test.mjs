@@ -260,6 +260,38 @@ describe('properties panel', () => {
     await reopen('claude-api');
     await app.screenshot('tests/e2e/artifacts/properties-many-keys.png');
   });
+
+  it('a long description scrolls in its field, leaving the text its room, and a wide table wraps its cells', async () => {
+    const sentence = 'Use it when the prompt names the SDK, a model id such as claude-opus-4-5-20251101, or a tool. ';
+    const long = `---\nname: long-one\ndescription: ${sentence.repeat(16).trim()}\nlicense: MIT\n---\n\n` +
+      '| Tool | Type | Result |\n|---|---|---|\n' +
+      `| Web | \`web_search_20260209_${'x'.repeat(60)}\` | \`web_search_tool_result_${'y'.repeat(80)}\` |\n`;
+    fs.mkdirSync(path.dirname(file('long-one')), { recursive: true });
+    fs.writeFileSync(file('long-one'), long);
+    await openFile(page, file('long-one'));
+    const shown = await page.evaluate(() => {
+      const desc = document.getElementById('fm-desc');
+      const bar = document.getElementById('fm-bar');
+      const lineHeight = parseFloat(getComputedStyle(desc).lineHeight);
+      const prose = document.querySelector('.toastui-editor-ww-container .ProseMirror');
+      return {
+        lines: desc.clientHeight / lineHeight, scrolls: desc.scrollHeight > desc.clientHeight,
+        overflow: getComputedStyle(desc).overflowY, bar: bar.getBoundingClientRect().height, window: innerHeight,
+        license: !!document.querySelector('#fm-keys .fm-key-row[data-key="license"]')?.getBoundingClientRect().height,
+        wide: prose.scrollWidth - prose.clientWidth,
+      };
+    });
+    assert.ok(shown.lines <= 9 && shown.lines >= 7, `the field shows about eight lines (${shown.lines})`);
+    assert.equal(shown.scrolls, true);
+    assert.equal(shown.overflow, 'auto', 'the rest of the description can be scrolled to');
+    assert.ok(shown.bar < shown.window / 3, `the details bar takes ${shown.bar} of ${shown.window} px`);
+    assert.equal(shown.license, true, 'the keys after the description stay in view');
+    assert.equal(shown.wide, 0, 'the table fits the width of the editor');
+    await app.screenshot('tests/e2e/artifacts/properties-long-description.png');
+    // A short one is fitted to its text, with no scroll bar.
+    await reopen('tiny');
+    assert.equal(await page.$eval('#fm-desc', (el) => getComputedStyle(el).overflowY), 'hidden');
+  });
 });
 
 describe('properties panel edits in a draft', () => {
