@@ -125,6 +125,18 @@ const PATCHES = [
             return;
         }
         var matched = html.match(reHTMLTag);`],
+  // A table cell opens its paragraph by its first child and closes it by its last: inline HTML, now
+  // kept source inside the paragraph, did not count as inline there, so a cell that began with a tag
+  // and ended with text (a browser logo and its name) closed a paragraph it never opened and the
+  // whole document failed to load.
+  ["@toast-ui/editor/dist/toastui-editor.js", "inline HTML in a table cell sits in the cell's paragraph",
+    String.raw`function isCustomHTMLInlineNode(_a, node) {
+    var schema = _a.schema;`,
+    String.raw`function isCustomHTMLInlineNode(_a, node) {
+    if (node.type === 'htmlInline' && !isBRTag(node)) {
+        return true;
+    }
+    var schema = _a.schema;`],
   // HTML blocks were flattened into paragraphs (details, summary, divs lost on the next save, and
   // scripts dropped): every HTML block is shown as its own source text, like a comment, and
   // written back as it stands.
@@ -311,6 +323,36 @@ const PATCHES = [
             this.parser.clearRefMaps();
         }
         var lineDiff`],
+  // Reading a changed range again forgot the reference definitions it did not touch: it marked as
+  // removed every definition from the start of the document to the range's end, and those outside
+  // the range were not read again, so reference links elsewhere lost their definitions (shown as
+  // bracketed text, and an edit in another paragraph then rewrote them). Only definitions inside
+  // the replaced blocks are marked.
+  ["@toast-ui/editor/dist/toastui-editor.js", "only replaced reference definitions are forgotten",
+    String.raw`            if (extStartNode) {
+                invokeNextUntil(markDeleted, extStartNode.parent, extEndNode);
+            }
+            if (extEndNode) {
+                invokeNextUntil(markDeleted, extEndNode);
+            }`,
+    String.raw`            var replaced = extStartNode || extEndNode;
+            while (replaced) {
+                invokeNextUntil(markDeleted, replaced);
+                if (replaced === extEndNode || !extStartNode) {
+                    break;
+                }
+                replaced = replaced.next;
+            }`],
+  // After a text was read, each reference link waiting for a definition was read again, once for
+  // every candidate recorded for its label, also candidates whose blocks an earlier re-reading had
+  // already replaced, and each re-reading recorded new ones: a table of 26 links defined below it
+  // (a benchmark table in a README) was read about 2^26 times and the page hung. A block that is
+  // no longer in the document is not read again.
+  ["@toast-ui/editor/dist/toastui-editor.js", "replaced reference candidates not read again",
+    String.raw`                    var node = candidate.node, refLabel = candidate.refLabel;
+                    if (refLabel === label) {`,
+    String.raw`                    var node = candidate.node, refLabel = candidate.refLabel;
+                    if (refLabel === label && !isUnlinked(node.id)) {`],
   // Scrolling the Markdown editor while its preview was hidden (the rich editor or the Write tab in
   // front) looked for preview elements that a hidden preview has not drawn, and threw on each
   // scroll. A hidden preview has no scroll position to follow.

@@ -140,3 +140,74 @@ describe('untouched text stays as it was', () => {
     assert.ok(edited >= 15, `edited ${edited} of ${blocks} blocks`);
   });
 });
+
+// Real READMEs once stopped the rich editor: a table cell that starts with an image tag failed the
+// whole open, reference links defined further down lost their definitions after another link's
+// block was read again, and a table of links defined below it hung the page. Each opens, shows its
+// links as links, and a one-word edit changes its own line only.
+describe('documents the editor\'s reader once stumbled on', () => {
+  const row = (i) => `|[sample-${i}.md]${' '.repeat(4)}|${i}|`;
+  const CASES = [
+    {
+      name: 'a table cell that starts with an image tag and ends with text',
+      text: '# Browsers\n\nWhich browsers it runs in, as the table shows.\n\n' +
+        '| <img src="chrome.png" alt="Chrome" width="16px" /> Chrome | <img src="ie.png" alt="IE" /> IE |\n' +
+        '| :---: | :---: |\n| Yes | 8+ |\n',
+      edit: 'Which browsers it runs in', links: 0,
+    },
+    {
+      name: 'reference links before and after their definitions, one definition used twice',
+      text: 'CommonMark is a rationalized version of Markdown syntax,\nwith a [spec][the spec] and a reference.\n\n' +
+        '[the spec]:  https://spec.commonmark.org/\n\n' +
+        'Developers may find it convenient to use the\n[`commonmark-spec` npm package], which is published from this\n' +
+        'repository.  It exports an array of tests.\n\n```json\n{ "number": 65 }\n```\n\n' +
+        '[`commonmark-spec` npm package]: https://www.npmjs.com/package/commonmark-spec\n\n' +
+        'The spec\n--------\n\nThe source of [the spec] is `spec.txt`.  This is basically Markdown.\n',
+      edit: 'CommonMark is a rationalized', links: 3,
+    },
+    {
+      name: 'a table of 26 reference links defined below it',
+      text: 'Results of the benchmark samples, each a link to its file.\n\n| Sample | ratio |\n|---|---:|\n' +
+        Array.from({ length: 26 }, (_, i) => row(i)).join('\n') + '\n\n' +
+        Array.from({ length: 26 }, (_, i) => `[sample-${25 - i}.md]: bench/samples/sample-${25 - i}.md`).join('\n') + '\n',
+      edit: 'Results of the benchmark', links: 26,
+    },
+  ];
+  let app;
+  let page;
+
+  before(async () => {
+    app = await launchPenwick({ files: Object.fromEntries(CASES.map((c, i) => [`docs/case-${i}.md`, c.text])) });
+    page = await editorPage(app);
+  });
+  after(async () => app && app.close());
+
+  for (const [i, c] of CASES.entries()) {
+    it(c.name, async () => {
+      const file = path.join(app.home, `docs/case-${i}.md`);
+      assert.equal(await openFile(page, file), true);
+      assert.equal((await pageState(page)).wysiwyg, true);
+      // Links, a run of text under one link mark counted once (a code span splits the run).
+      const links = await page.evaluate(() => {
+        let count = 0;
+        penwick.editor.wwEditor.view.state.doc.descendants((node) => {
+          if (!node.isTextblock) return true;
+          let previous = null;
+          node.forEach((child) => {
+            const link = child.marks.find((mark) => mark.type.name === 'link') ?? null;
+            if (link && !(previous && link.eq(previous))) count++;
+            previous = link;
+          });
+          return false;
+        });
+        return count;
+      });
+      assert.equal(links, c.links, 'every reference link reads as a link');
+      await typeInWysiwyg(page, c.edit, ' Penwick');
+      await save(page);
+      const { removed, added } = changedLines(c.text, fs.readFileSync(file, 'utf8'));
+      assert.equal(removed.length, 1, JSON.stringify(removed));
+      assert.deepEqual(added, [removed[0].replace(c.edit, `${c.edit} Penwick`)]);
+    });
+  }
+});
