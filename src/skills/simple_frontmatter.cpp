@@ -18,7 +18,7 @@ bool holds_control(std::string_view line) {
     const auto byte = static_cast<unsigned char>(line[i]);
     if (byte < 0x20 || byte == 0x7F) return true;
     if (byte == 0xC2 && i + 1 < line.size() && static_cast<unsigned char>(line[i + 1]) < 0xA0) return true;
-    if (line.substr(i, 3) == "\xEF\xBB\xBF") return true;
+    if (byte == 0xEF && line.substr(i, 3) == "\xEF\xBB\xBF") return true;
   }
   return false;
 }
