@@ -13,12 +13,16 @@ bool is_key_char(char c) {
 
 // Bytes YAML may refuse or read apart, which only the YAML reader judges: controls (a tab too), C1
 // controls and the byte order mark.
+bool is_control_at(std::string_view line, std::size_t i) {
+  const auto byte = static_cast<unsigned char>(line[i]);
+  if (byte < 0x20 || byte == 0x7F) return true;
+  if (byte == 0xC2) return i + 1 < line.size() && static_cast<unsigned char>(line[i + 1]) < 0xA0;
+  return byte == 0xEF && line.substr(i, 3) == "\xEF\xBB\xBF";
+}
+
 bool holds_control(std::string_view line) {
   for (std::size_t i = 0; i < line.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(line[i]);
-    if (byte < 0x20 || byte == 0x7F) return true;
-    if (byte == 0xC2 && i + 1 < line.size() && static_cast<unsigned char>(line[i + 1]) < 0xA0) return true;
-    if (byte == 0xEF && line.substr(i, 3) == "\xEF\xBB\xBF") return true;
+    if (is_control_at(line, i)) return true;
   }
   return false;
 }
@@ -26,7 +30,11 @@ bool holds_control(std::string_view line) {
 // Characters YAML gives a meaning somewhere in a value, and bytes it may refuse: a line holding
 // one is left to the YAML reader.
 bool needs_the_yaml_reader(std::string_view line) {
-  return holds_control(line) || line.find_first_of("\\[]{}") != std::string_view::npos;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '\\' || c == '[' || c == ']' || c == '{' || c == '}' || is_control_at(line, i)) return true;
+  }
+  return false;
 }
 
 std::string_view trim_end(std::string_view s) {
