@@ -48,11 +48,6 @@ std::optional<ReadSkill> read_listed_skill(const fs::path& skill_md) {
   }
 }
 
-bool holds_skill(const fs::path& folder) {
-  std::error_code error;
-  return fs::is_regular_file(folder / "SKILL.md", error);
-}
-
 // The skill folders in ~/.claude/skills/synced, in listing order.
 void add_synced(std::vector<Candidate>& candidates) {
   const fs::path synced = skills_dir() / "synced";
@@ -60,8 +55,7 @@ void add_synced(std::vector<Candidate>& candidates) {
   for (auto it = fs::directory_iterator(synced, error); !error && it != fs::directory_iterator(); it.increment(error)) {
     if (!platform::is_text(it->path().filename())) continue;
     const std::optional<fs::path> canonical = canonical_or_none(it->path());
-    const fs::path folder = canonical.value_or(it->path());
-    if (holds_skill(folder)) candidates.push_back({folder, canonical});
+    candidates.push_back({canonical.value_or(it->path()), canonical});
   }
 }
 
@@ -90,10 +84,10 @@ std::vector<ListedSkill> build_listed_skills(const std::vector<std::string>& cat
     const fs::path folder = platform::native_path(entry);
     candidates.push_back({folder, canonicals.of(folder)});
   }
-  for (const SkillsFolderEntry& entry : installed.entries()) {
-    const fs::path folder = entry.canonical.value_or(entry.path);
-    if (holds_skill(folder)) candidates.push_back({folder, entry.canonical});
-  }
+  // A folder without a SKILL.md file is passed over when its read fails; one the catalogue lists is
+  // not even looked at again.
+  for (const SkillsFolderEntry& entry : installed.entries())
+    candidates.push_back({entry.canonical.value_or(entry.path), entry.canonical});
   add_synced(candidates);
 
   std::vector<ListedSkill> listed;

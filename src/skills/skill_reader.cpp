@@ -1,5 +1,7 @@
 #include "skills/skill_reader.h"
 
+#include <utility>
+
 #include "core/text.h"
 #include "platform/path.h"
 #include "skills/skill_document.h"
@@ -33,12 +35,13 @@ std::optional<std::string> skill_folder_name(const fs::path& folder) {
 std::optional<ReadSkill> read_skill_with_facts(const fs::path& skill_md) {
   // A path that is not text could only be shown and stored changed, and then no longer found; one
   // holding a NUL would name a shorter path to the system.
-  if (!skill_md.has_parent_path() || !platform::is_text(skill_md) || !platform::check_path_text(platform::path_text(skill_md)))
-    return std::nullopt;
+  if (!skill_md.has_parent_path() || !platform::is_text(skill_md)) return std::nullopt;
+  std::string path = platform::path_text(skill_md);
+  if (!platform::check_path_text(path)) return std::nullopt;
   const fs::path folder = skill_md.parent_path();
   std::optional<std::string> folder_name = skill_folder_name(folder);
   if (!folder_name) return std::nullopt;
-  std::optional<SkillFileText> file = read_skill_text(skill_md);
+  std::optional<SkillFileText> file = skill_text(platform::read_regular_file(path, platform::kMaxReadBytes));
   if (!file) return std::nullopt;
 
   const SkillDocument document = read_skill_document(file->text);
@@ -50,7 +53,7 @@ std::optional<ReadSkill> read_skill_with_facts(const fs::path& skill_md) {
   record.name_mismatch = !record.fm_name.empty() && record.fm_name != record.folder_name;
   record.description = document.text_of("description");
   record.dir = platform::path_text(folder);
-  record.path = platform::path_text(skill_md);
+  record.path = std::move(path);
   record.modified = file->modified;
 
   read.facts.frontmatter_error =

@@ -28,5 +28,7 @@ struct SkillRecord {
 
 Json to_json(const SkillRecord& record);
 Json to_json(const std::vector<SkillRecord>& records);
+// The same, taking the records' texts.
+Json to_json(std::vector<SkillRecord>&& records);
 
 }  // namespace penwick

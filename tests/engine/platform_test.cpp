@@ -111,7 +111,17 @@ TEST(platform, canonical_paths_of_many_paths_agree_with_canonical_of_each) {
   fs::create_directory_symlink(dir / "other", dir / "real/linked");  // a link as the last component
   fs::create_directory_symlink(dir / "real/b", dir / "via");          // a link as the folder
   fs::create_directory_symlink(dir / "nowhere", dir / "real/dangling");
-  for (const char* link : {"real/linked", "real/linked/c", "via/inner", "via/../other/c", "real/dangling"})
+  // Links whose targets are links, relative, a file, end in "..", pass through a link, or loop.
+  fs::create_directory_symlink(dir / "real/linked", dir / "chain");
+  fs::create_directory_symlink("../other/c", dir / "real/relative");
+  fs::create_directory_symlink("b/inner/../..", dir / "real/up");
+  fs::create_directory_symlink(dir / "via/inner", dir / "through");
+  fs::create_symlink("file.md", dir / "real/to-file");
+  fs::create_symlink("loop-b", dir / "loop-a");
+  fs::create_symlink("loop-a", dir / "loop-b");
+  fs::create_directory_symlink(dir / "real/b/", dir / "slashed");
+  for (const char* link : {"real/linked", "real/linked/c", "via/inner", "via/../other/c", "real/dangling", "chain",
+                           "chain/c", "real/relative", "real/up", "through", "real/to-file", "loop-a", "slashed"})
     paths.push_back(dir / link);
   paths.push_back(dir / std::string("real/a\0x", 8));  // the system reads it as real/a
 #endif

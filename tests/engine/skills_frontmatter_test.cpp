@@ -5,6 +5,7 @@
 
 #include "core/json.h"
 #include "skills/skill_document.h"
+#include "skills/simple_frontmatter.h"
 #include "skills/unicode_case.h"
 #include "test_support.h"
 
@@ -322,10 +323,81 @@ TEST(skill_document_simple_blocks, read_as_the_yaml_reader_reads_them) {
   for (const auto& entry : fs::recursive_directory_iterator(PENWICK_CORPUS_DIR)) {
     if (entry.path().extension() != ".md") continue;
     const std::string text = testing::read_bytes(entry.path());
-    EXPECT_EQ(read_skill_document(text), read_skill_document_by_yaml(text)) << entry.path();
+    const SkillDocument by_yaml = read_skill_document_by_yaml(text);
+    EXPECT_EQ(read_skill_document(text), by_yaml) << entry.path();
+    // The real skills, block values and all, are read without the YAML reader.
+    if (entry.path().filename() == "SKILL.md") EXPECT_TRUE(read_simple_block(text, by_yaml.block_lines)) << entry.path();
     ++compared;
   }
   EXPECT_GT(compared, 1500u);
+}
+
+// Literal and folded values read quickly give exactly what the YAML reader gives, in every form
+// around the ones read quickly, with LF and CR LF line breaks.
+TEST(skill_document_simple_blocks, read_block_values_as_the_yaml_reader_reads_them) {
+  const std::vector<std::string> headers = {"|",  "|-",  "|+",  ">",   ">-", ">+", "|2",  ">1-", "|-2",
+                                            "|+-", "| # c", "|#c", ">  ", "|x", "| x", "--|", "|\t"};
+  const std::vector<std::string> bodies = {
+      "  one\n",
+      "  one\n  two\n",
+      "  one: two # three\n  'four' \"five\" [six] {seven} \\eight `nine` & *ten !eleven\n",
+      "  one\n\n  two\n",
+      "  one\n\n\n  two\n\n",
+      "  one\n  two\n\n\n",
+      "  one  \n  two \n",
+      "    one\n    two\n",
+      "  one\n    more\n  two\n",
+      "  one\n    more\n    more\n\n  two\n",
+      "    one\n  two\n",
+      "  one\n   two\n",
+      "   one\n  two\n",
+      "\n  one\n",
+      "  \n  one\n",
+      "  one\n  \n  two\n",
+      "  one\n    \n  two\n",
+      "  one\n \n  two\n",
+      "  one\n  two\n# comment\n",
+      "  one\n\n# comment\n\n",
+      "  one\n  # not a comment\n",
+      "  one\n\t two\n",
+      "  one\ttab\n",
+      "  \ttab first\n",
+      "  été — dash\n  ---\n  ...\n",
+      "  - item\n  key: value\n",
+      "  one\n two\n",
+      "",
+      "\n",
+      "\n\n",
+      "  bell\x07\n",
+      "  c1\xC2\x85\n",
+      "  bom\xEF\xBB\xBF\n"};
+  const std::vector<std::string> afters = {"name: last\n", "", "  \n", "# c\nname: last\n", "\nname: last\n",
+                                           "  stray: indented\n"};
+  std::size_t compared = 0;
+  std::size_t quick = 0;
+  for (const std::string& header : headers) {
+    for (const std::string& body : bodies) {
+      for (const std::string& after : afters) {
+        for (const bool crlf : {false, true}) {
+          std::string text = "---\nname: first\ndescription: " + header + "\n" + body + after + "---\nBody\n";
+          if (crlf) {
+            std::string converted;
+            for (const char c : text) converted += c == '\n' ? std::string("\r\n") : std::string(1, c);
+            text = std::move(converted);
+          }
+          const SkillDocument by_yaml = read_skill_document_by_yaml(text);
+          const SkillDocument read = read_skill_document(text);
+          EXPECT_EQ(read, by_yaml) << ::testing::PrintToString(text) << "\n"
+                                   << to_json(read).dump() << "\n"
+                                   << to_json(by_yaml).dump();
+          if (read_simple_block(text, by_yaml.block_lines)) ++quick;
+          ++compared;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 3000u);
+  EXPECT_GT(quick, 700u);
 }
 
 struct LowerCase {
