@@ -172,10 +172,14 @@ export async function openPath(path) {
   }
   try {
     setDocument({ path, fm, fields: fm, body, isDirty: false, diskText: text });
-  } catch {
+  } catch (error) {
+    // The editors run out of room (a RangeError) on very large texts; anything else is the rich
+    // editor's reading of this text, said as it is rather than blamed on the size.
     const lines = body.split("\n").length;
-    showFailure("open", `Could not open ${await fileLabel(path)}: it is too large for the editor ` +
-      `(${lines.toLocaleString("en")} lines, ${text.length.toLocaleString("en")} characters).`);
+    const reason = error instanceof RangeError
+      ? `it is too large for the editor (${lines.toLocaleString("en")} lines, ${text.length.toLocaleString("en")} characters).`
+      : `the rich editor cannot read it (${errorText(error)}).`;
+    showFailure("open", `Could not open ${await fileLabel(path)}: ${reason}`);
     return false;
   }
   dismissFailure("open");

@@ -111,20 +111,34 @@ const PATCHES = [
         state.addNode(state.schema.nodes.widget, { info: 'source' }, [state.schema.text('\\\n')]);
     },
     softbreak: function (state, node) {`],
-  // Inline HTML (other than a line break) was read into marks that keep only some tags and drop
-  // attributes, and an inline comment stopped the whole document from loading: each tag stays as
-  // its own source, never live, written back as it stood.
+  // Inline HTML was read into marks that keep only some tags and drop attributes, and an inline
+  // comment stopped the whole document from loading: each tag stays as its own source, never live,
+  // written back as it stood. A line break tag alone on its line (the editor's own spelling of an
+  // empty line) and one in a table cell (its line break) are still the editor's; one beside text
+  // on its line split the paragraph in two, so an edit there wrote two paragraphs without it.
   ["@toast-ui/editor/dist/toastui-editor.js", "inline HTML kept as source",
     String.raw`    htmlInline: function (state, node) {
         var html = node.literal;
         var matched = html.match(reHTMLTag);`,
     String.raw`    htmlInline: function (state, node) {
         var html = node.literal;
-        if (!isBRTag(node)) {
+        if (!isLineBreakOfItsOwn(node)) {
             state.addNode(state.schema.nodes.widget, { info: 'source' }, [state.schema.text(html)]);
             return;
         }
         var matched = html.match(reHTMLTag);`],
+  // The line break tags the editor reads as its own: alone on their line, or in a table cell.
+  ["@toast-ui/editor/dist/toastui-editor.js", "line break tags of their own",
+    String.raw`function isBRTag(node) {
+    return node.type === 'htmlInline' && reBR.test(node.literal);
+}`,
+    String.raw`function isBRTag(node) {
+    return node.type === 'htmlInline' && reBR.test(node.literal);
+}
+function isLineBreakOfItsOwn(node) {
+    var besideText = function (sibling) { return sibling && sibling.type !== 'softbreak'; };
+    return isBRTag(node) && (node.parent.type === 'tableCell' || !(besideText(node.prev) || besideText(node.next)));
+}`],
   // A table cell opens its paragraph by its first child and closes it by its last: inline HTML, now
   // kept source inside the paragraph, did not count as inline there, so a cell that began with a tag
   // and ended with text (a browser logo and its name) closed a paragraph it never opened and the
@@ -133,7 +147,7 @@ const PATCHES = [
     String.raw`function isCustomHTMLInlineNode(_a, node) {
     var schema = _a.schema;`,
     String.raw`function isCustomHTMLInlineNode(_a, node) {
-    if (node.type === 'htmlInline' && !isBRTag(node)) {
+    if (node.type === 'htmlInline' && !isLineBreakOfItsOwn(node)) {
         return true;
     }
     var schema = _a.schema;`],
@@ -460,6 +474,30 @@ function getPairRawHTML(rawHTML) {`],
     String.raw`                if (nextParaNode) {`,
     String.raw`                if (nextParaNode && (nextNode.childCount === 0 || nextNode.attrs.softBreak)) {`],
   ...SPEED_PATCHES,
+  // A line of a paragraph ends it and the next line starts one, unless a line break tag of the
+  // editor's own (alone on its line) did so already; one beside text stays in the line as source.
+  ["@toast-ui/editor/dist/toastui-editor.js", "a line ends its paragraph unless a line break tag of its own did",
+    String.raw`            if (prev && !isBRTag(prev)) {`,
+    String.raw`            if (prev && !isLineBreakOfItsOwn(prev)) {`],
+  ["@toast-ui/editor/dist/toastui-editor.js", "a line starts a paragraph unless a line break tag of its own does",
+    String.raw`            if (next && !isBRTag(next)) {`,
+    String.raw`            if (next && !isLineBreakOfItsOwn(next)) {`],
+  // A text the rich editor's reader turned into blocks that do not fit together came out as no
+  // document at all, and the editor then showed an empty one: typing there and saving would have
+  // written over the file. The reading fails instead, and the open says so.
+  ["@toast-ui/editor/dist/toastui-editor.js", "a text that reads into no document fails",
+    String.raw`        this.convert(mdNode, infoForPosSync);
+        if (this.stack.length) {
+            return this.closeNode();
+        }`,
+    String.raw`        this.convert(mdNode, infoForPosSync);
+        if (this.stack.length) {
+            var converted = this.closeNode();
+            if (!converted) {
+                throw new Error('its blocks do not fit together');
+            }
+            return converted;
+        }`],
 ];
 
 // The plugin without the highlighter takes the plugin's own changes too (not those of the

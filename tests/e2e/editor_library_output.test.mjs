@@ -3,8 +3,9 @@
 // rich editor, the Markdown editor's highlighted lines after loading, after an edit and after its
 // undo, and the preview. Every corpus document and a few generated ones. Where a fix of the page's
 // own changes what the rich editor writes (a soft line break inside a heading, such as a
-// frontmatter block read as Markdown, was dropped and the words glued), the figure is the fixed
-// library's.
+// frontmatter block read as Markdown, was dropped and the words glued; a table cell that starts
+// with an HTML tag and ends with text lost the rows of its table and of the next), the figure is
+// the fixed library's.
 //
 // To record afresh with a build whose library is not patched:
 //   RECORD_EXPECTED=1 PENWICK_BIN=<that build>/penwick node --test tests/e2e/editor_library_output.test.mjs

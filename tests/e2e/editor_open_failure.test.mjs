@@ -9,7 +9,10 @@ import { launchPenwick, editorPage } from './harness.mjs';
 test('a body the editor cannot load changes nothing', async () => {
   const huge = '---\nname: huge\ndescription: Too many lines\n---\n\n' + 'x\n'.repeat(300000);
   const app = await launchPenwick({
-    files: { 'kept.md': '---\nname: kept\ndescription: Stays open\n---\n\n# Kept\n\nThe body.\n', 'huge.md': huge },
+    files: {
+      'kept.md': '---\nname: kept\ndescription: Stays open\n---\n\n# Kept\n\nThe body.\n', 'huge.md': huge,
+      'html.md': '# Page\n\n<div>A block of HTML</div>\n',
+    },
   });
   try {
     const page = await editorPage(app);
@@ -44,6 +47,18 @@ test('a body the editor cannot load changes nothing', async () => {
     assert.equal(edited.title, '● kept.md — Penwick');
     assert.equal(await openHuge(), 'settled');
     assert.deepEqual(await state(), edited);
+
+    // A text the rich editor reads into blocks that do not fit together (an inline piece at the top
+    // level stands for such a reading) is refused with that reason, never shown as an empty
+    // document that a save would write over the file.
+    await page.evaluate(() => {
+      penwick.editor.convertor.toWwConvertors.htmlBlock = (state) =>
+        state.addNode(state.schema.nodes.widget, { info: 'source' }, [state.schema.text('x')]);
+    });
+    assert.equal(await page.evaluate((p) => penwick.openPath(p), path.join(app.home, 'html.md')), false);
+    assert.deepEqual(await state(), edited);
+    assert.equal(await page.$eval('#notices .notice.err .notice-text', (el) => el.textContent),
+      'Could not open \u201Chtml.md\u201D: the rich editor cannot read it (its blocks do not fit together).');
   } finally {
     await app.close();
   }

@@ -143,8 +143,9 @@ describe('untouched text stays as it was', () => {
 
 // Real READMEs once stopped the rich editor: a table cell that starts with an image tag failed the
 // whole open, reference links defined further down lost their definitions after another link's
-// block was read again, and a table of links defined below it hung the page. Each opens, shows its
-// links as links, and a one-word edit changes its own line only.
+// block was read again, a line break tag inside a line split its paragraph on the next edit, and a
+// table of links defined below it hung the page. Each opens, shows its links as links, and a
+// one-word edit changes its own line only.
 describe('documents the editor\'s reader once stumbled on', () => {
   const row = (i) => `|[sample-${i}.md]${' '.repeat(4)}|${i}|`;
   const CASES = [
@@ -164,6 +165,12 @@ describe('documents the editor\'s reader once stumbled on', () => {
         '[`commonmark-spec` npm package]: https://www.npmjs.com/package/commonmark-spec\n\n' +
         'The spec\n--------\n\nThe source of [the spec] is `spec.txt`.  This is basically Markdown.\n',
       edit: 'CommonMark is a rationalized', links: 3,
+    },
+    {
+      name: 'a line break tag beside text on its line, in a quote and at a line\'s end',
+      text: '> A library that helps you read text.<br /> Motivated by `chardet`,\n> I am trying a new approach.\n\n' +
+        'Line one ends here<br>\nLine two follows it.\n\nAlone above\n<br>\nand below it.\n',
+      edit: 'A library that helps', links: 0,
     },
     {
       name: 'a table of 26 reference links defined below it',
