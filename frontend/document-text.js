@@ -2,7 +2,7 @@
 // and the whole file as composed from the frontmatter's lines and the body.
 import { bodyEdited, bodyKeeper, editor, fmBlock, fmLines, fmOpenedLines, hadFrontmatter, lineBreak, sourceShown,
 } from "./document-state.js";
-import { composeFrontmatter, frontmatterHead, headWithBreaks } from "./frontmatter.js";
+import { composeFrontmatter, frontmatterHead } from "./frontmatter.js";
 import { sourceBlob, sourceText } from "./source-editor.js";
 
 // The rich editor's body as last composed, kept while its blocks and the text as opened are the
@@ -44,5 +44,5 @@ export function contentBlob() {
   if (!sourceShown) return null;
   const { head, bodyFrom, crlf } = frontmatterHead(frontmatterNow());
   if (bodyFrom !== "start") return null;
-  return sourceBlob({ crlf, head: new TextEncoder().encode(crlf ? headWithBreaks(head) : head) });
+  return sourceBlob({ crlf, head });
 }

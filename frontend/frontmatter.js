@@ -109,27 +109,26 @@ export const fmQuote = plainOrQuoted;
 export function composeFrontmatter({ lines, openedLines, hadFrontmatter, body, block = "", lineBreak = "\n" }) {
   const { head, bodyFrom, crlf } = frontmatterHead({ lines, openedLines, hadFrontmatter, block, lineBreak });
   const bodyPart = bodyFrom === "text" ? body.replace(/^(?:\r?\n)+/, "") : body;
-  return crlf ? headWithBreaks(head) + bodyWithBreaks(bodyPart) : head + bodyPart;
+  return head + (crlf ? bodyWithBreaks(bodyPart) : bodyPart);
 }
 
-// A file with CR LF line ends: the head's lines (the block as read, or lines joined by line feeds)
-// end in CR LF; the body was read with each CR LF made a line feed, so each of its line feeds
-// becomes CR LF again and a CR of its own stays (a line ending in CR CR LF keeps both).
-export const headWithBreaks = (head) => head.replace(/\r?\n/g, "\r\n");
+// A file with CR LF line ends: the body was read with each CR LF made a line feed, so each of its
+// line feeds becomes CR LF again and a CR of its own stays (a line ending in CR CR LF keeps both).
 export const bodyWithBreaks = (body) => body.replace(/\n/g, "\r\n");
 
-// What goes before the body, as composeFrontmatter joins them: `head`, whether the body goes whole
-// or from its first line of text (`bodyFrom`: "start" or "text"), and whether line breaks then
-// become CR LF (`crlf`).
+// What goes before the body, as composeFrontmatter joins them: `head`, with the file's line breaks;
+// whether the body goes whole or from its first line of text (`bodyFrom`: "start" or "text"); and
+// whether the body's line feeds become CR LF (`crlf`).
 export function frontmatterHead({ lines, openedLines, hadFrontmatter, block = "", lineBreak = "\n" }) {
   const crlf = lineBreak === "\r\n";
+  const part = (head, bodyFrom) => ({ head: crlf ? head.replace(/\r?\n/g, "\r\n") : head, bodyFrom, crlf });
   const held = lines.map((line) => line + "\n").join("");
-  if (hadFrontmatter && block !== "" && sameLines(lines, openedLines)) return { head: block, bodyFrom: "start", crlf };
+  if (hadFrontmatter && block !== "" && sameLines(lines, openedLines)) return part(block, "start");
   if (!hadFrontmatter) {
-    if (lines.every(isBlankLine)) return { head: "", bodyFrom: "start", crlf };
-    return { head: "---\n" + held + "---\n\n", bodyFrom: "text", crlf };
+    if (lines.every(isBlankLine)) return part("", "start");
+    return part("---\n" + held + "---\n\n", "text");
   }
   // The closing fence as the file had it (a fourth dash on its line is the body's).
   const closing = block === "" ? "---\n" : block.slice(block.lastIndexOf("---"));
-  return { head: "---\n" + held + closing, bodyFrom: "start", crlf };
+  return part("---\n" + held + closing, "start");
 }

@@ -8,6 +8,7 @@ import {
   sourceShown, withoutChange,
 } from "./document-state.js";
 import { dismissFailure } from "./failures.js";
+import { bodyWithBreaks } from "./frontmatter.js";
 import { loadSourceEditorLibrary } from "./late-libraries.js";
 import { countWords } from "./words.js";
 
@@ -230,16 +231,16 @@ function encodeLeaf(leaf, crlf) {
     kept.lf = kept.crlf = null;
     return piece.length;
   }
-  if (crlf) piece = piece.replace(/\n/g, "\r\n");
+  if (crlf) piece = bodyWithBreaks(piece);
   kept[form] = utf8.encode(piece);
   return piece.length;
 }
 
-// A blob of `head` and the bytes of leaves already encoded, joined by their line breaks; null for
-// a lone surrogate.
-function joinLeaves(leaves, crlf, head = new Uint8Array(0)) {
+// A blob of the text `head` and the bytes of leaves already encoded, joined by their line breaks;
+// null for a lone surrogate.
+function joinLeaves(leaves, crlf, head = "") {
   const form = crlf ? "crlf" : "lf";
-  const parts = [head];
+  const parts = [utf8.encode(head)];
   for (const leaf of leaves) {
     const bytes = leafBytes.get(leaf)[form];
     if (!bytes) return null;

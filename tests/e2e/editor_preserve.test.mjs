@@ -158,13 +158,13 @@ describe('documents the editor\'s reader once stumbled on', () => {
     },
     {
       name: 'reference links before and after their definitions, one definition used twice',
-      text: 'CommonMark is a rationalized version of Markdown syntax,\nwith a [spec][the spec] and a reference.\n\n' +
-        '[the spec]:  https://spec.commonmark.org/\n\n' +
-        'Developers may find it convenient to use the\n[`commonmark-spec` npm package], which is published from this\n' +
+      text: 'Markdown is a plain text format for writing,\nwith a [guide][the guide] and a reference.\n\n' +
+        '[the guide]:  https://guide.example.org/\n\n' +
+        'Developers may find it convenient to use the\n[`example-guide` npm package], which is published from this\n' +
         'repository.  It exports an array of tests.\n\n```json\n{ "number": 65 }\n```\n\n' +
-        '[`commonmark-spec` npm package]: https://www.npmjs.com/package/commonmark-spec\n\n' +
-        'The spec\n--------\n\nThe source of [the spec] is `spec.txt`.  This is basically Markdown.\n',
-      edit: 'CommonMark is a rationalized', links: 3,
+        '[`example-guide` npm package]: https://www.npmjs.com/package/example-guide\n\n' +
+        'The guide\n---------\n\nThe source of [the guide] is `guide.txt`.  This is basically Markdown.\n',
+      edit: 'Markdown is a plain text', links: 3,
     },
     {
       name: 'a line break tag beside text on its line, in a quote and at a line\'s end',
