@@ -15,10 +15,14 @@ std::optional<SkillFileText> skill_text(Result<platform::FileRead> file) {
   return SkillFileText{std::move(file->bytes), file->modified};
 }
 
-std::optional<SkillFileText> read_skill_text(const fs::path& skill_md) {
+std::optional<SkillFileText> read_skill_text(const std::string& skill_md) {
   // A named pipe called SKILL.md is refused without waiting for a writer, and a huge file without
   // reading it: one such skill must never cost the others.
-  return skill_text(platform::read_regular_file(platform::path_text(skill_md), platform::kMaxReadBytes));
+  return skill_text(platform::read_regular_file(skill_md, platform::kMaxReadBytes));
+}
+
+std::optional<SkillFileText> read_skill_text(const fs::path& skill_md) {
+  return read_skill_text(platform::path_text(skill_md));
 }
 
 std::optional<std::string> skill_folder_name(const fs::path& folder) {
@@ -41,7 +45,7 @@ std::optional<ReadSkill> read_skill_with_facts(const fs::path& skill_md) {
   const fs::path folder = skill_md.parent_path();
   std::optional<std::string> folder_name = skill_folder_name(folder);
   if (!folder_name) return std::nullopt;
-  std::optional<SkillFileText> file = skill_text(platform::read_regular_file(path, platform::kMaxReadBytes));
+  std::optional<SkillFileText> file = read_skill_text(path);
   if (!file) return std::nullopt;
 
   const SkillDocument document = read_skill_document(file->text);

@@ -23,8 +23,9 @@ struct SkillFileText {
 // valid UTF-8.
 std::optional<SkillFileText> skill_text(Result<platform::FileRead> file);
 
-// Reads the SKILL.md at a path, following links.
+// Reads the SKILL.md at a path (or the path's text), following links.
 std::optional<SkillFileText> read_skill_text(const std::filesystem::path& skill_md);
+std::optional<SkillFileText> read_skill_text(const std::string& skill_md);
 
 // The last component of a skill folder's path as text; nothing for a root or a path ending in "..".
 std::optional<std::string> skill_folder_name(const std::filesystem::path& folder);

@@ -1,5 +1,6 @@
 #include "skills/skill_record.h"
 
+#include <type_traits>
 #include <utility>
 
 namespace penwick {
@@ -27,21 +28,29 @@ Json record_json(Record&& record) {
   return object;
 }
 
+// A list given as a temporary gives up its records' texts too.
+template <class Records>
+Json records_json(Records&& records) {
+  Json array = Json::array();
+  array.get_ref<Json::array_t&>().reserve(records.size());
+  for (auto& record : records) {
+    if constexpr (std::is_lvalue_reference_v<Records>) {
+      array.push_back(record_json(record));
+    } else {
+      array.push_back(record_json(std::move(record)));
+    }
+  }
+  return array;
+}
+
 }  // namespace
 
 Json to_json(const SkillRecord& record) { return record_json(record); }
 
-Json to_json(const std::vector<SkillRecord>& records) {
-  Json array = Json::array();
-  array.get_ref<Json::array_t&>().reserve(records.size());
-  for (const SkillRecord& record : records) array.push_back(record_json(record));
-  return array;
-}
+Json to_json(const std::vector<SkillRecord>& records) { return records_json(records); }
 
 Json to_json(std::vector<SkillRecord>&& records) {
-  Json array = Json::array();
-  array.get_ref<Json::array_t&>().reserve(records.size());
-  for (SkillRecord& record : records) array.push_back(record_json(std::move(record)));
+  Json array = records_json(std::move(records));
   records.clear();
   return array;
 }
